@@ -1,0 +1,109 @@
+#include "console/console.hpp"
+
+#include "console/clock_text.hpp"
+#include "console/failure.hpp"
+#include "console/number_form.hpp"
+
+namespace klovix {
+
+Console::Console(Display& display, WallClock& clock) : display_(display), clock_(clock) {}
+
+void Console::setScreenMode(ScreenMode mode) {
+  if (mode == mode_) return;
+  mode_ = mode;
+  if (mode == ScreenMode::Graphics) {
+    text_.reset(40, 3, 0);
+  } else {
+    text_.reset(textWidth_, 7, 0);
+  }
+}
+
+void Console::setWidth(int widthCols) {
+  if (widthCols != 40 && widthCols != 80) throw Failure{ErrorCode::IllegalFunctionCall};
+  const bool changes = widthCols != textWidth_;
+  textWidth_ = widthCols;
+  // The graphics screen always has 40 columns; the new width shows on the
+  // next switch back to text.
+  if (changes && mode_ == ScreenMode::Text) text_.reset(textWidth_, 7, 0);
+}
+
+void Console::clearScreen() { text_.clear(); }
+
+void Console::setColour(int fg, std::optional<int> bg) { text_.setColour(fg, bg); }
+
+void Console::placeCursor(int row, std::optional<int> col) { text_.placeCursor(row, col); }
+
+void Console::print(std::string_view text, Separator sep) { text_.print(text, sep); }
+
+void Console::printNumber(float value, Separator sep) { text_.print(screenForm(value), sep); }
+
+void Console::columnStep(int n) { text_.columnStep(n); }
+
+void Console::showCursor(int row, int col) {
+  cursorVisible_ = true;
+  cursorRow_ = row;
+  cursorCol_ = col;
+}
+
+void Console::hideCursor() { cursorVisible_ = false; }
+
+void Console::present() {
+  Frame frame;
+  frame.mode = mode_;
+  frame.widthCols = text_.widthCols();
+  frame.text = &text_;
+  frame.cursorVisible = cursorVisible_;
+  frame.cursorRow = cursorRow_;
+  frame.cursorCol = cursorCol_ > frame.widthCols ? frame.widthCols : cursorCol_;
+  display_.present(frame);
+}
+
+void Console::takeInput(std::optional<TimePoint> deadline) {
+  arrived_.clear();
+  const WaitResult result = display_.waitInput(deadline, arrived_);
+  typeAhead_.insert(typeAhead_.end(), arrived_.begin(), arrived_.end());
+  if (result.endStatus) throw ProgramEnd{*result.endStatus};
+}
+
+std::string Console::keyPoll() {
+  if (typeAhead_.empty()) {
+    present();
+    takeInput(display_.now());
+  }
+  if (typeAhead_.empty()) return {};
+  const Key key = typeAhead_.front();
+  typeAhead_.pop_front();
+  if (key.isExtended()) return std::string{'\0', static_cast<char>(key.scan)};
+  return std::string(1, static_cast<char>(key.ch));
+}
+
+Key Console::waitKey() {
+  while (typeAhead_.empty()) {
+    present();
+    takeInput(std::nullopt);
+  }
+  const Key key = typeAhead_.front();
+  typeAhead_.pop_front();
+  return key;
+}
+
+void Console::discardTypeAhead() {
+  takeInput(display_.now());
+  typeAhead_.clear();
+}
+
+void Console::pause(std::chrono::nanoseconds duration) {
+  present();
+  const TimePoint deadline = display_.now() + duration;
+  while (display_.now() < deadline) takeInput(deadline);
+}
+
+void Console::beep() { display_.bell(); }
+
+std::string Console::dateText() { return klovix::dateText(clock_.localTime()); }
+
+std::string Console::timeText() { return klovix::timeText(clock_.localTime()); }
+
+void Console::discardState() {}
+
+}  // namespace klovix

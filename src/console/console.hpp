@@ -1,0 +1,90 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/display.hpp"
+#include "console/keys.hpp"
+#include "console/print_rules.hpp"
+#include "console/random_generator.hpp"
+#include "console/text_screen.hpp"
+
+namespace klovix {
+
+// The machine the program sees: its screens, keyboard, speaker, clock and
+// random generator. It owns all of their state and reaches real devices only
+// through the backend interfaces it is given. Every command receives it.
+class Console {
+ public:
+  Console(Display& display, WallClock& clock);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Screen modes. A change of mode or width clears the screen, homes the
+  // cursor and restores the mode's default colours; setting what is already
+  // in force changes nothing.
+  void setScreenMode(ScreenMode mode);
+  void setWidth(int widthCols);
+  ScreenMode screenMode() const { return mode_; }
+  int widthCols() const { return text_.widthCols(); }
+
+  void clearScreen();
+  void setColour(int fg, std::optional<int> bg = std::nullopt);
+  void placeCursor(int row, std::optional<int> col = std::nullopt);
+  void print(std::string_view text, Separator sep = Separator::End);
+  void printNumber(float value, Separator sep = Separator::None);
+  void columnStep(int n);
+  void endLine() { print("", Separator::End); }
+
+  TextScreen& textScreen() { return text_; }
+  const TextScreen& textScreen() const { return text_; }
+
+  // The line editor shows the cursor at the edit position while it runs.
+  void showCursor(int row, int col);
+  void hideCursor();
+
+  // Keyboard. keyPoll never waits: "" when no key is waiting, one character,
+  // or a zero byte and the scan code. waitKey waits for one key.
+  std::string keyPoll();
+  Key waitKey();
+  // Drops every key typed so far.
+  void discardTypeAhead();
+
+  // Waits for `duration` on the monotonic clock, taking keys into the
+  // type-ahead queue meanwhile. The screen is brought up to date first.
+  void pause(std::chrono::nanoseconds duration);
+
+  void beep();
+
+  std::string dateText();
+  std::string timeText();
+  RandomGenerator& random() { return random_; }
+
+  // Closes every file and silences the music; screen, colours, seed and the
+  // trap in force stay.
+  void discardState();
+
+  // Brings the backend's screen up to date (done automatically on waits).
+  void present();
+
+ private:
+  void takeInput(std::optional<TimePoint> deadline);
+
+  Display& display_;
+  WallClock& clock_;
+  TextScreen text_;
+  ScreenMode mode_ = ScreenMode::Text;
+  int textWidth_ = 80;  // the width in force, kept across the graphics screen
+  std::deque<Key> typeAhead_;
+  std::vector<Key> arrived_;
+  RandomGenerator random_;
+  bool cursorVisible_ = false;
+  int cursorRow_ = 1;
+  int cursorCol_ = 1;
+};
+
+}  // namespace klovix

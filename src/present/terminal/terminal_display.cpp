@@ -1,0 +1,1 @@
+#include "present/terminal/terminal_display.hpp"

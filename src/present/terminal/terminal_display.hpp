@@ -1,0 +1,2 @@
+#pragma once
+// Placeholder: the ncursesw backend is being written.
