@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace klovix {
+
+// The console's character set is code page 437: one byte per character.
+// Bytes outside 32-126 are shown through these glyphs, never sent as control
+// codes.
+
+// The Unicode code point of the glyph for `byte` (byte 0 shows as a blank).
+char32_t cp437ToUnicode(std::uint8_t byte);
+
+// The byte whose glyph is `cp`, for keys typed as UTF-8; none if the code page
+// has no such glyph.
+std::optional<std::uint8_t> unicodeToCp437(char32_t cp);
+
+}  // namespace klovix
