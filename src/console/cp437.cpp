@@ -1,8 +1,6 @@
 #include "console/cp437.hpp"
 
-#include <algorithm>
 #include <array>
-#include <utility>
 
 namespace klovix {
 namespace {

@@ -83,9 +83,17 @@ void TextScreen::putChar(std::uint8_t ch) {
   ++col_;
 }
 
-void TextScreen::writeCell(std::uint8_t ch) {
-  cells_[row_ - 1][col_ - 1] = Cell{ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
-  if (sink_) sink_->putCell(row_, col_, ch);
+void TextScreen::writeCell(std::uint8_t ch) { putCellAt(row_, col_, ch); }
+
+void TextScreen::putCellAt(int row, int col, std::uint8_t ch) {
+  cells_[row - 1][col - 1] = Cell{ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
+  if (sink_) sink_->putCell(row, col, ch);
+  touch();
+}
+
+void TextScreen::setCursorRaw(int row, int col) {
+  row_ = row;
+  col_ = col;
   touch();
 }
 

@@ -48,6 +48,12 @@ class TextScreen {
   void columnStep(int n);
   void endLine();
   void putChar(std::uint8_t ch);
+  // For the line editor: writes one cell in the current colours without
+  // moving the cursor, and scrolls rows 1-24 up by one.
+  void putCellAt(int row, int col, std::uint8_t ch);
+  void scrollUp();
+  // Sets the cursor with no checks; col may be width + 1 (past the end).
+  void setCursorRaw(int row, int col);
 
   int cursorRow() const { return row_; }
   int cursorCol() const { return col_; }
@@ -66,7 +72,6 @@ class TextScreen {
 
  private:
   void writeCell(std::uint8_t ch);
-  void scrollUp();
 
   std::array<std::array<Cell, kMaxCols>, kRows> cells_{};
   int width_ = 80;

@@ -1,0 +1,188 @@
+#include "console/line_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "console/failure.hpp"
+#include "support/headless_console.hpp"
+
+namespace klovix {
+namespace {
+
+using testing::HeadlessConsole;
+
+constexpr Key kLeft = Key::extended(scan::kLeft);
+constexpr Key kRight = Key::extended(scan::kRight);
+constexpr Key kHome = Key::extended(scan::kHome);
+constexpr Key kEnd = Key::extended(scan::kEnd);
+constexpr Key kInsert = Key::extended(scan::kInsert);
+constexpr Key kDelete = Key::extended(scan::kDelete);
+constexpr Key kCtrlLeft = Key::extended(scan::kCtrlLeft);
+constexpr Key kCtrlRight = Key::extended(scan::kCtrlRight);
+constexpr Key kCtrlEnd = Key::extended(scan::kCtrlEnd);
+constexpr Key kUp = Key::extended(scan::kUp);
+
+// A key sequence: text typed as characters, with special keys between.
+struct Keys {
+  std::vector<Key> keys;
+  Keys& operator<<(const char* text) {
+    for (; *text; ++text) keys.push_back(Key::character(static_cast<std::uint8_t>(*text)));
+    return *this;
+  }
+  Keys& operator<<(Key key) {
+    keys.push_back(key);
+    return *this;
+  }
+};
+
+Keys keys() { return {}; }
+
+void typeAll(HeadlessConsole& h, const Keys& k) {
+  for (Key key : k.keys) h.display.typeKey(key);
+}
+
+struct EditCase {
+  const char* name;
+  Keys keys;
+  std::string line;
+  int bells;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
+class LineEditorKeys : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(LineEditorKeys, GiveTheLine) {
+  const EditCase& c = GetParam();
+  HeadlessConsole h;
+  typeAll(h, c.keys);
+  EXPECT_EQ(readLine(h.console), c.line);
+  EXPECT_EQ(h.display.bells(), c.bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineEditorKeys,
+    ::testing::Values(
+        EditCase{"Plain", keys() << "cat\r", "cat", 0},
+        EditCase{"BackspaceRemovesBefore", keys() << "catt\b\r", "cat", 0},
+        EditCase{"BackspaceAtStartDoesNothing", keys() << "\bab\r", "ab", 0},
+        EditCase{"OverwriteIsTheDefault", keys() << "cat" << kLeft << kLeft << "u\r", "cut", 0},
+        EditCase{"InsertMode", keys() << "ct" << kLeft << kInsert << "a\r", "cat", 0},
+        EditCase{"MovingTurnsInsertOff", keys() << "cx" << kInsert << kLeft << kRight << kLeft << "a\r", "ca", 0},
+        EditCase{"DeleteRemovesAt", keys() << "caat" << kHome << kRight << kDelete << "\r", "cat", 0},
+        EditCase{"EndThenAppend", keys() << "ca" << kHome << kEnd << "t\r", "cat", 0},
+        EditCase{"EscapeErasesTheLine", keys() << "dog\x1b" << "cat\r", "cat", 0},
+        EditCase{"CtrlEndErasesToTheEnd", keys() << "catfish" << kLeft << kLeft << kLeft << kLeft << kCtrlEnd << "\r", "cat", 0},
+        EditCase{"CtrlLeftMovesByWords", keys() << "ice cream" << kCtrlLeft << kInsert << "X\r", "ice Xcream", 0},
+        EditCase{"CtrlRightMovesByWords", keys() << "ice cream" << kHome << kCtrlRight << kInsert << "X\r", "ice Xcream", 0},
+        EditCase{"TabFillsToMultipleOfEight", keys() << "ab\tc\r", "ab      c", 0},
+        EditCase{"OtherControlKeysBeep", keys() << "a\x01\x02" << kUp << "b\r", "ab", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineEditor, TakesAt255CharactersAndBeepsAtThe256th) {
+  HeadlessConsole h;
+  const std::string full(255, 'x');
+  typeAll(h, keys() << full.c_str() << "y\r");
+  EXPECT_EQ(readLine(h.console), full);
+  EXPECT_EQ(h.display.bells(), 1);
+}
+
+TEST(LineEditor, EchoesAtTheCursorAndEndsTheLine) {
+  HeadlessConsole h;
+  h.console.placeCursor(12, 31);
+  typeAll(h, keys() << "cat\r");
+  readLine(h.console);
+  EXPECT_EQ(h.at(12, 31, 4), "cat ");
+  EXPECT_EQ(h.console.textScreen().cursorRow(), 13);
+  EXPECT_EQ(h.console.textScreen().cursorCol(), 1);
+}
+
+TEST(LineEditor, ShowsTheCursorOnlyWhileEditing) {
+  HeadlessConsole h;
+  h.console.placeCursor(5, 10);
+  typeAll(h, keys() << "ab\r");
+  readLine(h.console);
+  h.console.present();
+  EXPECT_FALSE(h.display.lastFrame().cursorVisible);
+}
+
+TEST(LineEditor, ALineFillingItsRowLeavesNoEmptyRow) {
+  HeadlessConsole h;
+  h.console.placeCursor(3, 71);
+  typeAll(h, keys() << "0123456789\r");
+  readLine(h.console);
+  EXPECT_EQ(h.console.textScreen().cursorRow(), 4);
+}
+
+TEST(LineEditor, CtrlCShowsBreakAndEndsTheProgram) {
+  HeadlessConsole h;
+  h.console.placeCursor(5, 1);
+  typeAll(h, keys() << "ab\x03");
+  try {
+    readLine(h.console);
+    FAIL() << "Ctrl+C did not end the program";
+  } catch (const ProgramEnd& end) {
+    EXPECT_NE(end.exitStatus, 0);
+  }
+  EXPECT_EQ(h.at(6, 1, 7), "*Break*");
+}
+
+struct ValueCase {
+  const char* typed;
+  bool valid;
+  const char* value;
+};
+
+TEST(TextValues, FollowTheQuotingAndCommaRules) {
+  const ValueCase cases[] = {
+      {"SMITH, JOHN", false, ""},
+      {"\"SMITH, JOHN\"", true, "SMITH, JOHN"},
+      {"  cat  ", true, "cat"},
+      {"\t cat", true, "cat"},
+      {"\"  ice  \"", true, "  ice  "},
+      {"\"open quote", true, "open quote"},
+      {"\"a\" b", false, ""},
+      {"\"a\"   ", true, "a"},
+      {"", true, ""},
+      {"    ", true, ""},
+  };
+  for (const ValueCase& c : cases) {
+    const TextParse parsed = parseTextLine(c.typed);
+    EXPECT_EQ(parsed.status == TextStatus::Ok, c.valid) << c.typed;
+    if (c.valid) {
+      EXPECT_EQ(parsed.value, c.value) << c.typed;
+    }
+  }
+}
+
+TEST(ReadText, InvalidLineAsksAgainUnderAnEmptyRow) {
+  HeadlessConsole h;
+  h.console.placeCursor(10, 1);
+  h.console.print("Name ", Separator::None);
+  h.display.type("SMITH, JOHN\r\"SMITH, JOHN\"\r");
+  EXPECT_EQ(readText(h.console, QuestionMark::Yes), "SMITH, JOHN");
+  EXPECT_EQ(h.at(10, 1, 18), "Name ? SMITH, JOHN");
+  EXPECT_EQ(h.at(11, 1, 5), "     ");
+  EXPECT_EQ(h.at(12, 1, 15), "Redo from start");
+  EXPECT_EQ(h.at(13, 1, 3), "? \"");
+}
+
+TEST(ReadNumber, EmptyGivesZeroAndBadInputAsksAgain) {
+  HeadlessConsole h;
+  h.display.type("\r12ABC\r-7\r");
+  EXPECT_EQ(readNumber(h.console, QuestionMark::No), 0);
+  EXPECT_EQ(readNumber(h.console, QuestionMark::No), -7);
+  EXPECT_EQ(h.at(4, 1, 15), "Redo from start");
+}
+
+TEST(ReadNumber, OverflowIsShownBeforeAskingAgain) {
+  HeadlessConsole h;
+  h.display.type("1E40\r5\r");
+  EXPECT_EQ(readNumber(h.console, QuestionMark::No), 5);
+  EXPECT_EQ(h.at(2, 1, 8), "Overflow");
+  EXPECT_EQ(h.at(4, 1, 15), "Redo from start");
+}
+
+}  // namespace
+}  // namespace klovix
