@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "console/failure.hpp"
+#include "shell/speed_table.hpp"
+#include "shell/traps.hpp"
+
+namespace klovix {
+
+class Console;
+class Shell;
+
+// A menu command: runs to its end and returns, or leaves through a Failure.
+using Command = void (*)(Shell&);
+
+// The commands of menu keys 1 to 9; an empty entry returns to the main menu.
+using CommandTable = std::array<Command, 9>;
+
+// Thrown when a failure happens while a trap's own action runs: it reaches
+// no trap, and the program ends with an error report.
+struct TrapFailure {
+  ErrorCode code;
+};
+
+// The program's spine: the title screen, the main menu loop, the speed
+// setting and the traps.
+class Shell {
+ public:
+  // `timeScale` multiplies every pause (0 makes them instant).
+  Shell(Console& console, const CommandTable& commands, double timeScale);
+
+  // Shows the title screen and runs the main menu until the program ends by
+  // throwing ProgramEnd (or TrapFailure).
+  [[noreturn]] void run();
+
+  Console& console() { return console_; }
+  const SpeedSetting& speed() const { return speed_; }
+
+  // Makes `trap` the trap in force. `subject` is the file name the trap's
+  // action works on (the report that the created message creates).
+  void armTrap(TrapId trap, std::string subject = {});
+
+  // For the one case a command catches a failure itself: true when the trap
+  // in force goes on at a later step for this code, after running its action.
+  // Otherwise the caller rethrows.
+  bool goesOnLater(const Failure& failure);
+
+  // A delay loop of `counts` counts at the speed in force.
+  void delay(float counts);
+
+  // Discards all state: files closed, music silenced, variables reset.
+  void discardState();
+
+ private:
+  enum class Next { MainMenu, SpeedMenu, Command };
+
+  Next mainMenu();
+  void drawMenu();
+  int pollMenuKey();
+  Next handle(const Failure& failure);
+  void runAction(TrapAction action);
+
+  bool readSpeed();
+  void speedMenu();
+
+  Console& console_;
+  const CommandTable& commands_;
+  double timeScale_;
+  SpeedSetting speed_;
+  // A speed chosen in this run that could not be written to the speed file;
+  // it stands in for the file so the user is not asked again and again.
+  std::optional<SpeedSetting> unsavedSpeed_;
+  TrapId trap_ = TrapId::SpeedFile;
+  std::string trapSubject_;
+  int commandKey_ = 0;
+};
+
+}  // namespace klovix
