@@ -40,6 +40,8 @@ void Shell::run() {
       }
     } catch (const Failure& failure) {
       next = handle(failure);
+    } catch (const RestartCommand&) {
+      next = Next::Command;
     }
   }
 }

@@ -19,6 +19,9 @@ using Command = void (*)(Shell&);
 // The commands of menu keys 1 to 9; an empty entry returns to the main menu.
 using CommandTable = std::array<Command, 9>;
 
+// Thrown by a command to start itself again from its beginning.
+struct RestartCommand {};
+
 // Thrown when a failure happens while a trap's own action runs: it reaches
 // no trap, and the program ends with an error report.
 struct TrapFailure {

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "console/console.hpp"
+#include "present/headless/headless_display.hpp"
+#include "shell/shell.hpp"
+
+namespace klovix::testing {
+
+// The whole program on the headless backend in a fresh directory of its own:
+// keys are scripted, then the program runs until they are used up.
+class Scenario : public ::testing::Test {
+ protected:
+  Scenario() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("klovix-scenario-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  ~Scenario() override { std::filesystem::remove_all(dir_); }
+
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+
+  // Runs the program from its title screen; returns its exit status
+  // (HeadlessDisplay::kScriptEndStatus when the keys ran out).
+  int run(const CommandTable& commands = {}) {
+    Console console(display, display, dir_.string());
+    Shell shell(console, commands, 0.0);
+    try {
+      shell.run();
+    } catch (const ProgramEnd& end) {
+      screen_ = console.textScreen();
+      return end.exitStatus;
+    }
+  }
+
+  void writeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string readFile(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+
+  // The screen as the program left it.
+  const TextScreen& screen() const { return screen_; }
+  std::string row(int r) const { return screen_.rowText(r); }
+  std::string at(int r, int col, std::size_t length) const { return row(r).substr(col - 1, length); }
+  int fg(int r, int col) const { return screen_.cell(r, col).fg; }
+  int bg(int r, int col) const { return screen_.cell(r, col).bg; }
+
+  HeadlessDisplay display;
+  std::filesystem::path dir_;
+
+ private:
+  TextScreen screen_;
+};
+
+}  // namespace klovix::testing
