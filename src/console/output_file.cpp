@@ -32,25 +32,11 @@ void truncateTo(int fd, off_t length) {
 OutputFile::OutputFile(const std::string& path, WriteMode mode)
     // Append mode reads the file's tail, and O_APPEND puts every write at the
     // end even if the file is touched by something else meanwhile.
-    : fd_(openRegularFile(path, mode == WriteMode::Output ? O_WRONLY | O_CREAT
-                                                          : O_RDWR | O_CREAT | O_APPEND)),
+    : fd_(openRegularFile(
+          path, mode == WriteMode::Output ? O_WRONLY | O_CREAT : O_RDWR | O_CREAT | O_APPEND)),
       mode_(mode) {
   // Emptying only after openRegularFile has seen a regular file.
-  if (mode_ == WriteMode::Output) {
-    truncateTo(fd_.get(), 0);
-  } else {
-    findEndMark();
-  }
-}
-
-void OutputFile::findEndMark() {
-  const off_t size = fileSize(fd_.get());
-  const off_t start = std::max<off_t>(0, size - kEndMarkWindowBytes);
-  char tail[kEndMarkWindowBytes];
-  const ssize_t n = ::pread(fd_.get(), tail, static_cast<std::size_t>(size - start), start);
-  if (n < 0) failWithErrno(errno);
-  const auto* mark = std::find(tail, tail + n, kEndMark);
-  if (mark != tail + n) endMark_ = start + (mark - tail);
+  if (mode_ == WriteMode::Output) truncateTo(fd_.get(), 0);
 }
 
 void OutputFile::writeRecord(std::string_view record) {
@@ -70,25 +56,27 @@ void OutputFile::flushPending() {
 
 void OutputFile::appendWhole(std::string_view record) {
   const int fd = fd_.get();
-  // The mark and whatever follows it are no data; they are cut off before the
-  // record is written so the record takes the mark's place, and put back if
-  // the record cannot be written.
-  std::string cutTail;
   const off_t oldSize = fileSize(fd);
-  if (endMark_) {
-    cutTail.resize(static_cast<std::size_t>(oldSize - *endMark_));
-    const ssize_t n = ::pread(fd, cutTail.data(), cutTail.size(), *endMark_);
-    if (n < 0) failWithErrno(errno);
-    cutTail.resize(static_cast<std::size_t>(n));
-    truncateTo(fd, *endMark_);
+  // The first 0x1A in the last 128 bytes is where the data ends. The mark and
+  // whatever follows it are no data: they are cut off so the record takes the
+  // mark's place, and put back if the record cannot be written.
+  std::string tail(static_cast<std::size_t>(std::min(oldSize, kEndMarkWindowBytes)), '\0');
+  const ssize_t n =
+      ::pread(fd, tail.data(), tail.size(), oldSize - static_cast<off_t>(tail.size()));
+  if (n < 0) failWithErrno(errno);
+  tail.resize(static_cast<std::size_t>(n));
+  off_t start = oldSize;
+  std::string cutTail;
+  if (const auto mark = tail.find(kEndMark); mark != std::string::npos) {
+    cutTail = tail.substr(mark);
+    start = oldSize - static_cast<off_t>(cutTail.size());
+    truncateTo(fd, start);
   }
-  const off_t start = endMark_.value_or(oldSize);
   if (const int err = writeAll(fd, record)) {
     // Best effort: the failure to report is the write's, not the repair's.
     if (::ftruncate(fd, start) == 0 && !cutTail.empty()) (void)writeAll(fd, cutTail);
     failWithErrno(err);
   }
-  endMark_.reset();
 }
 
 void OutputFile::close() {

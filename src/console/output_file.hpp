@@ -1,8 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +16,9 @@ enum class WriteMode { Output, Append };
 // the file holds either its old bytes or its old bytes and the whole record.
 class OutputFile {
  public:
-  // Opens `path`, creating it if missing. Output mode empties it; append mode
-  // finds where the data ends.
+  // Opens `path`, creating it if missing; output mode empties it. Append mode
+  // writes nothing until the first record, which goes where the data ends: at
+  // the first 0x1A in the last 128 bytes, replacing it, or after the last byte.
   OutputFile(const std::string& path, WriteMode mode);
 
   // Throws the code of a failed write (DiskFull and the like).
@@ -34,13 +32,10 @@ class OutputFile {
 
   void flushPending();
   void appendWhole(std::string_view record);
-  void findEndMark();
 
   FileDescriptor fd_;
   WriteMode mode_;
   std::string pending_;
-  // Where a byte 0x1A within the last 128 bytes marks the end of the data.
-  std::optional<off_t> endMark_;
 };
 
 }  // namespace klovix

@@ -93,7 +93,8 @@ TEST(FieldReader, TextFieldsTable) {
     for (std::size_t chunk : kChunks) {
       SCOPED_TRACE(std::string(c.label) + ", chunk " + std::to_string(chunk));
       InputBuffer in = bufferOver(c.bytes, chunk);
-      const auto outcome = readAll<std::string>(in, [](InputBuffer& b) { return readTextField(b); });
+      const auto outcome =
+          readAll<std::string>(in, [](InputBuffer& b) { return readTextField(b); });
       EXPECT_EQ(outcome.fields, c.fields);
       EXPECT_EQ(outcome.pastEnd, c.pastEnd);
     }
@@ -118,7 +119,10 @@ const NumberCase kNumberCases[] = {
     {"blank ends the field", "1 2\r\n", {1, 2}},
     {"sign and exponent", "-3,1E2\r\n", {-3, 100}},
     {"leading part only", "12ABC,4", {12, 4}},
-    {"end mark", "5\x1A" "9", {5}},
+    {"end mark",
+     "5\x1A"
+     "9",
+     {5}},
     {"data ending in blanks", "8\r\n  ", {8}, true},
     {"empty data", "", {}},
 };
