@@ -1,0 +1,108 @@
+#include "console/field_reader.hpp"
+
+#include <utility>
+
+#include "console/failure.hpp"
+#include "console/number_form.hpp"
+
+namespace klovix {
+namespace {
+
+constexpr char kQuote = '"';
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+
+void skipBlanks(InputBuffer& in) {
+  while (!in.atEnd() && in.peek() == ' ') in.advance();
+}
+
+void skipLeadingBlanksOrFail(InputBuffer& in) {
+  skipBlanks(in);
+  if (in.atEnd()) throw Failure{ErrorCode::InputPastEnd};
+}
+
+// Consumes a CR and the LF right after it; the CR must be next.
+void consumeLineEnd(InputBuffer& in) {
+  in.advance();
+  if (!in.atEnd() && in.peek() == kLf) in.advance();
+}
+
+// After a quoted field or a number's trailing blanks: one comma or one line
+// end belongs to the field; anything else begins the next field.
+void consumeSeparator(InputBuffer& in) {
+  if (in.atEnd()) return;
+  if (in.peek() == ',') {
+    in.advance();
+  } else if (in.peek() == kCr) {
+    consumeLineEnd(in);
+  }
+}
+
+std::string readQuoted(InputBuffer& in) {
+  in.advance();
+  std::string value;
+  while (!in.atEnd()) {
+    const char c = in.peek();
+    in.advance();
+    if (c == kQuote) {
+      skipBlanks(in);
+      consumeSeparator(in);
+      break;
+    }
+    if (c != '\0') value += c;
+  }
+  return value;
+}
+
+std::string readUnquoted(InputBuffer& in) {
+  std::string value;
+  while (!in.atEnd()) {
+    const char c = in.peek();
+    if (c == ',') {
+      in.advance();
+      break;
+    }
+    if (c == kCr) {
+      consumeLineEnd(in);
+      break;
+    }
+    in.advance();
+    if (c != kLf && c != '\0') value += c;
+  }
+  const auto first = value.find_first_not_of('\t');
+  if (first == std::string::npos) return {};
+  const auto last = value.find_last_not_of(' ');
+  return value.substr(first, last + 1 - first);
+}
+
+}  // namespace
+
+InputBuffer::InputBuffer(ByteSupplier supply, std::size_t blockBytes)
+    : supply_(std::move(supply)), block_(blockBytes == 0 ? 1 : blockBytes) {}
+
+bool InputBuffer::fill() {
+  pos_ = 0;
+  size_ = supply_(block_.data(), block_.size());
+  return size_ > 0;
+}
+
+std::string readTextField(InputBuffer& in) {
+  skipLeadingBlanksOrFail(in);
+  return in.peek() == kQuote ? readQuoted(in) : readUnquoted(in);
+}
+
+float readNumberField(InputBuffer& in) {
+  skipLeadingBlanksOrFail(in);
+  std::string field;
+  while (!in.atEnd()) {
+    const char c = in.peek();
+    if (c == ' ' || c == ',' || c == kCr) break;
+    field += c;
+    in.advance();
+  }
+  skipBlanks(in);
+  consumeSeparator(in);
+  return leadingNumber(field);
+}
+
+}  // namespace klovix

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace klovix {
+
+// Puts the next bytes of a file into `into` and returns how many (0 at the
+// physical end), or throws Failure.
+using ByteSupplier = std::function<std::size_t(char* into, std::size_t capacity)>;
+
+// The bytes of one input file, fetched a block at a time. A byte 0x1A ends
+// the data wherever it stands: nothing after it is ever handed out.
+class InputBuffer {
+ public:
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+  explicit InputBuffer(ByteSupplier supply, std::size_t blockBytes = kBlockBytes);
+
+  // True when no byte is left before the physical end or before a 0x1A.
+  bool atEnd() {
+    if (ended_) return true;
+    if (pos_ == size_ && !fill()) return ended_ = true;
+    if (block_[pos_] == kEndMark) return ended_ = true;
+    return false;
+  }
+  // Both require !atEnd().
+  char peek() const { return block_[pos_]; }
+  void advance() { ++pos_; }
+
+ private:
+  static constexpr char kEndMark = 0x1A;
+
+  bool fill();
+
+  ByteSupplier supply_;
+  std::vector<char> block_;
+  std::size_t pos_ = 0;
+  std::size_t size_ = 0;
+  bool ended_ = false;
+};
+
+// Reads one text field: blanks skipped, then a quoted field (everything up to
+// the closing quote, NUL dropped, then blanks and one comma or CR LF consumed)
+// or an unquoted one (up to a comma or CR LF, LF and NUL dropped, leading tabs
+// and trailing blanks removed). Fails with InputPastEnd when the data ends
+// while the leading blanks are skipped.
+std::string readTextField(InputBuffer& in);
+
+// Reads one number field: blanks skipped, the field runs to a blank, comma or
+// CR, and its leading number is the value (0 if it has none). The separator
+// after it is consumed, also after trailing blanks. Fails with InputPastEnd
+// when no data is left.
+float readNumberField(InputBuffer& in);
+
+}  // namespace klovix

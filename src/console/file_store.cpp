@@ -1,0 +1,155 @@
+#include "console/file_store.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "console/failure.hpp"
+#include "console/field_reader.hpp"
+#include "console/file_names.hpp"
+#include "console/output_file.hpp"
+#include "console/posix_file.hpp"
+#include "console/store_errors.hpp"
+
+namespace klovix {
+
+// A file open for reading: its descriptor and the buffer over it.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path)
+      : fd_(openRegularFile(path, O_RDONLY)),
+        buffer_([fd = fd_.get()](char* into, std::size_t capacity) {
+          return readSome(fd, into, capacity);
+        }) {}
+
+  InputBuffer& buffer() { return buffer_; }
+
+ private:
+  FileDescriptor fd_;
+  InputBuffer buffer_;
+};
+
+FileStore::FileStore(std::string directory) : directory_(std::move(directory)) {}
+
+FileStore::~FileStore() {
+  try {
+    closeAll();
+  } catch (const Failure&) {
+  }
+}
+
+FileStore::Slot& FileStore::slotFor(int number) {
+  if (number < 1 || number > static_cast<int>(slots_.size())) {
+    throw Failure{ErrorCode::BadFileNameOrNumber};
+  }
+  return slots_[static_cast<std::size_t>(number - 1)];
+}
+
+FileStore::Slot& FileStore::freeSlotFor(int number) {
+  Slot& slot = slotFor(number);
+  if (slot.input || slot.output) throw Failure{ErrorCode::FileAlreadyOpen};
+  return slot;
+}
+
+InputFile& FileStore::inputFor(int number) {
+  Slot& slot = slotFor(number);
+  if (!slot.input) throw Failure{ErrorCode::BadFileNameOrNumber};
+  return *slot.input;
+}
+
+OutputFile& FileStore::outputFor(int number) {
+  Slot& slot = slotFor(number);
+  if (!slot.output) throw Failure{ErrorCode::BadFileNameOrNumber};
+  return *slot.output;
+}
+
+std::string FileStore::pathOf(std::string_view name) const {
+  return directory_ + "/" + checkedStoreName(name, Wildcards::Refused);
+}
+
+void FileStore::openInput(int number, std::string_view name) {
+  Slot& slot = freeSlotFor(number);
+  slot.input = std::make_unique<InputFile>(pathOf(name));
+}
+
+void FileStore::openOutput(int number, std::string_view name) {
+  Slot& slot = freeSlotFor(number);
+  slot.output = std::make_unique<OutputFile>(pathOf(name), WriteMode::Output);
+}
+
+void FileStore::openAppend(int number, std::string_view name) {
+  Slot& slot = freeSlotFor(number);
+  slot.output = std::make_unique<OutputFile>(pathOf(name), WriteMode::Append);
+}
+
+void FileStore::close(int number) {
+  Slot& slot = slotFor(number);
+  slot.input.reset();
+  // The number is free again even when writing out the rest fails.
+  if (auto output = std::move(slot.output)) output->close();
+}
+
+void FileStore::closeAll() {
+  std::exception_ptr first;
+  for (int number = 1; number <= static_cast<int>(slots_.size()); ++number) {
+    try {
+      close(number);
+    } catch (const Failure&) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
+
+void FileStore::writeRecord(int number, const std::vector<RecordItem>& items) {
+  outputFor(number).writeRecord(recordText(items));
+}
+
+std::string FileStore::readTextField(int number) {
+  return klovix::readTextField(inputFor(number).buffer());
+}
+
+float FileStore::readNumberField(int number) {
+  return klovix::readNumberField(inputFor(number).buffer());
+}
+
+bool FileStore::atEnd(int number) { return inputFor(number).buffer().atEnd(); }
+
+FileListing FileStore::listing(std::string_view pattern) const {
+  return listDirectory(directory_, checkedStoreName(pattern, Wildcards::Allowed));
+}
+
+void FileStore::deleteFile(std::string_view name) {
+  const std::string path = pathOf(name);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) failWithErrno(errno);
+  // The directory's permissions alone would let a write-protected file go;
+  // the store keeps such a file as the user meant it to be kept.
+  if (S_ISREG(info.st_mode) && ::access(path.c_str(), W_OK) != 0 && errno == EACCES) {
+    throw Failure{ErrorCode::PathFileAccessError};
+  }
+  if (::unlink(path.c_str()) != 0) failWithErrno(errno);
+}
+
+bool FileStore::createExclusive(std::string_view name) {
+  const std::string path = pathOf(name);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    failWithErrno(errno);
+  }
+  FileDescriptor file(fd);
+  if (::fsync(fd) != 0 && errno != EINVAL) failWithErrno(errno);
+  if (const int err = file.close()) failWithErrno(err);
+  return true;
+}
+
+}  // namespace klovix

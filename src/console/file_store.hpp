@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/file_listing.hpp"
+#include "console/record_form.hpp"
+
+namespace klovix {
+
+class InputFile;
+class OutputFile;
+
+// The files of one directory, addressed by the file numbers 1 and 2. Every
+// name passes the file-name rules and is used on disk in its upper-case form.
+// Every failure throws Failure: a number other than 1 or 2, or one not open
+// in the needed direction, is BadFileNameOrNumber; opening a number in use is
+// FileAlreadyOpen; operating-system errors map as in store_errors.
+class FileStore {
+ public:
+  explicit FileStore(std::string directory);
+  // Closes what is still open; write errors at this point are lost.
+  ~FileStore();
+  FileStore(const FileStore&) = delete;
+  FileStore& operator=(const FileStore&) = delete;
+
+  // Reads from the start; FileNotFound when the file does not exist.
+  void openInput(int number, std::string_view name);
+  // Creates the file, or empties it if it exists.
+  void openOutput(int number, std::string_view name);
+  // Creates the file if missing; records go after its end, where a 0x1A in
+  // the last 128 bytes counts as the end and is replaced by the first record.
+  void openAppend(int number, std::string_view name);
+
+  // Closing a number that is not open does nothing.
+  void close(int number);
+  // Closes both numbers; the first failure is thrown after both are closed.
+  void closeAll();
+
+  void writeRecord(int number, const std::vector<RecordItem>& items);
+  std::string readTextField(int number);
+  float readNumberField(int number);
+  // True when no byte is left before the physical end or before a 0x1A.
+  bool atEnd(int number);
+
+  // The listing data for a pattern such as "*.FIL"; printing is the console's.
+  FileListing listing(std::string_view pattern) const;
+
+  // Deletes the one file of that name, taken literally (* or ? is BadFileName).
+  // FileNotFound if missing; PathFileAccessError if it may not be deleted,
+  // which includes a write-protected file.
+  void deleteFile(std::string_view name);
+
+  // Creates an empty file only if no file of that name exists; returns false,
+  // touching nothing, if one does. Safe against a file appearing meanwhile.
+  bool createExclusive(std::string_view name);
+
+ private:
+  struct Slot {
+    std::unique_ptr<InputFile> input;
+    std::unique_ptr<OutputFile> output;
+  };
+
+  Slot& slotFor(int number);
+  Slot& freeSlotFor(int number);
+  InputFile& inputFor(int number);
+  OutputFile& outputFor(int number);
+  std::string pathOf(std::string_view name) const;
+
+  std::string directory_;
+  std::array<Slot, 2> slots_;
+};
+
+}  // namespace klovix
