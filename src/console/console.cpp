@@ -1,12 +1,15 @@
 #include "console/console.hpp"
 
+#include <utility>
+
 #include "console/clock_text.hpp"
 #include "console/failure.hpp"
 #include "console/number_form.hpp"
 
 namespace klovix {
 
-Console::Console(Display& display, WallClock& clock) : display_(display), clock_(clock) {}
+Console::Console(Display& display, WallClock& clock, std::string directory)
+    : display_(display), clock_(clock), files_(std::move(directory)) {}
 
 void Console::setScreenMode(ScreenMode mode) {
   if (mode == mode_) return;
@@ -104,6 +107,29 @@ std::string Console::dateText() { return klovix::dateText(clock_.localTime()); }
 
 std::string Console::timeText() { return klovix::timeText(clock_.localTime()); }
 
-void Console::discardState() {}
+void Console::fileListing(std::string_view pattern) {
+  const FileListing listing = files_.listing(pattern);
+  print(listing.pathLine);
+  if (listing.entries.empty()) throw Failure{ErrorCode::FileNotFound};
+  constexpr int kEntryCols = 18;
+  for (const std::string& entry : listing.entries) {
+    print(entry, Separator::None);
+    if (text_.cursorCol() - 1 + kEntryCols >= text_.widthCols()) endLine();
+  }
+  endLine();
+  // The free bytes in the screen form's layout, but exact: a single-precision
+  // number cannot hold today's disk sizes.
+  print(" " + std::to_string(listing.freeBytes) + " ", Separator::None);
+  print("Bytes free");
+}
+
+void Console::discardState() {
+  try {
+    files_.closeAll();
+  } catch (const Failure&) {
+    // Output that cannot be written now has nowhere to go: the command that
+    // wrote it has already been left through a failure of its own.
+  }
+}
 
 }  // namespace klovix

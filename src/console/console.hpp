@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/display.hpp"
+#include "console/file_store.hpp"
 #include "console/keys.hpp"
 #include "console/print_rules.hpp"
 #include "console/random_generator.hpp"
@@ -20,7 +21,8 @@ namespace klovix {
 // through the backend interfaces it is given. Every command receives it.
 class Console {
  public:
-  Console(Display& display, WallClock& clock);
+  // `directory` holds the program's files: the caller's current directory.
+  Console(Display& display, WallClock& clock, std::string directory);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -64,6 +66,12 @@ class Console {
   std::string timeText();
   RandomGenerator& random() { return random_; }
 
+  FileStore& files() { return files_; }
+  // Prints the listing of the files matching `pattern`: the path line, the
+  // entries four to a line at 80 columns, and the free bytes. Fails with
+  // FileNotFound after the path line when nothing matches.
+  void fileListing(std::string_view pattern);
+
   // Closes every file and silences the music; screen, colours, seed and the
   // trap in force stay.
   void discardState();
@@ -82,6 +90,7 @@ class Console {
   std::deque<Key> typeAhead_;
   std::vector<Key> arrived_;
   RandomGenerator random_;
+  FileStore files_;
   bool cursorVisible_ = false;
   int cursorRow_ = 1;
   int cursorCol_ = 1;

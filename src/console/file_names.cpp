@@ -26,14 +26,6 @@ bool isAllowedPart(std::string_view part, Wildcards wildcards) {
 
 }  // namespace
 
-std::string upperCased(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
-
 NameParts splitName(std::string_view name) {
   const auto dot = name.find('.');
   if (dot == std::string_view::npos) return {name, {}};
@@ -41,7 +33,7 @@ NameParts splitName(std::string_view name) {
 }
 
 std::optional<std::string> storeName(std::string_view name, Wildcards wildcards) {
-  const std::string upper = upperCased(name);
+  const std::string upper = upperCase(name);
   const NameParts parts = splitName(upper);
   if (parts.base.empty() || parts.base.size() > kMaxBaseChars) return std::nullopt;
   if (parts.extension.size() > kMaxExtensionChars) return std::nullopt;

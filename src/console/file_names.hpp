@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/text_ops.hpp"
+
 namespace klovix {
 
 // Whether * and ? may stand in a name: only the file listing takes a pattern.
@@ -33,8 +35,5 @@ struct NameParts {
 
 // Splits a store name at its dot.
 NameParts splitName(std::string_view name);
-
-// Only the letters a-z change, as everywhere in the program.
-std::string upperCased(std::string_view text);
 
 }  // namespace klovix

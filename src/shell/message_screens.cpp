@@ -39,7 +39,8 @@ void newStudentScreen(Console& console) {
 }
 
 void createdMessage(Console& console, std::string_view reportFileName) {
-  console.files().createEmpty(reportFileName);
+  // An existing report is never emptied, even one that appeared just now.
+  console.files().createExclusive(reportFileName);
   console.clearScreen();
   console.placeCursor(12, 26);
   console.print("Report ", Separator::None);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "console/console.hpp"
+#include "console/file_store.hpp"
 #include "console/number_form.hpp"
 #include "shell/message_screens.hpp"
 #include "shell/title_screen.hpp"
@@ -197,20 +198,17 @@ int Shell::pollMenuKey() {
 
 bool Shell::readSpeed() {
   FileStore& files = console_.files();
-  try {
-    files.openInput(1, kSpeedFileName);
-  } catch (const Failure& failure) {
-    // A missing file goes to the speed menu through the trap; an unreadable
-    // one is treated as unknown content, or the menu would fail without end.
-    if (failure.code == ErrorCode::FileNotFound) throw;
-  }
   std::optional<SpeedSetting> row;
   try {
-    if (files.isOpen(1)) row = lookupSpeed(files.readNumberField(1));
-  } catch (const Failure&) {
-    // An empty or unreadable file holds no number: unknown content.
+    files.openInput(1, kSpeedFileName);
+    row = lookupSpeed(files.readNumberField(1));
+  } catch (const Failure& failure) {
+    // A missing file goes to the speed menu through the trap. An empty or
+    // unreadable one holds no number and counts as unknown content, or every
+    // entry to the main menu would fail on it again.
+    if (failure.code == ErrorCode::FileNotFound) throw;
   }
-  files.closeAll();
+  files.close(1);
   if (row) {
     speed_ = *row;
     return true;
@@ -257,7 +255,7 @@ void Shell::speedMenu() {
     unsavedSpeed_.reset();
   } catch (const Failure&) {
     // The choice holds for this run even where the file cannot be written.
-    files.closeAll();
+    console_.discardState();
     unsavedSpeed_ = chosen;
   }
 }

@@ -8,7 +8,7 @@ namespace klovix::testing {
 // A console on the headless backend, for tests that drive it directly.
 struct HeadlessConsole {
   HeadlessDisplay display;
-  Console console{display, display};
+  Console console{display, display, "."};
 
   std::string row(int r) const { return console.textScreen().rowText(r); }
   // The row's text from column `col` on, `length` characters.
