@@ -8,8 +8,8 @@
 
 namespace klovix {
 
-Console::Console(Display& display, WallClock& clock, std::string directory)
-    : display_(display), clock_(clock), files_(std::move(directory)) {}
+Console::Console(Display& display, WallClock& clock, PrinterPort& printerPort, std::string directory)
+    : display_(display), clock_(clock), files_(std::move(directory)), printer_(printerPort) {}
 
 void Console::setScreenMode(ScreenMode mode) {
   if (mode == mode_) return;
@@ -124,6 +124,9 @@ void Console::fileListing(std::string_view pattern) {
 }
 
 void Console::discardState() {
+  // A printout cut short by a failure goes out as it stands, as the lines a
+  // line printer had already put on paper.
+  printer_.abandon();
   try {
     files_.closeAll();
   } catch (const Failure&) {

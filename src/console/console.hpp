@@ -9,6 +9,7 @@
 
 #include "console/display.hpp"
 #include "console/file_store.hpp"
+#include "console/printer.hpp"
 #include "console/keys.hpp"
 #include "console/print_rules.hpp"
 #include "console/random_generator.hpp"
@@ -22,7 +23,7 @@ namespace klovix {
 class Console {
  public:
   // `directory` holds the program's files: the caller's current directory.
-  Console(Display& display, WallClock& clock, std::string directory);
+  Console(Display& display, WallClock& clock, PrinterPort& printerPort, std::string directory);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -67,6 +68,7 @@ class Console {
   RandomGenerator& random() { return random_; }
 
   FileStore& files() { return files_; }
+  Printer& printer() { return printer_; }
   // Prints the listing of the files matching `pattern`: the path line, the
   // entries four to a line at 80 columns, and the free bytes. Fails with
   // FileNotFound after the path line when nothing matches.
@@ -91,6 +93,7 @@ class Console {
   std::vector<Key> arrived_;
   RandomGenerator random_;
   FileStore files_;
+  Printer printer_;
   bool cursorVisible_ = false;
   int cursorRow_ = 1;
   int cursorCol_ = 1;

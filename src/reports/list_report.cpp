@@ -117,7 +117,7 @@ void printReport(Shell& shell) {
   if (!chosen) return;
   FileStore& files = shell.console().files();
   Printer& printer = shell.console().printer();
-  printer.begin();
+  printer.begin(chosen->baseName);
   printer.endLine();
   printer.endLine();
   printer.columnStep(33);
@@ -137,7 +137,7 @@ void printReport(Shell& shell) {
   }
   printer.endLine();
   files.close(1);
-  printer.finish(chosen->baseName);
+  printer.finish();
 }
 
 }  // namespace klovix

@@ -82,7 +82,7 @@ void printFile(Shell& shell) {
   files.openInput(1, chosen->fileName);
   console.clearScreen();
   Printer& printer = console.printer();
-  printer.begin();
+  printer.begin(chosen->baseName);
   printer.endLine();
   printer.columnStep(30);
   printer.print("FILE -- ", Separator::None);
@@ -100,7 +100,7 @@ void printFile(Shell& shell) {
   printer.endLine();
   printer.endLine();
   files.close(1);
-  printer.finish(chosen->baseName);
+  printer.finish();
 }
 
 }  // namespace klovix

@@ -2,13 +2,15 @@
 
 #include "console/console.hpp"
 #include "present/headless/headless_display.hpp"
+#include "present/headless/headless_printer_port.hpp"
 
 namespace klovix::testing {
 
 // A console on the headless backend, for tests that drive it directly.
 struct HeadlessConsole {
   HeadlessDisplay display;
-  Console console{display, display, "."};
+  HeadlessPrinterPort printer;
+  Console console{display, display, printer, "."};
 
   std::string row(int r) const { return console.textScreen().rowText(r); }
   // The row's text from column `col` on, `length` characters.

@@ -9,6 +9,7 @@
 
 #include "console/console.hpp"
 #include "present/headless/headless_display.hpp"
+#include "present/headless/headless_printer_port.hpp"
 #include "shell/shell.hpp"
 
 namespace klovix::testing {
@@ -33,7 +34,7 @@ class Scenario : public ::testing::Test {
   // Runs the program from its title screen; returns its exit status
   // (HeadlessDisplay::kScriptEndStatus when the keys ran out).
   int run(const CommandTable& commands = {}) {
-    Console console(display, display, dir_.string());
+    Console console(display, display, printer, dir_.string());
     Shell shell(console, commands, 0.0);
     try {
       shell.run();
@@ -60,6 +61,7 @@ class Scenario : public ::testing::Test {
   int bg(int r, int col) const { return screen_.cell(r, col).bg; }
 
   HeadlessDisplay display;
+  HeadlessPrinterPort printer;
   std::filesystem::path dir_;
 
  private:
