@@ -53,16 +53,19 @@ const NotationCase kNotationCases[] = {
     {"ML a8 a", {{1760, 250ms}, {1760, 500ms}}},  // a note's own length is for that note only
     {"ML L6 f", {{1396.912926, 333'333'333ns}}},
     {"ML c b", {{1046.502261, 500ms}, {1975.533205, 500ms}}},
-    {"ML a+ a# b- g-", {{1864.655046, 500ms}, {1864.655046, 500ms}, {1864.655046, 500ms},
-                        {1479.977691, 500ms}}},
+    {"ML a+ a# b- g-",
+     {{1864.655046, 500ms}, {1864.655046, 500ms}, {1864.655046, 500ms}, {1479.977691, 500ms}}},
     {"ML c+ d-", {{1108.730524, 500ms}, {1108.730524, 500ms}}},
     {"ML O0 c O6 b", {{65.406391, 500ms}, {7902.132820, 500ms}}},
     {"ML O2 a > a < < a", {{440, 500ms}, {880, 500ms}, {220, 500ms}}},
     {"ML O0 < c", {{65.406391, 500ms}}},
     {"ML O6 > b", {{7902.132820, 500ms}}},
     {"ML N1 N34 N84", {{65.406391, 500ms}, {440, 500ms}, {7902.132820, 500ms}}},
-    {"N37 a", {{523.251131, 437'500'000ns}, {0, 62'500'000ns},  // N leaves the octave alone
-               {1760, 437'500'000ns}, {0, 62'500'000ns}}},
+    {"N37 a",
+     {{523.251131, 437'500'000ns},
+      {0, 62'500'000ns},  // N leaves the octave alone
+      {1760, 437'500'000ns},
+      {0, 62'500'000ns}}},
     {"L8 N0", {{0, 250ms}}},  // a pause of the current length takes one segment
     {"P20", {{0, 100ms}}},
     {"P4.", {{0, 750ms}}},
@@ -94,9 +97,8 @@ TEST(MusicNotationTable, TextGivesSegments) {
 
 TEST(MusicNotationTable, FaultsAreIllegalFunctionCall) {
   const char* const bad[] = {
-      "H",   "X",   "+",   ".",    ",",   "L4.", "a0",  "a65", "L",  "L0", "L65",
-      "O",   "O7",  "T31", "T256", "P",   "P0",  "P65", "N",   "N85", "M", "MX",
-      "B+",  "b#",  "E#",  "C-",   "F-",  "a+#",
+      "H",    "X", "+",  ".",   ",", "L4.", "a0", "a65", "L",  "L0", "L65", "O",  "O7", "T31",
+      "T256", "P", "P0", "P65", "N", "N85", "M",  "MX",  "B+", "b#", "E#",  "C-", "F-", "a+#",
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);
