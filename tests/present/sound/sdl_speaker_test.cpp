@@ -1,0 +1,79 @@
+#include "present/sound/sdl_speaker.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "present/sound/wav_file.hpp"
+
+namespace klovix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// SDL reads its audio driver from the environment when audio starts, so each
+// test picks one that needs no hardware.
+class SdlSpeakerDriver : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+  }
+};
+
+TEST_F(SdlSpeakerDriver, AbsentDriverGivesNoSpeaker) {
+  setenv("SDL_AUDIODRIVER", "klovix-no-such-driver", 1);
+  EXPECT_FALSE(SdlSpeaker::open());
+}
+
+TEST_F(SdlSpeakerDriver, PlaysSilencesAndBeepsOnTheDummyDriver) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::unique_ptr<SdlSpeaker> speaker = SdlSpeaker::open();
+  ASSERT_TRUE(speaker);
+  const TimePoint now = MonoClock::now();
+  speaker->play({1760, 50ms}, now);
+  speaker->play({0, 10ms}, now + 50ms);
+  speaker->beep(now);
+  std::this_thread::sleep_for(30ms);
+  speaker->silence(MonoClock::now());
+  speaker.reset();
+  // Audio can start again after a close, as it does for the next test run.
+  EXPECT_TRUE(SdlSpeaker::open());
+}
+
+TEST_F(SdlSpeakerDriver, DiskDriverRecordsTheSquareWave) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("klovix_sdl_disk_" + std::to_string(getpid()) + ".raw"))
+                               .string();
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+  std::unique_ptr<SdlSpeaker> speaker = SdlSpeaker::open();
+  ASSERT_TRUE(speaker);
+  speaker->play({1000, 200ms}, MonoClock::now());
+  // The disk driver writes in real time, through a stdio buffer; wait until
+  // 300 ms of sound have reached the file, so the tone has surely been fed.
+  const std::uintmax_t enoughBytes = 13230 * 2;
+  const auto giveUp = MonoClock::now() + 5s;
+  std::error_code ignored;
+  while (std::filesystem::file_size(path, ignored) < enoughBytes && MonoClock::now() < giveUp &&
+         !ignored) {
+    std::this_thread::sleep_for(20ms);
+  }
+  speaker.reset();
+
+  testing::WavFile raw = testing::WavFile::read(path);
+  std::filesystem::remove(path);
+  raw.bytes.insert(raw.bytes.begin(), 44, 0);  // samples() skips a header
+  const std::vector<std::int16_t> s = raw.samples();
+  std::size_t toneSamples = 0;
+  for (std::int16_t v : s) toneSamples += v != 0;
+  EXPECT_EQ(toneSamples, 8820u);
+  EXPECT_NEAR(testing::signChanges(s, 0, s.size()), 400, 1.5);
+}
+
+}  // namespace
+}  // namespace klovix
