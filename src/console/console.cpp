@@ -8,15 +8,25 @@
 
 namespace klovix {
 
-Console::Console(Display& display, WallClock& clock, PrinterPort& printerPort, std::string directory)
-    : display_(display), clock_(clock), files_(std::move(directory)), printer_(printerPort) {}
+Console::Console(ConsoleDevices devices)
+    : display_(devices.display),
+      clock_(devices.clock),
+      beepVia_(devices.beepVia),
+      files_(std::move(devices.directory)),
+      printer_(devices.printerPort),
+      music_(devices.speaker, *this) {}
 
 void Console::setScreenMode(ScreenMode mode) {
   if (mode == mode_) return;
   mode_ = mode;
   if (mode == ScreenMode::Graphics) {
-    text_.reset(40, 3, 0);
+    graphics_.reset();
+    text_.setSink(nullptr);
+    text_.reset(40, GraphicsScreen::kDefaultDrawingColour, 0);
+    // From now on every character printed is drawn into its 8 x 8 cell.
+    text_.setSink(&graphics_);
   } else {
+    text_.setSink(nullptr);
     text_.reset(textWidth_, 7, 0);
   }
 }
@@ -30,9 +40,19 @@ void Console::setWidth(int widthCols) {
   if (changes && mode_ == ScreenMode::Text) text_.reset(textWidth_, 7, 0);
 }
 
-void Console::clearScreen() { text_.clear(); }
+void Console::clearScreen() {
+  text_.clear();
+  if (mode_ == ScreenMode::Graphics) graphics_.clear();
+}
 
-void Console::setColour(int fg, std::optional<int> bg) { text_.setColour(fg, bg); }
+void Console::setColour(int fg, std::optional<int> bg) {
+  if (mode_ == ScreenMode::Graphics) {
+    // In graphics the colour operation takes the background and palette.
+    graphics_.setColour(fg, bg.value_or(static_cast<int>(graphics_.palette())));
+    return;
+  }
+  text_.setColour(fg, bg);
+}
 
 void Console::placeCursor(int row, std::optional<int> col) { text_.placeCursor(row, col); }
 
@@ -55,6 +75,7 @@ void Console::present() {
   frame.mode = mode_;
   frame.widthCols = text_.widthCols();
   frame.text = &text_;
+  if (mode_ == ScreenMode::Graphics) frame.graphics = &graphics_;
   frame.cursorVisible = cursorVisible_;
   frame.cursorRow = cursorRow_;
   frame.cursorCol = cursorCol_ > frame.widthCols ? frame.widthCols : cursorCol_;
@@ -95,13 +116,21 @@ void Console::discardTypeAhead() {
   typeAhead_.clear();
 }
 
-void Console::pause(std::chrono::nanoseconds duration) {
+void Console::pause(std::chrono::nanoseconds duration) { waitUntil(display_.now() + duration); }
+
+void Console::waitUntil(TimePoint deadline) {
   present();
-  const TimePoint deadline = display_.now() + duration;
   while (display_.now() < deadline) takeInput(deadline);
 }
 
-void Console::beep() { display_.bell(); }
+void Console::beep() {
+  if (beepVia_ == BeepVia::Speaker) {
+    music_.beep();
+  } else {
+    music_.waitUntilFinished();
+    display_.bell();
+  }
+}
 
 std::string Console::dateText() { return klovix::dateText(clock_.localTime()); }
 
@@ -124,6 +153,7 @@ void Console::fileListing(std::string_view pattern) {
 }
 
 void Console::discardState() {
+  music_.discard();
   // A printout cut short by a failure goes out as it stands, as the lines a
   // line printer had already put on paper.
   printer_.abandon();

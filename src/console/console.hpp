@@ -9,6 +9,9 @@
 
 #include "console/display.hpp"
 #include "console/file_store.hpp"
+#include "console/graphics_screen.hpp"
+#include "console/music.hpp"
+#include "console/speaker.hpp"
 #include "console/printer.hpp"
 #include "console/keys.hpp"
 #include "console/print_rules.hpp"
@@ -17,13 +20,23 @@
 
 namespace klovix {
 
-// The machine the program sees: its screens, keyboard, speaker, clock and
-// random generator. It owns all of their state and reaches real devices only
-// through the backend interfaces it is given. Every command receives it.
-class Console {
+// The backends a console reaches its devices through; they must outlive it.
+struct ConsoleDevices {
+  Display& display;
+  WallClock& clock;
+  Speaker& speaker;
+  BeepVia beepVia;
+  PrinterPort& printerPort;
+  std::string directory;  // where the program's files live: the caller's current directory
+};
+
+// The machine the program sees: its screens, keyboard, speaker, printer,
+// files, clock and random generator. It owns all of their state and reaches
+// real devices only through the backend interfaces it is given. Every command
+// receives it.
+class Console : private MusicClock {
  public:
-  // `directory` holds the program's files: the caller's current directory.
-  Console(Display& display, WallClock& clock, PrinterPort& printerPort, std::string directory);
+  explicit Console(ConsoleDevices devices);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -43,6 +56,9 @@ class Console {
   void columnStep(int n);
   void endLine() { print("", Separator::End); }
 
+  // The graphics screen; drawing on it is meant for the graphics mode.
+  GraphicsScreen& graphics() { return graphics_; }
+
   TextScreen& textScreen() { return text_; }
   const TextScreen& textScreen() const { return text_; }
 
@@ -61,7 +77,11 @@ class Console {
   // type-ahead queue meanwhile. The screen is brought up to date first.
   void pause(std::chrono::nanoseconds duration);
 
+  // Waits for background music to finish, then beeps.
   void beep();
+  // Plays a text of the music notation; fails with code 5 on a bad one.
+  void playMusic(std::string_view notation) { music_.play(notation); }
+  const MusicPlayer& music() const { return music_; }
 
   std::string dateText();
   std::string timeText();
@@ -83,10 +103,14 @@ class Console {
 
  private:
   void takeInput(std::optional<TimePoint> deadline);
+  TimePoint now() override { return display_.now(); }
+  void waitUntil(TimePoint deadline) override;
 
   Display& display_;
   WallClock& clock_;
+  BeepVia beepVia_;
   TextScreen text_;
+  GraphicsScreen graphics_;
   ScreenMode mode_ = ScreenMode::Text;
   int textWidth_ = 80;  // the width in force, kept across the graphics screen
   std::deque<Key> typeAhead_;
@@ -94,6 +118,7 @@ class Console {
   RandomGenerator random_;
   FileStore files_;
   Printer printer_;
+  MusicPlayer music_;
   bool cursorVisible_ = false;
   int cursorRow_ = 1;
   int cursorCol_ = 1;

@@ -39,7 +39,7 @@ void announce(Shell& shell) {
   Console& console = shell.console();
   console.clearScreen();
   for (int radius = 210; radius >= 5; radius -= 5) {
-    console.graphics().circle(150, 100, radius, 2);
+    console.graphics().circle({150, 100}, static_cast<float>(radius), 2);
     shell.delay(shell.speed().circleDelay);
   }
 }

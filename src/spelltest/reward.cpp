@@ -12,10 +12,10 @@ void rewardAnimation(Shell& shell) {
   // one ended at.
   for (int r = 123; r >= 24; r -= 3) {
     shell.delay(shell.speed().boxDelay);
-    graphics.box(160 - 3 * r, 99, 160, 99 - r, 2);
-    graphics.boxFrom(160 + 3 * r, 99, 2);
-    graphics.boxFrom(160, 99 + r, 2);
-    graphics.boxFrom(160 - 3 * r, 99, 2);
+    graphics.box({160 - 3 * r, 99}, {160, 99 - r}, 2);
+    graphics.boxFromLastPoint({160 + 3 * r, 99}, 2);
+    graphics.boxFromLastPoint({160, 99 + r}, 2);
+    graphics.boxFromLastPoint({160 - 3 * r, 99}, 2);
   }
   const std::string blanks(9, ' ');
   console.placeCursor(11, 16);

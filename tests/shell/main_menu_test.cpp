@@ -123,7 +123,7 @@ TEST_F(MainMenu, SeedsFromMinutesAndSeconds) {
   for (const Case& c : cases) {
     HeadlessDisplay d;
     d.setLocalTime(c.time);
-    Console console(d, d, printer, dir_.string());
+    Console console({d, d, speaker, BeepVia::TerminalBell, printer, dir_.string()});
     writeFile("KLOVIX10.MHZ", "33\r\n");
     static std::uint32_t seen = 0;
     CommandTable commands{};

@@ -34,6 +34,7 @@ TEST_F(Traps, HandledCodeShowsItsScreenAndRestartsTheCommand) {
     shell.discardState();
     shell.armTrap(TrapId::ListFileFile);
     if (++starts == 1) throw Failure{ErrorCode::FileNotFound};
+    shell.console().clearScreen();
     shell.console().print("second start");
     shell.console().waitKey();
   };

@@ -3,6 +3,7 @@
 #include "console/console.hpp"
 #include "present/headless/headless_display.hpp"
 #include "present/headless/headless_printer_port.hpp"
+#include "present/headless/headless_speaker.hpp"
 
 namespace klovix::testing {
 
@@ -10,7 +11,8 @@ namespace klovix::testing {
 struct HeadlessConsole {
   HeadlessDisplay display;
   HeadlessPrinterPort printer;
-  Console console{display, display, printer, "."};
+  HeadlessSpeaker speaker;
+  Console console{{display, display, speaker, BeepVia::TerminalBell, printer, "."}};
 
   std::string row(int r) const { return console.textScreen().rowText(r); }
   // The row's text from column `col` on, `length` characters.

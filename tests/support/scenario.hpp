@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "present/headless/headless_display.hpp"
 #include "present/headless/headless_printer_port.hpp"
+#include "present/headless/headless_speaker.hpp"
 #include "shell/shell.hpp"
 
 namespace klovix::testing {
@@ -34,7 +35,7 @@ class Scenario : public ::testing::Test {
   // Runs the program from its title screen; returns its exit status
   // (HeadlessDisplay::kScriptEndStatus when the keys ran out).
   int run(const CommandTable& commands = {}) {
-    Console console(display, display, printer, dir_.string());
+    Console console({display, display, speaker, BeepVia::TerminalBell, printer, dir_.string()});
     Shell shell(console, commands, 0.0);
     try {
       shell.run();
@@ -62,6 +63,7 @@ class Scenario : public ::testing::Test {
 
   HeadlessDisplay display;
   HeadlessPrinterPort printer;
+  HeadlessSpeaker speaker;
   std::filesystem::path dir_;
 
  private:
