@@ -60,7 +60,8 @@ std::vector<GraphicsScreen::Point> quarterEllipse(int rx, double ry) {
 
   std::vector<GraphicsScreen::Point> thin;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    const bool corner = i > 0 && i + 1 < path.size() && std::abs(path[i + 1].x - thin.back().x) <= 1 &&
+    const bool corner = i > 0 && i + 1 < path.size() &&
+                        std::abs(path[i + 1].x - thin.back().x) <= 1 &&
                         std::abs(path[i + 1].y - thin.back().y) <= 1;
     if (!corner) thin.push_back(path[i]);
   }
@@ -94,7 +95,10 @@ void GraphicsScreen::setColour(int background, int palette) {
   ++version_;
 }
 
-void GraphicsScreen::setDrawingColour(int colour) { drawingColour_ = checkedColour(colour); }
+void GraphicsScreen::setDrawingColour(int colour) {
+  drawingColour_ = checkedColour(colour);
+  ++version_;
+}
 
 void GraphicsScreen::plot(Point p, int colour) {
   const std::uint8_t c = checkedColour(colour);
@@ -155,7 +159,8 @@ void GraphicsScreen::putCell(int row, int col, std::uint8_t ch) {
 void GraphicsScreen::scrollUp() {
   const int lastTop = (kScrollRows - 1) * kCellPx;
   std::copy(pixels_.begin() + kCellPx, pixels_.begin() + lastTop + kCellPx, pixels_.begin());
-  std::for_each(pixels_.begin() + lastTop, pixels_.begin() + lastTop + kCellPx, [](auto& row) { row.fill(0); });
+  std::for_each(pixels_.begin() + lastTop, pixels_.begin() + lastTop + kCellPx,
+                [](auto& row) { row.fill(0); });
   ++version_;
 }
 

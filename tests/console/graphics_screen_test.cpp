@@ -76,11 +76,26 @@ TEST(GraphicsScreen, ClearBlanksEveryPixelAndKeepsTheColours) {
 
 TEST(GraphicsScreen, BadValuesFailWithIllegalFunctionCall) {
   const std::vector<std::pair<const char*, std::function<void(GraphicsScreen&)>>> cases = {
-      {"box colour 4", [](GraphicsScreen& g) { g.box({0, 0}, {5, 5}, 4); }},
-      {"box colour -1", [](GraphicsScreen& g) { g.boxFromLastPoint({5, 5}, -1); }},
-      {"circle colour 4", [](GraphicsScreen& g) { g.circle({5, 5}, 3, 4); }},
-      {"negative radius", [](GraphicsScreen& g) { g.circle({5, 5}, -2, 1); }},
-      {"plot colour 9", [](GraphicsScreen& g) { g.plot({5, 5}, 9); }},
+      {"box colour 4",
+       [](GraphicsScreen& g) {
+         g.box({0, 0}, {5, 5}, 4);
+       }},
+      {"box colour -1",
+       [](GraphicsScreen& g) {
+         g.boxFromLastPoint({5, 5}, -1);
+       }},
+      {"circle colour 4",
+       [](GraphicsScreen& g) {
+         g.circle({5, 5}, 3, 4);
+       }},
+      {"negative radius",
+       [](GraphicsScreen& g) {
+         g.circle({5, 5}, -2, 1);
+       }},
+      {"plot colour 9",
+       [](GraphicsScreen& g) {
+         g.plot({5, 5}, 9);
+       }},
       {"drawing colour 4", [](GraphicsScreen& g) { g.setDrawingColour(4); }},
       {"background 16", [](GraphicsScreen& g) { g.setColour(16, 1); }},
       {"palette 2", [](GraphicsScreen& g) { g.setColour(0, 2); }},
@@ -100,7 +115,8 @@ TEST(GraphicsScreen, BadValuesFailWithIllegalFunctionCall) {
 }
 
 TEST(GraphicsScreenBox, DrawsTheOutlineOnlyWhicheverCornerComesFirst) {
-  for (const auto& [from, to] : {std::pair{Point{10, 20}, Point{30, 40}}, std::pair{Point{30, 20}, Point{10, 40}}}) {
+  for (const auto& [from, to] :
+       {std::pair{Point{10, 20}, Point{30, 40}}, std::pair{Point{30, 20}, Point{10, 40}}}) {
     GraphicsScreen g;
     g.box(from, to, 2);
     const auto lit = litPixels(g);
@@ -171,7 +187,8 @@ bool enclosesCentre(const std::set<std::pair<int, int>>& shape, int reach) {
     const auto [x, y] = todo.back();
     todo.pop_back();
     if (std::abs(x) > reach || std::abs(y) > reach) return false;
-    for (const auto& next : {std::pair{x + 1, y}, std::pair{x - 1, y}, std::pair{x, y + 1}, std::pair{x, y - 1}}) {
+    for (const auto& next :
+         {std::pair{x + 1, y}, std::pair{x - 1, y}, std::pair{x, y + 1}, std::pair{x, y - 1}}) {
       if (!shape.count(next) && seen.insert(next).second) todo.push_back(next);
     }
   }
@@ -203,7 +220,8 @@ TEST_P(CircleOutline, IsAThinClosedSymmetricEllipseOfTheScreensAspect) {
 }
 
 // At radius 118 the nearest pixel to the curve would make one corner step.
-INSTANTIATE_TEST_SUITE_P(Radii, CircleOutline, testing::Values(1, 2, 3, 4, 5, 7, 10, 16, 25, 50, 99, 110, 118));
+INSTANTIATE_TEST_SUITE_P(Radii, CircleOutline,
+                         testing::Values(1, 2, 3, 4, 5, 7, 10, 16, 25, 50, 99, 110, 118));
 
 TEST(GraphicsScreenCircle, RadiusIsRoundedToAWholePixelHalvesToEven) {
   EXPECT_EQ(outline(3.4f), outline(3));
@@ -230,7 +248,8 @@ TEST(GraphicsScreenCircle, ClippedFigureIsTheVisiblePartOfTheWholeOne) {
   // A circle of radius 90 drawn near each edge shows exactly those pixels of
   // the same circle drawn in the middle that fall on the screen.
   const auto whole = outline(90);
-  for (const Point centre : {Point{10, 100}, Point{310, 100}, Point{160, 5}, Point{160, 190}, Point{0, 0}}) {
+  for (const Point centre :
+       {Point{10, 100}, Point{310, 100}, Point{160, 5}, Point{160, 190}, Point{0, 0}}) {
     std::set<std::pair<int, int>> visible;
     for (const auto& [dx, dy] : whole) {
       const int x = centre.x + dx;
@@ -309,9 +328,9 @@ TEST(GraphicsScreenText, ScrollingMovesTextRowsUpAndLeavesTheLastRowAlone) {
   std::set<std::pair<int, int>> expected;
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
-      expected.insert({x, y});              // from row 2 to row 1
-      expected.insert({8 + x, 176 + y});    // from row 24 to row 23
-      expected.insert({16 + x, 192 + y});   // row 25 stays
+      expected.insert({x, y});             // from row 2 to row 1
+      expected.insert({8 + x, 176 + y});   // from row 24 to row 23
+      expected.insert({16 + x, 192 + y});  // row 25 stays
     }
   }
   EXPECT_EQ(litPixels(g), expected);
@@ -320,9 +339,18 @@ TEST(GraphicsScreenText, ScrollingMovesTextRowsUpAndLeavesTheLastRowAlone) {
 TEST(GraphicsScreen, EveryChangeRaisesTheVersion) {
   GraphicsScreen g;
   const std::vector<std::function<void()>> changes = {
-      [&] { g.plot({1, 1}, 1); },         [&] { g.box({1, 1}, {4, 4}, 1); },
-      [&] { g.circle({50, 50}, 9, 1); }, [&] { g.putCell(1, 1, 'X'); },
-      [&] { g.scrollUp(); },              [&] { g.setColour(1, 0); },
+      [&] {
+        g.plot({1, 1}, 1);
+      },
+      [&] {
+        g.box({1, 1}, {4, 4}, 1);
+      },
+      [&] {
+        g.circle({50, 50}, 9, 1);
+      },
+      [&] { g.putCell(1, 1, 'X'); },
+      [&] { g.scrollUp(); },
+      [&] { g.setColour(1, 0); },
       [&] { g.clear(); },
   };
   for (const auto& change : changes) {

@@ -25,7 +25,8 @@ std::string hexCodePoint(char32_t cp) {
   return buf;
 }
 
-std::optional<std::pair<std::size_t, int>> findGlyph(const std::vector<NamedFont>& fonts, char32_t cp) {
+std::optional<std::pair<std::size_t, int>> findGlyph(const std::vector<NamedFont>& fonts,
+                                                     char32_t cp) {
   for (std::size_t i = 0; i < fonts.size(); ++i) {
     if (const auto glyph = fonts[i].font.glyphFor(cp)) return std::pair{i, *glyph};
   }
@@ -45,7 +46,8 @@ bool GlyphTable::has(int byte) const {
   return found == fallbacks.end() || found->second != "blank";
 }
 
-GlyphTable buildGlyphTable(const std::vector<NamedFont>& fonts, int heightPx, const GlyphTable* taller) {
+GlyphTable buildGlyphTable(const std::vector<NamedFont>& fonts, int heightPx,
+                           const GlyphTable* taller) {
   if (fonts.empty()) throw PsfError("no fonts given for 8x" + std::to_string(heightPx));
   for (const NamedFont& f : fonts) {
     if (f.font.widthPx != 8 || f.font.heightPx != heightPx) {
@@ -53,14 +55,17 @@ GlyphTable buildGlyphTable(const std::vector<NamedFont>& fonts, int heightPx, co
     }
     if (!f.font.hasUnicodeTable()) throw PsfError(f.name + " has no unicode table");
   }
-  if (taller && taller->heightPx != 2 * heightPx) throw PsfError("the taller table must be twice as high");
+  if (taller && taller->heightPx != 2 * heightPx)
+    throw PsfError("the taller table must be twice as high");
 
   GlyphTable table;
   table.heightPx = heightPx;
   table.rows.assign(static_cast<std::size_t>(256) * heightPx, 0);
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t cp = cp437ToUnicode(static_cast<std::uint8_t>(byte));
-    const std::span<std::uint8_t> out(table.rows.data() + byte * heightPx, heightPx);
+    const auto glyphSize = static_cast<std::size_t>(heightPx);
+    const auto out =
+        std::span(table.rows).subspan(static_cast<std::size_t>(byte) * glyphSize, glyphSize);
     auto copyFrom = [&](std::pair<std::size_t, int> found) {
       const auto bits = fonts[found.first].font.glyph(found.second);
       std::copy(bits.begin(), bits.end(), out.begin());
@@ -71,15 +76,19 @@ GlyphTable buildGlyphTable(const std::vector<NamedFont>& fonts, int heightPx, co
       continue;
     }
     if (taller && taller->has(byte)) {
-      squeeze(std::span(taller->rows).subspan(byte * taller->heightPx, taller->heightPx), out);
+      squeeze(std::span(taller->rows)
+                  .subspan(static_cast<std::size_t>(byte) * 2 * glyphSize, 2 * glyphSize),
+              out);
       table.fallbacks[byte] = "halved 8x" + std::to_string(taller->heightPx);
       continue;
     }
-    const auto alias = std::find_if(kAliases.begin(), kAliases.end(), [cp](const auto& a) { return a.first == cp; });
+    const auto alias = std::find_if(kAliases.begin(), kAliases.end(),
+                                    [cp](const auto& a) { return a.first == cp; });
     if (alias != kAliases.end()) {
       if (const auto found = findGlyph(fonts, alias->second)) {
         copyFrom(*found);
-        table.fallbacks[byte] = "alias " + hexCodePoint(alias->second) + " in " + fonts[found->first].name;
+        table.fallbacks[byte] =
+            "alias " + hexCodePoint(alias->second) + " in " + fonts[found->first].name;
         continue;
       }
     }

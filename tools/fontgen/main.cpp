@@ -25,7 +25,8 @@ std::string fallbackLine(const GlyphTable& table, int byte, const std::string& s
 void writeTable(std::ostream& out, const GlyphTable& table, const std::string& arrayName,
                 const std::string& functionName) {
   const int h = table.heightPx;
-  for (const auto& [byte, source] : table.fallbacks) out << "// " << fallbackLine(table, byte, source) << "\n";
+  for (const auto& [byte, source] : table.fallbacks)
+    out << "// " << fallbackLine(table, byte, source) << "\n";
   out << "constexpr std::array<std::uint8_t, 256 * " << h << "> " << arrayName << " = {\n";
   char buf[8];
   for (int byte = 0; byte < 256; ++byte) {
@@ -39,8 +40,8 @@ void writeTable(std::ostream& out, const GlyphTable& table, const std::string& a
   out << "};\n\n";
   out << "}  // namespace\n\n";
   out << "std::span<const std::uint8_t, " << h << "> " << functionName << "(std::uint8_t ch) {\n";
-  out << "  return std::span<const std::uint8_t, " << h << ">(" << arrayName << ".data() + ch * " << h
-      << ", " << h << ");\n";
+  out << "  return std::span<const std::uint8_t, " << h << ">(" << arrayName << ".data() + ch * "
+      << h << ", " << h << ");\n";
   out << "}\n\n";
 }
 
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
         return 2;
       } else {
         const std::string name = std::filesystem::path(arg).filename().string();
-        target->push_back({name, klovix::fontgen::parsePsf(klovix::fontgen::readMaybeGzipped(arg))});
+        target->push_back(
+            {name, klovix::fontgen::parsePsf(klovix::fontgen::readMaybeGzipped(arg))});
       }
     }
     const GlyphTable table16 = klovix::fontgen::buildGlyphTable(fonts16, 16);
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
     for (const auto& f : fonts16) out << ' ' << f.name;
     for (const auto& f : fonts8) out << ' ' << f.name;
     out << "\n// Do not edit.\n\n";
-    out << "#include \"console/font.hpp\"\n\n#include <array>\n\nnamespace klovix {\nnamespace {\n\n";
+    out << "#include \"console/font.hpp\"\n\n#include <array>\n\nnamespace klovix {\nnamespace "
+           "{\n\n";
     writeTable(out, table16, "kGlyphs8x16", "glyph8x16");
     out << "namespace {\n\n";
     writeTable(out, table8, "kGlyphs8x8", "glyph8x8");

@@ -30,7 +30,8 @@ std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
 void copyBitmaps(PsfFont& font, std::span<const std::uint8_t> bytes, std::size_t offset) {
   const std::size_t size = static_cast<std::size_t>(font.glyphCount) * font.bytesPerGlyph();
   if (bytes.size() < offset + size) throw PsfError("font file ends inside its glyphs");
-  font.bitmaps.assign(bytes.begin() + offset, bytes.begin() + offset + size);
+  const auto glyphs = bytes.subspan(offset, size);
+  font.bitmaps.assign(glyphs.begin(), glyphs.end());
 }
 
 void addMapping(PsfFont& font, char32_t cp, int glyph) { font.glyphOf.emplace(cp, glyph); }
@@ -127,7 +128,8 @@ PsfFont parsePsf2(std::span<const std::uint8_t> bytes) {
   const std::uint32_t charSize = le32(bytes, 20);
   const std::uint32_t height = le32(bytes, 24);
   const std::uint32_t width = le32(bytes, 28);
-  if (headerSize < kPsf2HeaderSize || headerSize > bytes.size()) throw PsfError("bad PSF2 header size");
+  if (headerSize < kPsf2HeaderSize || headerSize > bytes.size())
+    throw PsfError("bad PSF2 header size");
   if (width == 0 || height == 0 || width > 64 || height > 64 || length == 0 || length > 65536) {
     throw PsfError("PSF2 font with implausible dimensions");
   }
@@ -140,7 +142,8 @@ PsfFont parsePsf2(std::span<const std::uint8_t> bytes) {
     throw PsfError("PSF2 glyph size does not match its width and height");
   }
   copyBitmaps(font, bytes, headerSize);
-  if (flags & kPsf2HasUnicodeTable) readPsf2Table(font, bytes.subspan(headerSize + font.bitmaps.size()));
+  if (flags & kPsf2HasUnicodeTable)
+    readPsf2Table(font, bytes.subspan(headerSize + font.bitmaps.size()));
   return font;
 }
 
@@ -158,7 +161,8 @@ std::optional<int> PsfFont::glyphFor(char32_t cp) const {
 }
 
 PsfFont parsePsf(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() >= 2 && bytes[0] == kPsf1Magic0 && bytes[1] == kPsf1Magic1) return parsePsf1(bytes);
+  if (bytes.size() >= 2 && bytes[0] == kPsf1Magic0 && bytes[1] == kPsf1Magic1)
+    return parsePsf1(bytes);
   if (bytes.size() >= 4 && std::equal(kPsf2Magic.begin(), kPsf2Magic.end(), bytes.begin())) {
     return parsePsf2(bytes);
   }
