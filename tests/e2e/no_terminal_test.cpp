@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "process.hpp"
 #include "tmux_session.hpp"
@@ -49,12 +49,14 @@ TEST_P(HalfTerminalTest, SaysSoInOneLineAndEndsWithStatusTwo) {
   EXPECT_TRUE(isOneLine(err.str())) << "standard error: \"" << err.str() << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HalfTerminalTest,
-    ::testing::Values(HalfTerminalCase{"OutputRedirected", "tmux-256color", "%s >out.txt 2>err.txt"},
-                      HalfTerminalCase{"InputRedirected", "tmux-256color", "%s </dev/null 2>err.txt"},
-                      HalfTerminalCase{"UnknownTerminalType", "no-such-terminal", "%s 2>err.txt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HalfTerminalTest,
+                         ::testing::Values(HalfTerminalCase{"OutputRedirected", "tmux-256color",
+                                                            "%s >out.txt 2>err.txt"},
+                                           HalfTerminalCase{"InputRedirected", "tmux-256color",
+                                                            "%s </dev/null 2>err.txt"},
+                                           HalfTerminalCase{"UnknownTerminalType",
+                                                            "no-such-terminal", "%s 2>err.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace klovix::e2e

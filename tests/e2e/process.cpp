@@ -22,7 +22,8 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra
     const std::string entry(*e);
     const std::string name = entry.substr(0, entry.find('='));
     bool overridden = false;
-    for (const std::string& extra : extraEnv) overridden = overridden || extra.substr(0, extra.find('=')) == name;
+    for (const std::string& extra : extraEnv)
+      overridden = overridden || extra.substr(0, extra.find('=')) == name;
     if (!overridden) env.push_back(entry);
   }
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
@@ -60,10 +61,12 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
 
 }  // namespace
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& extraEnv) {
   int outPipe[2];
   int errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -76,7 +79,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
   std::vector<char*> argPtrs = pointers(args);
   std::vector<char*> envPtrs = pointers(env);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argPtrs[0], &actions, nullptr, argPtrs.data(), envPtrs.data());
+  const int spawned =
+      posix_spawnp(&pid, argPtrs[0], &actions, nullptr, argPtrs.data(), envPtrs.data());
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
@@ -103,7 +107,8 @@ bool onPath(const std::string& program) {
   std::size_t start = 0;
   while (start <= dirs.size()) {
     const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / program;
+    const std::filesystem::path candidate =
+        std::filesystem::path(dirs.substr(start, end - start)) / program;
     if (access(candidate.c_str(), X_OK) == 0) return true;
     start = end + 1;
   }

@@ -13,7 +13,8 @@ struct ProcessResult {
 
 // Runs `argv` (looked up on PATH) with standard input from /dev/null and
 // waits for it. `extraEnv` entries ("NAME=value") override the environment.
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& extraEnv = {});
 
 // Whether `program` can be found on PATH.
 bool onPath(const std::string& program);

@@ -99,7 +99,9 @@ std::size_t escapeSequence(std::string_view s, std::size_t i, TerminalCell& pen)
   }
   if (s[i + 1] == ']') {
     std::size_t j = i + 2;
-    while (j < s.size() && s[j] != '\a' && !(s[j] == '\033' && j + 1 < s.size() && s[j + 1] == '\\')) ++j;
+    while (j < s.size() && s[j] != '\a' &&
+           !(s[j] == '\033' && j + 1 < s.size() && s[j + 1] == '\\'))
+      ++j;
     return j < s.size() && s[j] == '\a' ? j + 1 : j + 2;
   }
   return i + 2;
@@ -159,7 +161,8 @@ std::string TerminalScreen::text40(int row) const {
 int TerminalScreen::foreground(int row, int col) const {
   const TerminalCell& c = cell(row, col);
   int colour = -1;
-  if (c.fg >= 0 && c.fg < 8) colour = kPaletteOfAnsi[static_cast<std::size_t>(c.fg)] + (c.bold ? 8 : 0);
+  if (c.fg >= 0 && c.fg < 8)
+    colour = kPaletteOfAnsi[static_cast<std::size_t>(c.fg)] + (c.bold ? 8 : 0);
   if (c.fg >= 8 && c.fg < 16) colour = kPaletteOfAnsi[static_cast<std::size_t>(c.fg - 8)] + 8;
   if (colour >= 0 && c.blink) colour += 16;
   return colour;

@@ -1,10 +1,9 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "screen_assertions.hpp"
 #include "tmux_session.hpp"
@@ -55,6 +54,19 @@ TEST_F(TitleScreenTest, CtrlCIsAKeyNotASignal) {
   EXPECT_EQ(session.waitForExit(), 0);
 }
 
+// A typed character is taken as its code-page byte when it has one; any other
+// rings the terminal's bell and is no key at all, so it cannot end the wait.
+TEST_F(TitleScreenTest, CharacterOutsideTheCodePageRingsTheBellAndIsNoKey) {
+  TmuxSession session;
+  ASSERT_TRUE(session.waitForText(21, 37, "Ver. - 1.0"));
+  session.typeText("\u20ac");
+  EXPECT_TRUE(session.waitForPaneFormat("#{window_bell_flag}", "1"));
+  EXPECT_FALSE(session.waitForExit(std::chrono::milliseconds(300)))
+      << "the refused key ended the wait";
+  session.typeText("\u00e9");
+  EXPECT_EQ(session.waitForExit(), 0);
+}
+
 // A terminal with only 8 colours shows the bright colours as bold; the
 // palette order is mapped the same way.
 TEST_F(TitleScreenTest, EightColourTerminalGetsTheSameColours) {
@@ -76,7 +88,8 @@ struct SignalCase {
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << "SIG" << c.name; }
 
-class EndingSignalTest : public TitleScreenTest, public ::testing::WithParamInterface<SignalCase> {};
+class EndingSignalTest : public TitleScreenTest,
+                         public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(EndingSignalTest, EndsWithStatusOfTheSignalAndRestoresTheTerminal) {
   TmuxSession session;

@@ -90,18 +90,20 @@ TmuxSession::TmuxSession(SessionOptions options)
             "set -g status off\n"
             "set -g remain-on-exit on\n"
             "set -g history-limit 0\n"
-            "set -g default-terminal " + options_.term + "\n");
+            "set -g default-terminal " +
+                options_.term + "\n");
   const std::string command =
       options_.commandLine.empty() ? shellQuote(programPath()) : options_.commandLine;
   // The shell stays as the program's parent to record its exit status, which
   // tmux alone does not tell apart from a death by signal. It then keeps the
   // pane alive, since tmux marks a dead pane's screen and hides its cursor.
   writeFile(baseDir_ / "run.sh", "TERM=" + shellQuote(options_.term) + "; export TERM\n" + "cd " +
-                                     shellQuote(workDir_.string()) + " || exit 99\n" + command + "\n" +
-                                     "echo $? > " + shellQuote(statusFile_.string()) + "\n" +
+                                     shellQuote(workDir_.string()) + " || exit 99\n" + command +
+                                     "\n" + "echo $? > " + shellQuote(statusFile_.string()) + "\n" +
                                      "exec sleep 86400\n");
-  tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(cols_), "-y", std::to_string(rows_), "-e",
-        "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8", "exec sh " + shellQuote((baseDir_ / "run.sh").string())});
+  tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(cols_), "-y",
+        std::to_string(rows_), "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8",
+        "exec sh " + shellQuote((baseDir_ / "run.sh").string())});
 }
 
 TmuxSession::~TmuxSession() {
@@ -111,23 +113,27 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::tmux(std::vector<std::string> args) {
-  std::vector<std::string> argv = {"tmux", "-u", "-S", socket_.string(), "-f", (baseDir_ / "tmux.conf").string()};
+  std::vector<std::string> argv = {"tmux",           "-u", "-S",
+                                   socket_.string(), "-f", (baseDir_ / "tmux.conf").string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProcess(argv, {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TMUX="}).out;
 }
 
 TerminalScreen TmuxSession::capture() {
-  return TerminalScreen::fromCapture(tmux({"capture-pane", "-p", "-e", "-N", "-t", kSession}), rows_, cols_);
+  return TerminalScreen::fromCapture(tmux({"capture-pane", "-p", "-e", "-N", "-t", kSession}),
+                                     rows_, cols_);
 }
 
-::testing::AssertionResult TmuxSession::waitUntil(const std::function<bool(const TerminalScreen&)>& ready,
-                                                  std::string_view what, std::chrono::milliseconds timeout) {
+::testing::AssertionResult TmuxSession::waitUntil(
+    const std::function<bool(const TerminalScreen&)>& ready, std::string_view what,
+    std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     TerminalScreen screen = capture();
     if (ready(screen)) return ::testing::AssertionSuccess();
     if (std::chrono::steady_clock::now() >= deadline) {
-      return ::testing::AssertionFailure() << "timed out waiting for " << what << "; the screen:\n" << screen.dump();
+      return ::testing::AssertionFailure() << "timed out waiting for " << what << "; the screen:\n"
+                                           << screen.dump();
     }
     std::this_thread::sleep_for(kPollInterval);
   }
@@ -139,7 +145,9 @@ TerminalScreen TmuxSession::capture() {
   std::ostringstream what;
   what << '"' << wanted << "\" at row " << row << ", column " << col;
   return waitUntil(
-      [&](const TerminalScreen& s) { return s.text(row, col, static_cast<int>(wanted.size())) == wanted; },
+      [&](const TerminalScreen& s) {
+        return s.text(row, col, static_cast<int>(wanted.size())) == wanted;
+      },
       what.str(), timeout);
 }
 
@@ -149,7 +157,9 @@ void TmuxSession::sendKeys(const std::vector<std::string>& keys) {
   tmux(args);
 }
 
-void TmuxSession::typeText(std::string_view text) { tmux({"send-keys", "-t", kSession, "-l", std::string(text)}); }
+void TmuxSession::typeText(std::string_view text) {
+  tmux({"send-keys", "-t", kSession, "-l", std::string(text)});
+}
 
 void TmuxSession::resize(int cols, int rows) {
   tmux({"resize-window", "-t", kSession, "-x", std::to_string(cols), "-y", std::to_string(rows)});
@@ -187,14 +197,16 @@ std::string TmuxSession::paneFormat(std::string_view format) {
   return out;
 }
 
-::testing::AssertionResult TmuxSession::waitForPaneFormat(std::string_view format, std::string_view expected,
+::testing::AssertionResult TmuxSession::waitForPaneFormat(std::string_view format,
+                                                          std::string_view expected,
                                                           std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     const std::string got = paneFormat(format);
     if (got == expected) return ::testing::AssertionSuccess();
     if (std::chrono::steady_clock::now() >= deadline) {
-      return ::testing::AssertionFailure() << format << " stayed \"" << got << "\", not \"" << expected << '"';
+      return ::testing::AssertionFailure()
+             << format << " stayed \"" << got << "\", not \"" << expected << '"';
     }
     std::this_thread::sleep_for(kPollInterval);
   }

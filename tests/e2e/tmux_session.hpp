@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -9,8 +10,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "terminal_screen.hpp"
 
@@ -50,7 +49,8 @@ class TmuxSession {
   TerminalScreen capture();
   // Polls the screen until `ready` holds; the failure carries the last screen.
   ::testing::AssertionResult waitUntil(const std::function<bool(const TerminalScreen&)>& ready,
-                                       std::string_view what, std::chrono::milliseconds timeout = kDefaultTimeout);
+                                       std::string_view what,
+                                       std::chrono::milliseconds timeout = kDefaultTimeout);
   ::testing::AssertionResult waitForText(int row, int col, std::string_view text,
                                          std::chrono::milliseconds timeout = kDefaultTimeout);
 

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tmux_session.hpp"
 
@@ -27,7 +27,8 @@ TEST(WindowSizeTest, SmallWindowHoldsTheProgramAndKeepsItsKeys) {
   session.resize(79, 25);
   ASSERT_TRUE(session.waitForText(1, 1, kNotice));
   session.typeText("x");
-  EXPECT_FALSE(session.waitForExit(std::chrono::milliseconds(300))) << "the key reached a held program";
+  EXPECT_FALSE(session.waitForExit(std::chrono::milliseconds(300)))
+      << "the key reached a held program";
 
   session.resize(100, 30);
   EXPECT_EQ(session.waitForExit(), 0);

@@ -10,7 +10,9 @@ namespace klovix {
 namespace {
 
 constexpr DecodedInput character(std::uint8_t ch) { return {InputKind::Key, Key::character(ch)}; }
-constexpr DecodedInput extended(std::uint8_t scanCode) { return {InputKind::Key, Key::extended(scanCode)}; }
+constexpr DecodedInput extended(std::uint8_t scanCode) {
+  return {InputKind::Key, Key::extended(scanCode)};
+}
 
 std::optional<std::uint8_t> scanOfFunctionKey(int code) {
   const int n = code - KEY_F0;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "present/terminal/colour_map.hpp"
+#include "present/terminal/terminal_type.hpp"
 
 namespace klovix {
 namespace {
@@ -41,7 +42,8 @@ bool keyCodeInUse(int code) {
 // to a free code when nothing else claims it.
 int extendedKeyCode(const char* capName, const char* xtermSequence) {
   const char* sequence = tigetstr(capName);
-  if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) sequence = xtermSequence;
+  if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1))
+    sequence = xtermSequence;
   const int code = key_defined(sequence);
   if (code > 0) return code;
   if (code < 0) return -1;  // a prefix of another key: cannot be bound
@@ -88,12 +90,11 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::open(std::string& problem) {
   // The size comes from the terminal, never from LINES and COLUMNS, so that
   // SIGWINCH can follow it.
   use_tioctl(TRUE);
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  SCREEN* screen = knownTerminalType(problem) ? newterm(nullptr, stdout, stdin) : nullptr;
   if (screen == nullptr) {
     close(signalFd);
     sigprocmask(SIG_SETMASK, &oldMask, nullptr);
-    const char* term = std::getenv("TERM");
-    problem = std::string("cannot use the terminal type \"") + (term ? term : "") + "\"";
+    if (problem.empty()) problem = "cannot set up the terminal";
     return nullptr;
   }
   return std::unique_ptr<TerminalDisplay>(new TerminalDisplay(screen, signalFd, oldMask));
@@ -132,16 +133,22 @@ TerminalDisplay::~TerminalDisplay() {
 }
 
 void TerminalDisplay::present(const Frame& frame) {
-  shown_.mode = frame.mode;
-  shown_.widthCols = frame.widthCols;
-  shown_.cursorVisible = frame.cursorVisible;
-  shown_.cursorRow = frame.cursorRow;
-  shown_.cursorCol = frame.cursorCol;
+  Snapshot next;
+  next.mode = frame.mode;
+  next.widthCols = frame.widthCols;
+  next.cursorVisible = frame.cursorVisible;
+  next.cursorRow = frame.cursorRow;
+  next.cursorCol = frame.cursorCol;
+  next.graphics = frame.graphics;
   if (frame.text != nullptr) {
     for (int r = 1; r <= TextScreen::kRows; ++r) {
-      for (int c = 1; c <= frame.widthCols; ++c) shown_.cells[r - 1][c - 1] = frame.text->cell(r, c);
+      for (int c = 1; c <= frame.widthCols; ++c) next.cells[r - 1][c - 1] = frame.text->cell(r, c);
     }
   }
+  // A program that polls the keyboard in a loop presents the same text screen
+  // again and again; only the graphics screen can change unseen here.
+  if (haveFrame_ && frame.mode == ScreenMode::Text && next == shown_) return;
+  shown_ = next;
   haveFrame_ = true;
   draw();
 }
@@ -169,9 +176,9 @@ void TerminalDisplay::draw() {
 
 void TerminalDisplay::drawNotice() {
   curs_set(0);
-  const std::string notice = "Please make the window at least " + std::to_string(kNeededCols) + " x " +
-                             std::to_string(kNeededRows) + " (now " + std::to_string(COLS) + " x " +
-                             std::to_string(LINES) + ").";
+  const std::string notice = "Please make the window at least " + std::to_string(kNeededCols) +
+                             " x " + std::to_string(kNeededRows) + " (now " + std::to_string(COLS) +
+                             " x " + std::to_string(LINES) + ").";
   mvaddnstr(0, 0, notice.c_str(), COLS);
 }
 
@@ -191,8 +198,9 @@ void TerminalDisplay::drawText() {
 }
 
 void TerminalDisplay::drawGraphics() {
-  // Until the graphics screen is drawn on the terminal, show the text layer
-  // the console keeps on it, in the 40-column layout.
+  // The hook for drawing shown_.graphics on the terminal. Until that exists,
+  // the text layer that the console keeps on the graphics screen stands in,
+  // in the 40-column layout.
   drawText();
 }
 
@@ -278,8 +286,9 @@ void TerminalDisplay::resize() {
 void TerminalDisplay::readKeys() {
   wint_t value = 0;
   for (int got = wget_wch(stdscr, &value); got != ERR; got = wget_wch(stdscr, &value)) {
-    const DecodedInput input = got == KEY_CODE_YES ? decodeKeyCode(static_cast<int>(value), extendedKeys_)
-                                                   : decodeCharacter(static_cast<char32_t>(value));
+    const DecodedInput input = got == KEY_CODE_YES
+                                   ? decodeKeyCode(static_cast<int>(value), extendedKeys_)
+                                   : decodeCharacter(static_cast<char32_t>(value));
     if (input.kind == InputKind::Key) {
       pending_.push_back(input.key);
     } else if (input.kind == InputKind::Refused) {

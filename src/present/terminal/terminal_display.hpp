@@ -50,7 +50,9 @@ class TerminalDisplay : public Display {
     bool cursorVisible = false;
     int cursorRow = 1;
     int cursorCol = 1;
+    const GraphicsScreen* graphics = nullptr;  // the console's, set in graphics mode
     std::array<std::array<Cell, TextScreen::kMaxCols>, TextScreen::kRows> cells{};
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
   };
 
   TerminalDisplay(::screen* screen, int signalFd, const sigset_t& oldMask);
