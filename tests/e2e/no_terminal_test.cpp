@@ -29,6 +29,8 @@ struct HalfTerminalCase {
   const char* commandLine;  // run in the working directory; %s is the program
 };
 
+// gtest looks this name up to print a case.
+// NOLINTNEXTLINE(readability-identifier-naming)
 void PrintTo(const HalfTerminalCase& c, std::ostream* os) { *os << c.name; }
 
 class HalfTerminalTest : public ::testing::TestWithParam<HalfTerminalCase> {};

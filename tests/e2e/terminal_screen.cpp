@@ -129,7 +129,8 @@ TerminalScreen TerminalScreen::fromCapture(std::string_view capture, int rows, i
     } else {
       const std::size_t len = utf8Length(static_cast<unsigned char>(c));
       if (col < cols) {
-        TerminalCell& cell = screen.cells_[static_cast<std::size_t>(row * cols + col)];
+        const int index = row * cols + col;
+        TerminalCell& cell = screen.cells_[static_cast<std::size_t>(index)];
         cell = pen;
         cell.ch = std::string(capture.substr(i, len));
       }
@@ -143,7 +144,8 @@ TerminalScreen TerminalScreen::fromCapture(std::string_view capture, int rows, i
 const TerminalCell& TerminalScreen::cell(int row, int col) const {
   static const TerminalCell kOutside{"", -1, -1, false, false, false};
   if (row < 1 || row > rows_ || col < 1 || col > cols_) return kOutside;
-  return cells_[static_cast<std::size_t>((row - 1) * cols_ + (col - 1))];
+  const int index = (row - 1) * cols_ + (col - 1);
+  return cells_[static_cast<std::size_t>(index)];
 }
 
 std::string TerminalScreen::text(int row, int col, int length) const {

@@ -86,6 +86,8 @@ struct SignalCase {
   const char* name;
 };
 
+// gtest looks this name up to print a case.
+// NOLINTNEXTLINE(readability-identifier-naming)
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << "SIG" << c.name; }
 
 class EndingSignalTest : public TitleScreenTest,

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -42,8 +43,10 @@ bool keyCodeInUse(int code) {
 // to a free code when nothing else claims it.
 int extendedKeyCode(const char* capName, const char* xtermSequence) {
   const char* sequence = tigetstr(capName);
-  if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1))
+  // (char*)-1 would mean that the name is no string capability.
+  if (sequence == nullptr || reinterpret_cast<std::intptr_t>(sequence) == -1) {
     sequence = xtermSequence;
+  }
   const int code = key_defined(sequence);
   if (code > 0) return code;
   if (code < 0) return -1;  // a prefix of another key: cannot be bound
