@@ -1,2 +1,86 @@
 #pragma once
-// Placeholder: the ncursesw backend is being written.
+
+#include <signal.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/display.hpp"
+#include "console/text_screen.hpp"
+#include "present/terminal/glyph_table.hpp"
+#include "present/terminal/key_decoder.hpp"
+
+struct screen;  // the curses SCREEN, kept out of this header with its macros
+
+namespace klovix {
+
+// The program's screen and keyboard on the terminal of standard input and
+// output, through ncursesw. The screen stands at the top left of the
+// terminal; a 40-column cell takes two terminal columns. While the terminal
+// is smaller than 80 x 25 a notice asks for a larger window and the program
+// is held, its keys kept for later.
+//
+// Terminating signals (SIGINT, SIGQUIT, SIGTERM, SIGHUP) and SIGWINCH are
+// blocked for the object's lifetime and read from a signalfd, so a signal
+// ends the program through waitInput and the destructor restores the
+// terminal. Child processes inherit the blocked mask and must reset it.
+class TerminalDisplay : public Display {
+ public:
+  // Opens the terminal. Without a usable terminal on standard input and
+  // output it returns nullptr and says why in `problem`.
+  static std::unique_ptr<TerminalDisplay> open(std::string& problem);
+
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+  // Restores the terminal (endwin); the program's last screen goes with the
+  // terminal's alternate screen.
+  ~TerminalDisplay() override;
+
+  void present(const Frame& frame) override;
+  WaitResult waitInput(std::optional<TimePoint> deadline, std::vector<Key>& keys) override;
+  TimePoint now() override { return MonoClock::now(); }
+  void bell() override;
+
+ private:
+  struct Snapshot {
+    ScreenMode mode = ScreenMode::Text;
+    int widthCols = 80;
+    bool cursorVisible = false;
+    int cursorRow = 1;
+    int cursorCol = 1;
+    const GraphicsScreen* graphics = nullptr;  // the console's, set in graphics mode
+    std::array<std::array<Cell, TextScreen::kMaxCols>, TextScreen::kRows> cells{};
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+  };
+
+  TerminalDisplay(::screen* screen, int signalFd, const sigset_t& oldMask);
+
+  bool tooSmall() const;
+  void draw();
+  void drawNotice();
+  void drawText();
+  void drawGraphics();
+  void putCell(int y, int x, const Cell& cell);
+  void placeCursor();
+
+  // Sleeps until input, a signal or the timeout; handles signals. Returns an
+  // end status when the program must end.
+  std::optional<int> sleepOnInput(std::optional<TimePoint> deadline);
+  std::optional<int> takeSignals();
+  void resize();
+  void readKeys();
+
+  ::screen* screen_;
+  int signalFd_;
+  sigset_t oldMask_;
+  int colours_ = 0;
+  ExtendedKeyCodes extendedKeys_;
+  GlyphTable glyphs_{};
+  Snapshot shown_;
+  bool haveFrame_ = false;
+  std::vector<Key> pending_;
+};
+
+}  // namespace klovix

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <array>
+
+namespace klovix {
+
+// The wide character the terminal shows for each byte: bytes 32-126 as
+// themselves, every other byte as its code-page-437 glyph, so that no byte
+// ever reaches the terminal as a control code. A glyph that the current
+// locale cannot encode, or that is not one column wide, shows as "?".
+using GlyphTable = std::array<wchar_t, 256>;
+
+GlyphTable glyphTableForLocale();
+
+}  // namespace klovix
