@@ -186,3 +186,30 @@ TEST(ReadNumber, OverflowIsShownBeforeAskingAgain) {
 
 }  // namespace
 }  // namespace klovix
+
+namespace klovix {
+namespace {
+
+TEST(KeyPoll, GivesNothingOrTheOldestKeyInItsTwoForms) {
+  testing::HeadlessConsole h;
+  EXPECT_EQ(h.console.keyPoll(), "");
+  h.display.typeAhead("a");
+  h.display.typeAheadKey(Key::extended(scan::kF1));
+  EXPECT_EQ(h.console.keyPoll(), "a");
+  EXPECT_EQ(h.console.keyPoll(), std::string("\0\x3b", 2));
+  EXPECT_EQ(h.console.keyPoll(), "");
+}
+
+TEST(DiscardTypeAhead, DropsWhatArrivedDuringAPause) {
+  testing::HeadlessConsole h;
+  h.display.typeAhead("zz");
+  h.console.pause(std::chrono::milliseconds(5));
+  h.display.type("a");
+  h.console.discardTypeAhead();
+  EXPECT_EQ(h.console.waitKey(), Key::character('a'));
+  ASSERT_EQ(h.display.pauses().size(), 1u);
+  EXPECT_EQ(h.display.pauses()[0], std::chrono::milliseconds(5));
+}
+
+}  // namespace
+}  // namespace klovix

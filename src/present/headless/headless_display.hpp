@@ -27,6 +27,7 @@ class HeadlessDisplay : public Display, public WallClock {
   // Keys that arrive during the program's next wait of any kind (a pause or
   // a poll), e.g. keys typed while an animation runs.
   void typeAhead(std::string_view chars);
+  void typeAheadKey(Key key) { early_.push_back(key); }
 
   void setLocalTime(const LocalTime& t) { localTime_ = t; }
 
