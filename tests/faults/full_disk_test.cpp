@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "command_list.hpp"
+#include "support/scenario.hpp"
+
+namespace klovix {
+namespace {
+
+using testing::Scenario;
+
+// A scenario whose directory is a small file system of its own, so the tests
+// can fill it up or make it read-only. Needs root; skipped otherwise.
+class SmallDisk : public Scenario {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+
+  // Takes every free byte of the disk with a file of its own.
+  void fillDisk() {
+    std::ofstream filler(dir_ / "FILLER.DAT", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+    filler.close();
+    // Whatever the last partial write left: take single bytes until none fits.
+    std::ofstream rest(dir_ / "REST.DAT", std::ios::binary);
+    while (rest.put('x') && rest.flush()) {
+    }
+  }
+
+  void readOnly() { ASSERT_EQ(::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0); }
+
+  bool mounted_ = false;
+};
+
+const std::string kList = "\"CAT\"\r\n\"ICE CREAM\"\r\n";
+const std::string kReport = "\"03-14-1994\",\"A \",95,10,21,22,1,\"WEEK1.FIL\"\r\n";
+
+TEST_F(SmallDisk, MakingAListOnAFullDiskReturnsToTheMenuAndKeepsTheOtherFiles) {
+  writeFile("KLOVIX10.MHZ", "33\r\n");
+  writeFile("WEEK1.FIL", kList);
+  writeFile("KIM.RPT", kReport);
+  fillDisk();
+  // A long list: its words cannot all be written.
+  std::string keys = " 1big\r3000\r";
+  for (int i = 0; i < 3000; ++i) keys += "abcdefghijklmnopqrstuvwxyz\r";
+  display.type(keys);
+  display.type("0");
+  // The words left after the failure are typed at the menu, which ignores them.
+  EXPECT_EQ(run(menuCommands()), 0);
+  EXPECT_EQ(at(8, 35, 9), "MAIN MENU");
+  EXPECT_LT(readFile("BIG.FIL").size(), 3000u * 30) << "the disk never filled up";
+  EXPECT_EQ(readFile("WEEK1.FIL"), kList);
+  EXPECT_EQ(readFile("KIM.RPT"), kReport);
+  EXPECT_EQ(readFile("KLOVIX10.MHZ"), "33\r\n");
+}
+
+TEST_F(SmallDisk, AppendingARecordOnAFullDiskLeavesTheReportAsItWas) {
+  writeFile("KLOVIX10.MHZ", "33\r\n");
+  writeFile("ONE.FIL", "\"CAT\"\r\n");
+  // An enrolled student's empty report: its first record needs a block the
+  // full disk does not have.
+  writeFile("KIM.RPT", "");
+  fillDisk();
+  // A test of a one-word list answered right twice; the record cannot be written.
+  display.type(" 6kim\rone\r cat\rcat\r");
+  display.type("0");
+  EXPECT_EQ(run(menuCommands()), 0);
+  EXPECT_EQ(at(8, 35, 9), "MAIN MENU");
+  EXPECT_EQ(readFile("KIM.RPT"), "");
+}
+
+TEST_F(SmallDisk, ReadOnlyDirectoryKeepsTheChosenSpeedAndRefusesNewFiles) {
+  writeFile("WEEK1.FIL", kList);
+  readOnly();
+  // First run: the speed cannot be saved, yet the menu shows it and does not
+  // ask again; making a list fails back to the menu without a message.
+  display.type(" 5");
+  display.type("1new\r");
+  display.type("2week1\rk");
+  display.type("0");
+  EXPECT_EQ(run(menuCommands()), 0);
+  EXPECT_EQ(at(8, 71, 6), "33 MHZ");
+  EXPECT_FALSE(exists("KLOVIX10.MHZ"));
+  EXPECT_FALSE(exists("NEW.FIL"));
+  EXPECT_EQ(readFile("WEEK1.FIL"), kList);
+}
+
+TEST_F(SmallDisk, SpeedFileThatCannotBeReadOrReplacedDoesNotLoop) {
+  std::filesystem::create_directory(dir_ / "KLOVIX10.MHZ");
+  display.type(" 4");  // the speed menu once, then the menu with the choice
+  display.type("0");
+  EXPECT_EQ(run(menuCommands()), 0);
+  EXPECT_EQ(at(8, 71, 6), "25 MHZ");
+}
+
+}  // namespace
+}  // namespace klovix
