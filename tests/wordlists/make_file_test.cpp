@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"NegativeCountIsAskedAgain", "-1\r1\rx\r", "\"X\"\r\n", 1},
         EntryCase{"CountNotANumberIsReadAgain", "two\r1\rx\r", "\"X\"\r\n", 0},
         EntryCase{"WordOf34Characters", "1\r" + k34 + "\r", "\"ABCDEFGHIJKLMNOPQABCDEFGHIJKLMNOPQ\"\r\n", 0},
+        EntryCase{"QuotesDoNotCountTowardsTheLength", "1\r  \"" + k34 + "\"  \r",
+                  "\"ABCDEFGHIJKLMNOPQABCDEFGHIJKLMNOPQ\"\r\n", 0},
         EntryCase{"WordOf35CharactersIsAskedAgain", "1\r" + k34 + "x\rk" + "ok\r", "\"OK\"\r\n", 1},
         EntryCase{"EmptyAndBlankWordsAreAskedAgain", "1\r\r   \rx\r", "\"X\"\r\n", 2},
         EntryCase{"QuotedWordKeepsBlanksAndComma", "1\r\" ice, cream \"\r", "\" ICE, CREAM \"\r\n", 0},
