@@ -24,11 +24,11 @@ class DeleteFile : public WordListScenario {
 };
 
 TEST_F(DeleteFile, LowerCaseNameDeletesTheUpperCaseList) {
-  EXPECT_EQ(runWith(" 4week1\r0"), 0);
+  EXPECT_EQ(runWith(" 4week1\r2"), kScriptEnd);
   EXPECT_EQ(wordListFiles(), Names{"WEEK2.FIL"});
   EXPECT_TRUE(exists("WEEK1.RPT"));
   EXPECT_EQ(display.bells(), 0);
-  EXPECT_TRUE(showsMainMenu()) << screenDump();
+  EXPECT_EQ(row(2), "WEEK2   .FIL      " + std::string(62, ' ')) << screenDump();
 }
 
 TEST_F(DeleteFile, TheNameCanBeMadeAgainAfterwards) {

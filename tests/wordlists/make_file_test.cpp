@@ -80,8 +80,9 @@ TEST_F(MakeFile, NegativeCountLeavesTheFileEmptyWhileItAsksAgain) {
   EXPECT_TRUE(exists("WEEK1.FIL"));
   EXPECT_EQ(readFile("WEEK1.FIL"), "");
   EXPECT_EQ(display.bells(), 1);
-  EXPECT_EQ(at(12, 2, 37), "How many Words do you want in File ( ") << screenDump();
-  EXPECT_EQ(findRow("Redo"), 0);
+  EXPECT_EQ(row(12), " How many Words do you want in File ( WEEK1.FIL ) ? " + std::string(28, ' '))
+      << screenDump();
+  EXPECT_EQ(row(13), std::string(80, ' '));
 }
 
 TEST_F(MakeFile, CountQuestionScreen) {
@@ -141,6 +142,21 @@ TEST_F(MakeFile, TooLongWordAsksForTheSameNumberAgain) {
   EXPECT_EQ(runWith(" 1week1\r2\ra\r" + k34 + "x\rk"), kScriptEnd);
   EXPECT_EQ(at(12, 1, 30), "  Please Enter Word ( # 2 ) ? ") << screenDump();
   EXPECT_EQ(at(10, 29, 5), "START");
+}
+
+TEST_F(MakeFile, CommaOutsideQuotesAsksToRedoTheLine) {
+  EXPECT_EQ(runWith(" 1week1\r1\rice,cream\r"), kScriptEnd);
+  EXPECT_EQ(at(12, 1, 39), "  Please Enter Word ( # 1 ) ? ice,cream") << screenDump();
+  EXPECT_EQ(row(13), std::string(80, ' '));
+  EXPECT_EQ(row(14), "Redo from start" + std::string(65, ' '));
+  EXPECT_EQ(display.bells(), 0);
+}
+
+TEST_F(MakeFile, RefusedWordIsAskedForOnAFreshScreen) {
+  EXPECT_EQ(runWith(" 1week1\r1\rsay\"hi\r"), kScriptEnd);
+  EXPECT_EQ(row(12), "  Please Enter Word ( # 1 ) ? " + std::string(50, ' ')) << screenDump();
+  EXPECT_EQ(row(13), std::string(80, ' '));
+  EXPECT_EQ(display.bells(), 1);
 }
 
 TEST_F(MakeFile, EmptyWordAsksForTheSameNumberAgain) {

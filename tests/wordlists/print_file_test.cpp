@@ -8,7 +8,6 @@
 namespace klovix {
 namespace {
 
-using testing::repeated;
 using testing::wordListBytes;
 using testing::WordListScenario;
 constexpr int kScriptEnd = HeadlessDisplay::kScriptEndStatus;
@@ -51,31 +50,68 @@ TEST_F(PrintFile, EmptyListPrintsTheHeaderAndTwoLineEnds) {
   EXPECT_EQ(printer.jobs()[0].bytes, printedHeader("EMPTY") + "\r\n\r\n");
 }
 
-// A port that notes what the screen shows when the printout is handed over.
-class ScreenWatchingPort : public HeadlessPrinterPort {
+// A printer that refuses its first printouts, and notes what the screen
+// shows whenever a printout is handed over.
+class WatchedPrinter : public HeadlessPrinterPort {
  public:
+  int refusedChecks = 0;
+  int refusedSubmits = 0;
   const TextScreen* screen = nullptr;
-  std::vector<std::string> rows;
+  std::vector<std::string> rowsAtSubmit;
 
+  PrinterStatus check() override {
+    HeadlessPrinterPort::check();
+    if (refusedChecks == 0) return PrinterStatus::Ok;
+    --refusedChecks;
+    return PrinterStatus::WriteFailure;
+  }
   PrinterStatus submit(std::string_view title, std::string_view bytes) override {
-    for (int r = 1; r <= TextScreen::kRows; ++r) rows.push_back(screen->rowText(r));
-    return HeadlessPrinterPort::submit(title, bytes);
+    rowsAtSubmit.clear();
+    for (int r = 1; r <= TextScreen::kRows; ++r) rowsAtSubmit.push_back(screen->rowText(r));
+    if (refusedSubmits == 0) return HeadlessPrinterPort::submit(title, bytes);
+    --refusedSubmits;
+    return PrinterStatus::WriteFailure;
   }
 };
 
-TEST_F(PrintFile, TheScreenStaysEmptyWhilePrinting) {
-  ScreenWatchingPort port;
-  Console console({display, display, speaker, BeepVia::TerminalBell, port, dir_.string()});
-  port.screen = &console.textScreen();
-  Shell shell(console, menuCommands(), 0.0);
-  display.type(" 3week1\r0");
-  try {
-    shell.run();
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exitStatus, 0);
+class PrintFileOnWatchedPrinter : public PrintFile {
+ protected:
+  int runOn(std::string_view keys) {
+    Console console({display, display, speaker, BeepVia::TerminalBell, port, dir_.string()});
+    port.screen = &console.textScreen();
+    Shell shell(console, menuCommands(), 0.0);
+    display.type(keys);
+    try {
+      shell.run();
+    } catch (const ProgramEnd& end) {
+      return end.exitStatus;
+    }
   }
+  const std::string wholePrintout = printedHeader("WEEK1") + "  1 ) cat     " + "  2 ) DOG     " +
+                                    "  3 ) ICE CREAM" + std::string(13, ' ') + "\r\n\r\n";
+  WatchedPrinter port;
+};
+
+TEST_F(PrintFileOnWatchedPrinter, TheScreenStaysEmptyWhilePrinting) {
+  EXPECT_EQ(runOn(" 3week1\r0"), 0);
   ASSERT_EQ(port.jobs().size(), 1u);
-  EXPECT_EQ(port.rows, std::vector<std::string>(TextScreen::kRows, std::string(80, ' ')));
+  EXPECT_EQ(port.rowsAtSubmit, std::vector<std::string>(TextScreen::kRows, std::string(80, ' ')));
+}
+
+TEST_F(PrintFileOnWatchedPrinter, PrinterSwitchedOnAfterTheScreenPrintsTheList) {
+  port.refusedChecks = 1;
+  EXPECT_EQ(runOn(" 3week1\rkweek1\r0"), 0);
+  ASSERT_EQ(port.jobs().size(), 1u);
+  EXPECT_EQ(port.jobs()[0].bytes, wholePrintout);
+  EXPECT_EQ(display.bells(), 1);
+}
+
+TEST_F(PrintFileOnWatchedPrinter, PrintoutRefusedAtTheEndIsPrintedWholeNextTime) {
+  port.refusedSubmits = 1;
+  EXPECT_EQ(runOn(" 3week1\rkweek1\r0"), 0);
+  ASSERT_EQ(port.jobs().size(), 1u);
+  EXPECT_EQ(port.jobs()[0].bytes, wholePrintout);
+  EXPECT_EQ(display.bells(), 1);
 }
 
 TEST_F(PrintFile, PrinterNotOnShowsItsScreen) {
