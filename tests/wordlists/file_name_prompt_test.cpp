@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "support/word_list_scenario.hpp"
+
+namespace klovix {
+namespace {
+
+using testing::WordListScenario;
+constexpr int kScriptEnd = HeadlessDisplay::kScriptEndStatus;
+
+class FileNamePrompt : public WordListScenario {
+ protected:
+  void writeLists(std::initializer_list<const char*> names) {
+    for (const char* name : names) writeFile(name, "\"CAT\"\r\n");
+  }
+  std::string pathLine() const {
+    std::string path = std::filesystem::canonical(dir_).string();
+    path.resize(80, ' ');
+    return path;
+  }
+  void expectBytesFreeLine(int r) const {
+    EXPECT_TRUE(std::regex_match(row(r), std::regex(" [0-9]+ Bytes free *"))) << screenDump();
+  }
+};
+
+TEST_F(FileNamePrompt, WithoutListsShowsThePathLineOnly) {
+  writeFile("STUDENT.RPT", "");
+  EXPECT_EQ(runWith(" 1"), kScriptEnd);
+  EXPECT_EQ(row(1), pathLine()) << screenDump();
+  EXPECT_EQ(row(2), std::string(80, ' '));
+  EXPECT_EQ(row(3), "Enter NAME of File you want to ( MAKE ) ? " + std::string(38, ' '));
+  EXPECT_EQ(display.bells(), 0);
+}
+
+TEST_F(FileNamePrompt, FourListsFillOneLineAndLeaveAnEmptyRow) {
+  writeLists({"A.FIL", "BB.FIL", "CCCCCCCC.FIL", "D1.FIL"});
+  writeFile("STUDENT.RPT", "");
+  EXPECT_EQ(runWith(" 1"), kScriptEnd);
+  EXPECT_EQ(row(1), pathLine()) << screenDump();
+  EXPECT_EQ(row(2), "A       .FIL      BB      .FIL      CCCCCCCC.FIL      D1      .FIL      " +
+                        std::string(8, ' '));
+  EXPECT_EQ(row(3), std::string(80, ' '));
+  expectBytesFreeLine(4);
+  EXPECT_EQ(row(5), std::string(80, ' '));
+  EXPECT_EQ(at(6, 1, kQuestion.size()), kQuestion);
+}
+
+TEST_F(FileNamePrompt, FifthListStartsTheNextLine) {
+  writeLists({"A.FIL", "B.FIL", "C.FIL", "D.FIL", "E.FIL"});
+  EXPECT_EQ(runWith(" 1"), kScriptEnd);
+  for (int col : {1, 19, 37, 55}) EXPECT_EQ(at(2, col, 5), std::string(1, 'A' + (col - 1) / 18) + "    ") << col;
+  EXPECT_EQ(row(3), "E       .FIL      " + std::string(62, ' ')) << screenDump();
+  expectBytesFreeLine(4);
+  EXPECT_EQ(row(5), std::string(80, ' '));
+  EXPECT_EQ(at(6, 1, kQuestion.size()), kQuestion);
+}
+
+TEST_F(FileNamePrompt, Colours) {
+  writeLists({"WEEK1.FIL"});
+  EXPECT_EQ(runWith(" 1ab"), kScriptEnd);
+  EXPECT_EQ(fg(1, 1), 9) << screenDump();
+  EXPECT_EQ(fg(2, 1), 9);
+  EXPECT_EQ(fg(3, 2), 9);
+  EXPECT_EQ(at(5, 1, 44), "Enter NAME of File you want to ( MAKE ) ? ab");
+  EXPECT_EQ(fg(5, 1), 1);
+  EXPECT_EQ(fg(5, 33), 1);
+  EXPECT_EQ(fg(5, 34), 2);
+  EXPECT_EQ(fg(5, 37), 2);
+  EXPECT_EQ(fg(5, 39), 1);
+  EXPECT_EQ(fg(5, 41), 1);
+  EXPECT_EQ(fg(5, 43), 2);
+  EXPECT_EQ(fg(5, 44), 2);
+  EXPECT_EQ(bg(5, 43), 0);
+}
+
+struct VariantCase {
+  const char* key;
+  const char* question;
+};
+
+TEST_F(FileNamePrompt, EachCommandNamesItsVerbInGreen) {
+  const VariantCase cases[] = {
+      {"1", "Enter NAME of File you want to ( MAKE ) ? "},
+      {"2", "Enter NAME of File you want to ( LIST ) ? "},
+      {"3", "Enter NAME of File you want to ( PRINT ) ? "},
+      {"4", "Enter NAME of File you want to ( DELETE ) ? "},
+  };
+  for (const VariantCase& c : cases) {
+    EXPECT_EQ(runWith(std::string(" ") + c.key), kScriptEnd);
+    const std::string question = c.question;
+    EXPECT_EQ(row(3), question + std::string(80 - question.size(), ' ')) << c.key;
+    EXPECT_EQ(fg(3, 34), 2) << c.key;
+    EXPECT_EQ(fg(3, static_cast<int>(question.size()) - 3), 1) << c.key;
+  }
+}
+
+TEST_F(FileNamePrompt, CommaOutsideQuotesIsReadAgain) {
+  EXPECT_EQ(runWith(" 2a,b\r"), kScriptEnd);
+  EXPECT_EQ(at(3, 1, 46), "Enter NAME of File you want to ( LIST ) ? a,b ") << screenDump();
+  EXPECT_EQ(row(4), std::string(80, ' '));
+  EXPECT_EQ(at(5, 1, 15), "Redo from start");
+  EXPECT_EQ(display.bells(), 0);
+}
+
+}  // namespace
+}  // namespace klovix
