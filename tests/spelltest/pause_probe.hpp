@@ -41,9 +41,12 @@ class PauseProbe : public Display {
   WaitResult waitInput(std::optional<TimePoint> deadline, std::vector<Key>& keys) override {
     if (deadline && *deadline > inner_.now()) {
       ++pauses_;
-      if (auto found = keysAt_.find(pauses_); found != keysAt_.end()) inner_.typeAhead(found->second);
-      if (wanted_.contains(pauses_) && last_.graphics) graphicsAt_.emplace(pauses_, *last_.graphics);
-      if (last_.mode == ScreenMode::Text && last_.text) textPauses_.push_back({pauses_, *last_.text});
+      if (auto found = keysAt_.find(pauses_); found != keysAt_.end())
+        inner_.typeAhead(found->second);
+      if (wanted_.contains(pauses_) && last_.graphics)
+        graphicsAt_.emplace(pauses_, *last_.graphics);
+      if (last_.mode == ScreenMode::Text && last_.text)
+        textPauses_.push_back({pauses_, *last_.text});
     }
     return inner_.waitInput(deadline, keys);
   }

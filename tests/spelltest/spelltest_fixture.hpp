@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -17,7 +18,6 @@ struct Turn {
   std::size_t drawn = 0;  // floor(r * N + 1), before skipping finished words
   std::size_t asked = 0;
   int neededBefore = 2;
-  bool right = true;
 };
 
 // The keys that answer a whole drill, and what the drill should count.
@@ -29,7 +29,7 @@ struct DrillScript {
   int wrong = 0;
 };
 
-// Given a turn (with `right` still unset), the text to type as a wrong
+// Given a turn, the text to type as a wrong
 // answer, or nothing to answer right.
 using AnswerPolicy = std::function<std::optional<std::string>(const Turn&)>;
 
@@ -38,7 +38,8 @@ inline std::optional<std::string> alwaysRight(const Turn&) { return std::nullopt
 // Plays the drill on a generator seeded as the main menu seeds it, so the
 // test knows which word each turn asks. A wrong answer is followed by the key
 // of the wrong-answer screen.
-inline DrillScript scriptDrill(double seed, const std::vector<std::string>& words, const AnswerPolicy& policy) {
+inline DrillScript scriptDrill(double seed, const std::vector<std::string>& words,
+                               const AnswerPolicy& policy) {
   RandomGenerator random;
   random.seed(seed);
   const std::size_t n = words.size();
@@ -57,7 +58,6 @@ inline DrillScript scriptDrill(double seed, const std::vector<std::string>& word
     turn.asked = i;
     turn.neededBefore = needed[i];
     const std::optional<std::string> wrongText = policy(turn);
-    turn.right = !wrongText;
     ++script.tries;
     if (wrongText) {
       script.keys += *wrongText + "\rk";
@@ -77,6 +77,13 @@ inline std::string wordListBytes(const std::vector<std::string>& words) {
   std::string bytes;
   for (const std::string& word : words) bytes += "\"" + word + "\"\r\n";
   return bytes;
+}
+
+// The pause of a delay loop of `counts` at 33 MHz with the time scale 1:
+// 10 ms per count divided by the speed.
+inline std::chrono::nanoseconds pauseAt33(double counts) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::duration<double>(counts * 0.010 / 33));
 }
 
 // The main menu seeds the generator from the clock's minutes and seconds;
@@ -99,9 +106,13 @@ class SpellTest : public Scenario {
   }
 
   // Title key, menu key 6, ANN and the list, then the start screen's key.
-  static std::string startKeys(const std::string& list = "WEEK1") { return " 6ANN\r" + list + "\r "; }
+  static std::string startKeys(const std::string& list = "WEEK1") {
+    return " 6ANN\r" + list + "\r ";
+  }
 
-  int runTest(double timeScale = 0.0, Display* front = nullptr) { return run(menuCommands(), timeScale, front); }
+  int runTest(double timeScale = 0.0, Display* front = nullptr) {
+    return run(menuCommands(), timeScale, front);
+  }
 };
 
 }  // namespace klovix::testing

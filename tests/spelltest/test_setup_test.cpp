@@ -12,6 +12,13 @@ using testing::SpellTest;
 constexpr std::string_view kWordListQuestion = "Enter NAME of File you want to ( USE ) ? ";
 const std::string kOldRecord = "\"01-02-1994\",\"B \",90,10,20,22,2,\"OLD.FIL\"\r\n";
 
+struct LeaveCase {
+  const char* name;
+  const char* keys;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+
 class TestSetUp : public SpellTest {
  protected:
   TestSetUp() { writeList("WEEK1", {"CAT"}); }
@@ -82,6 +89,22 @@ TEST_F(TestSetUp, StudentWithoutReportIsSentToTheReportLog) {
   EXPECT_EQ(reportFiles(), std::vector<std::string>{"ANN.RPT"});
 }
 
+class NamesThatLeave : public TestSetUp, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(NamesThatLeave, ReturnToTheMainMenuWithoutAMessage) {
+  display.type(std::string(" 6") + GetParam().keys);
+  runTest();
+  EXPECT_EQ(at(8, 35, 9), "MAIN MENU");
+  EXPECT_EQ(display.bells(), 0);
+  EXPECT_EQ(reportFiles(), std::vector<std::string>{"ANN.RPT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NamesThatLeave,
+                         ::testing::Values(LeaveCase{"Empty", "\r"}, LeaveCase{"Blanks", "   \r"},
+                                           LeaveCase{"BadFileName", "A.B\r"},
+                                           LeaveCase{"Wildcard", "AN*\r"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TestSetUp, NameInLowerCaseUsesTheUpperCaseReport) {
   display.type(" 6ann\rweek1\r CAT\rCAT\rk");
   runTest();
@@ -112,12 +135,8 @@ TEST_P(BadWordListNames, ShowTheBadNameScreenAndAskForTheListAgain) {
   EXPECT_EQ(readFile("ANN.RPT"), "\"03-14-1994\",\"A+\",100,1,2,2,0,\"WEEK1.FIL\"\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, BadWordListNames, ::testing::Values("NOPE", "ABCDEFGHI", "A.B", "W*"));
-
-struct LeaveCase {
-  const char* name;
-  const char* keys;
-};
+INSTANTIATE_TEST_SUITE_P(Names, BadWordListNames,
+                         ::testing::Values("NOPE", "ABCDEFGHI", "A.B", "W*"));
 
 class LeavingBeforeTheDrill : public TestSetUp, public ::testing::WithParamInterface<LeaveCase> {};
 
@@ -125,6 +144,7 @@ TEST_P(LeavingBeforeTheDrill, LeavesTheReportAsItWas) {
   const std::string report = kOldRecord + "\x1a";
   writeFile("ANN.RPT", report);
   writeFile("EMPTY.FIL", "");
+  writeFile("BLANKS.FIL", "\"CAT\"\r\n  ");
   display.type(GetParam().keys);
   runTest();
   EXPECT_EQ(at(8, 35, 9), "MAIN MENU");
@@ -134,7 +154,9 @@ TEST_P(LeavingBeforeTheDrill, LeavesTheReportAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Cases, LeavingBeforeTheDrill,
                          ::testing::Values(LeaveCase{"EmptyListName", " 6ANN\r\r"},
                                            LeaveCase{"EmptyAfterABadName", " 6ANN\rNOPE\rk\r"},
-                                           LeaveCase{"ListWithoutWords", " 6ANN\rEMPTY\r"}),
+                                           LeaveCase{"ListWithoutWords", " 6ANN\rEMPTY\r"},
+                                           // reading past its end fails with a code no trap handles
+                                           LeaveCase{"ListEndingInBlanks", " 6ANN\rBLANKS\r"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TestSetUp, StartScreenOnTheGraphicsScreen) {
