@@ -33,14 +33,19 @@ class Scenario : public ::testing::Test {
   }
 
   // Runs the program from its title screen; returns its exit status
-  // (HeadlessDisplay::kScriptEndStatus when the keys ran out).
-  int run(const CommandTable& commands = {}) {
-    Console console({display, display, speaker, BeepVia::TerminalBell, printer, dir_.string()});
-    Shell shell(console, commands, 0.0);
+  // (HeadlessDisplay::kScriptEndStatus when the keys ran out). With a
+  // `timeScale` above 0 every pause takes its length on the display's virtual
+  // clock and is recorded. `front`, when given, stands between the console
+  // and `display`.
+  int run(const CommandTable& commands = {}, double timeScale = 0.0, Display* front = nullptr) {
+    Display& shown = front ? *front : static_cast<Display&>(display);
+    Console console({shown, display, speaker, BeepVia::TerminalBell, printer, dir_.string()});
+    Shell shell(console, commands, timeScale);
     try {
       shell.run();
     } catch (const ProgramEnd& end) {
       screen_ = console.textScreen();
+      graphics_ = console.graphics();
       return end.exitStatus;
     }
   }
@@ -60,6 +65,8 @@ class Scenario : public ::testing::Test {
   std::string at(int r, int col, std::size_t length) const { return row(r).substr(col - 1, length); }
   int fg(int r, int col) const { return screen_.cell(r, col).fg; }
   int bg(int r, int col) const { return screen_.cell(r, col).bg; }
+  // The graphics screen as the program left it (kept in text mode too).
+  const GraphicsScreen& graphics() const { return graphics_; }
 
   HeadlessDisplay display;
   HeadlessPrinterPort printer;
@@ -68,6 +75,7 @@ class Scenario : public ::testing::Test {
 
  private:
   TextScreen screen_;
+  GraphicsScreen graphics_;
 };
 
 }  // namespace klovix::testing
