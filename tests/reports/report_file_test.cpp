@@ -96,32 +96,36 @@ TEST_F(ReportFile, RecordCutShortFailsWithInputPastEnd) {
 // listing would fail on it and hide every later record.
 TEST_F(ReportFile, KilledWhileAppendingLeavesOnlyWholeRecords) {
   const std::filesystem::path report = dir.path() / "KIM.RPT";
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    try {
-      FileStore own(dir.str());
-      for (;;) {
-        own.openAppend(1, "KIM.RPT");
-        appendRecord(own, 1, kWeek1);
+  constexpr int kKills = 5;
+  for (int round = 1; round <= kKills; ++round) {
+    const std::uintmax_t before = std::filesystem::exists(report) ? std::filesystem::file_size(report) : 0;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        FileStore own(dir.str());
+        for (;;) {
+          own.openAppend(1, "KIM.RPT");
+          appendRecord(own, 1, kWeek1);
+        }
+      } catch (...) {
       }
-    } catch (...) {
+      ::_exit(1);
     }
-    ::_exit(1);
+    // Let some records land before the kill, so that it strikes mid-stream.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((!std::filesystem::exists(report) || std::filesystem::file_size(report) < before + 20 * kReportLine.size()) &&
+           std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100 * round));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself";
   }
-  // Let some records land before the kill, so that it strikes mid-stream.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((!std::filesystem::exists(report) || std::filesystem::file_size(report) < 20 * kReportLine.size()) &&
-         std::chrono::steady_clock::now() < giveUp) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself";
 
   const std::uintmax_t bytes = std::filesystem::file_size(report);
-  ASSERT_GE(bytes, 20 * kReportLine.size());
+  ASSERT_GE(bytes, kKills * 20 * kReportLine.size());
   EXPECT_EQ(bytes % kReportLine.size(), 0u) << bytes << " bytes";
   files.openInput(1, "KIM.RPT");
   std::uintmax_t records = 0;
