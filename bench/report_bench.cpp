@@ -45,7 +45,7 @@ const ReportDirectory& reportDirectory() {
   return dir;
 }
 
-void ReadAllRecords(benchmark::State& state) {
+void readAllRecords(benchmark::State& state) {
   const std::string dir = reportDirectory().str();
   for (auto _ : state) {
     FileStore files(dir);
@@ -62,11 +62,11 @@ void ReadAllRecords(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(ReadAllRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(readAllRecords)->Unit(benchmark::kMillisecond);
 
 // ListReport from its name prompt to the first page prompt, where the
 // scripted keys run out.
-void ListReportFirstPage(benchmark::State& state) {
+void listReportFirstPage(benchmark::State& state) {
   const std::string dir = reportDirectory().str();
   HeadlessPrinterPort printer;
   HeadlessSpeaker speaker;
@@ -85,7 +85,7 @@ void ListReportFirstPage(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(ListReportFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(listReportFirstPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace klovix

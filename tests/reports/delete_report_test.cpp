@@ -26,7 +26,8 @@ class DeleteReport : public Scenario {
 
   std::set<std::string> files() const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.insert(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      names.insert(entry.path().filename());
     return names;
   }
 };
@@ -76,18 +77,19 @@ TEST_P(DeleteReportNames, DeleteOnlyTheNamedReport) {
   EXPECT_EQ(display.bells(), c.outcome == Outcome::BadNameScreen ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DeleteReportNames,
-                         ::testing::Values(DeleteCase{"UpperCase", "KIM", Outcome::Deleted},
-                                           DeleteCase{"LowerCase", "kim", Outcome::Deleted},
-                                           DeleteCase{"WithExtension", "KIM.RPT", Outcome::BadNameScreen},
-                                           DeleteCase{"WordListName", "KIM.FIL", Outcome::BadNameScreen},
-                                           DeleteCase{"Star", "*", Outcome::BadNameScreen},
-                                           DeleteCase{"Question", "KI?", Outcome::BadNameScreen},
-                                           DeleteCase{"NoSuchReport", "ann", Outcome::BadNameScreen},
-                                           DeleteCase{"NineCharacters", "kimkimkim", Outcome::BadNameScreen},
-                                           DeleteCase{"EnterAlone", "", Outcome::Nothing},
-                                           DeleteCase{"BlanksOnly", "  ", Outcome::Nothing}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeleteReportNames,
+    ::testing::Values(DeleteCase{"UpperCase", "KIM", Outcome::Deleted},
+                      DeleteCase{"LowerCase", "kim", Outcome::Deleted},
+                      DeleteCase{"WithExtension", "KIM.RPT", Outcome::BadNameScreen},
+                      DeleteCase{"WordListName", "KIM.FIL", Outcome::BadNameScreen},
+                      DeleteCase{"Star", "*", Outcome::BadNameScreen},
+                      DeleteCase{"Question", "KI?", Outcome::BadNameScreen},
+                      DeleteCase{"NoSuchReport", "ann", Outcome::BadNameScreen},
+                      DeleteCase{"NineCharacters", "kimkimkim", Outcome::BadNameScreen},
+                      DeleteCase{"EnterAlone", "", Outcome::Nothing},
+                      DeleteCase{"BlanksOnly", "  ", Outcome::Nothing}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DeleteReport, DeletedStudentCanBeEnrolledAfresh) {
   display.type(" 9kim\r5kim\rk0");

@@ -130,7 +130,8 @@ TEST_F(ListReport, SecondPageRepeatsTheHeader) {
   display.type("p");
   run(menuCommands());
   expectHeader("KIM");
-  EXPECT_EQ(row(6), padded(" 17 ) 03-14-1994   A      95 %    10       21        22      1   WEEK1.FIL"));
+  EXPECT_EQ(row(6),
+            padded(" 17 ) 03-14-1994   A      95 %    10       21        22      1   WEEK1.FIL"));
   EXPECT_EQ(at(8, 23, kEndMessage.size()), kEndMessage);
 }
 
@@ -152,7 +153,8 @@ TEST_F(ListReport, TooWideRowContinuesWithTheItemThatDoesNotFit) {
   writeFile("KIM.RPT", "\"03-15-1994\",\"A+\",100,100,200,300,100,\"ABCDEFGH.FIL\"\r\n");
   list("kim");
   run(menuCommands());
-  EXPECT_EQ(row(6), padded("  1 ) 03-15-1994   A+    100 %    100       200        300      100   "));
+  EXPECT_EQ(row(6),
+            padded("  1 ) 03-15-1994   A+    100 %    100       200        300      100   "));
   EXPECT_EQ(row(7), padded("ABCDEFGH.FIL"));
   EXPECT_EQ(fg(7, 1), 1);
   EXPECT_EQ(at(9, 23, kEndMessage.size()), kEndMessage);
@@ -180,9 +182,12 @@ TEST_P(ListReportPaging, WaitsOnceAtEachPagePromptAndAtTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListReportPaging,
-                         ::testing::Values(PagingCase{0, 0}, PagingCase{16, 0}, PagingCase{17, 1}, PagingCase{33, 2},
-                                           PagingCase{224, 13}, PagingCase{230, 13}),
-                         [](const auto& info) { return std::to_string(info.param.records) + "Records"; });
+                         ::testing::Values(PagingCase{0, 0}, PagingCase{16, 0}, PagingCase{17, 1},
+                                           PagingCase{33, 2}, PagingCase{224, 13},
+                                           PagingCase{230, 13}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.records) + "Records";
+                         });
 
 TEST_F(ListReport, MissingReportBringsTheBadNameScreenInGreen) {
   list("bob");
@@ -209,7 +214,8 @@ TEST_P(ListReportBadNames, BringTheBadNameScreenThenTheListingAndPromptAgain) {
   EXPECT_EQ(readFile("KIM.RPT"), kReportLine);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ListReportBadNames, ::testing::Values("bob", "abcdefghi", "kim.rpt", "k*"));
+INSTANTIATE_TEST_SUITE_P(Names, ListReportBadNames,
+                         ::testing::Values("bob", "abcdefghi", "kim.rpt", "k*"));
 
 struct BrokenCase {
   const char* label;
@@ -231,8 +237,21 @@ TEST_P(ListReportBroken, EndsInTheMainMenuAfterTheWholeRows) {
   EXPECT_EQ(at(8, 35, 9), "MAIN MENU");
 }
 
+// The broken report is closed on the way to the menu, so the next listing
+// gets the file number.
+TEST_P(ListReportBroken, NextListingStillWorks) {
+  writeFile("KIM.RPT", reportRecords(17) + GetParam().tail);
+  writeFile("ANN.RPT", reportRecords(1));
+  list("kim");
+  display.type("p7ann\r");
+  run(menuCommands());
+  EXPECT_EQ(at(2, 33, 13), "REPORT -- ANN");
+  EXPECT_EQ(at(8, 23, kEndMessage.size()), kEndMessage);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ListReportBroken,
-                         ::testing::Values(BrokenCase{"CutShort", "\"03-15-1994\",\"A+\",100,10\r\n"},
+                         ::testing::Values(BrokenCase{"CutShort",
+                                                      "\"03-15-1994\",\"A+\",100,10\r\n"},
                                            BrokenCase{"TrailingBlanks", "   "}),
                          [](const auto& info) { return std::string(info.param.label); });
 

@@ -10,11 +10,12 @@ namespace {
 using testing::kReportLine;
 using testing::Scenario;
 
-const std::string kHead = std::string("\r\n\r\n") + std::string(32, ' ') + "REPORT -- KIM\r\n" + "\r\n" +
-                          "         DATE    GRADE   SCORE   WORDS   CORRECT   TRIES   WRONG    FILE\r\n" +
-                          // The ruler fills the 80th column, which ends the printed line by
-                          // itself; its own line end then gives an empty line.
-                          std::string(80, '-') + "\r\n" + "\r\n";
+const std::string kHead =
+    std::string("\r\n\r\n") + std::string(32, ' ') + "REPORT -- KIM\r\n" + "\r\n" +
+    "         DATE    GRADE   SCORE   WORDS   CORRECT   TRIES   WRONG    FILE\r\n" +
+    // The ruler fills the 80th column, which ends the printed line by
+    // itself; its own line end then gives an empty line.
+    std::string(80, '-') + "\r\n" + "\r\n";
 
 class PrintReport : public Scenario {
  protected:
@@ -53,15 +54,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "  1 ) 03-14-1994   A      95 %    10       21        22      1   WEEK1.FIL\r\n"
                   "  2 ) 03-15-1994   A+    100 %    10       20        20      0   WEEK1.FIL\r\n"
                   "  3 ) 03-16-1994   F      5 %    10       20        30      10   WEEK3.FIL\r\n"},
-        PrintCase{"TenthRow", testing::reportRecords(10),
-                  [] {
-                    std::string rows;
-                    for (int i = 1; i <= 10; ++i) {
-                      rows += (i < 10 ? "  " : " ") + std::to_string(i) +
-                              " ) 03-14-1994   A      95 %    10       21        22      1   WEEK1.FIL\r\n";
-                    }
-                    return rows;
-                  }()}),
+        PrintCase{
+            "TenthRow", testing::reportRecords(10),
+            [] {
+              std::string rows;
+              for (int i = 1; i <= 10; ++i) {
+                rows +=
+                    (i < 10 ? "  " : " ") + std::to_string(i) +
+                    " ) 03-14-1994   A      95 %    10       21        22      1   WEEK1.FIL\r\n";
+              }
+              return rows;
+            }()}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct FailureCase {
@@ -73,7 +76,8 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
 
-class PrintReportFailures : public PrintReport, public ::testing::WithParamInterface<FailureCase> {};
+class PrintReportFailures : public PrintReport,
+                            public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(PrintReportFailures, BringTheBadNameOrPrinterScreen) {
   const FailureCase& c = GetParam();
@@ -82,7 +86,8 @@ TEST_P(PrintReportFailures, BringTheBadNameOrPrinterScreen) {
   printer.setSubmitStatus(c.submit);
   display.type(std::string(" 8") + c.typed + "\r");
   run(menuCommands());
-  EXPECT_EQ(row(12), std::string(20, ' ') + "Bad  File  Name    OR    Printer  Not  On" + std::string(19, ' '));
+  EXPECT_EQ(row(12), std::string(20, ' ') + "Bad  File  Name    OR    Printer  Not  On" +
+                         std::string(19, ' '));
   EXPECT_EQ(row(13), std::string(80, ' '));
   EXPECT_EQ(at(14, 28, 26), "Please hit key to Re-Enter");
   EXPECT_EQ(fg(12, 21), 2);
@@ -108,7 +113,8 @@ constexpr PrinterStatus kWriteFailure = PrinterStatus::WriteFailure;
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrintReportFailures,
                          ::testing::Values(FailureCase{"PrinterNotOn", "kim", kWriteFailure, kOk},
-                                           FailureCase{"PrinterFailsToTakeTheJob", "kim", kOk, kWriteFailure},
+                                           FailureCase{"PrinterFailsToTakeTheJob", "kim", kOk,
+                                                       kWriteFailure},
                                            FailureCase{"MissingReport", "bob", kOk, kOk},
                                            FailureCase{"NineCharacters", "abcdefghi", kOk, kOk},
                                            FailureCase{"Dot", "kim.rpt", kOk, kOk}),
@@ -122,8 +128,9 @@ TEST_F(PrintReport, RecordCutShortEndsInTheMenuWithTheRowsBeforeItPrinted) {
   EXPECT_EQ(run(menuCommands()), 0);
   EXPECT_EQ(display.bells(), 0);
   ASSERT_EQ(printer.jobs().size(), 1u);
-  EXPECT_EQ(printer.jobs()[0].bytes,
-            kHead + "  1 ) 03-14-1994   A      95 %    10       21        22      1   WEEK1.FIL\r\n");
+  EXPECT_EQ(
+      printer.jobs()[0].bytes,
+      kHead + "  1 ) 03-14-1994   A      95 %    10       21        22      1   WEEK1.FIL\r\n");
 }
 
 TEST_F(PrintReport, PrinterOutOfPaperReturnsToTheMenuWithoutAMessage) {

@@ -1,3 +1,5 @@
+#include "reports/report_file.hpp"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,7 +12,6 @@
 #include "console/failure.hpp"
 #include "console/file_store.hpp"
 #include "console/temp_directory.hpp"
-#include "reports/report_file.hpp"
 #include "support/report_records.hpp"
 
 namespace klovix {
@@ -47,7 +48,8 @@ TEST_F(ReportFile, AppendWritesOneLineInWriteFormAndCloses) {
 TEST_F(ReportFile, AppendGoesAfterTheRecordsAlreadyThere) {
   dir.write("KIM.RPT", kReportLine);
   append({"03-15-1994", "A+", 100, 10, 20, 20, 0, "WEEK1.FIL"});
-  EXPECT_EQ(dir.read("KIM.RPT"), kReportLine + "\"03-15-1994\",\"A+\",100,10,20,20,0,\"WEEK1.FIL\"\r\n");
+  EXPECT_EQ(dir.read("KIM.RPT"),
+            kReportLine + "\"03-15-1994\",\"A+\",100,10,20,20,0,\"WEEK1.FIL\"\r\n");
 }
 
 TEST_F(ReportFile, ReadGivesBackEveryFieldWithTheGradesBlank) {
@@ -78,7 +80,8 @@ TEST_F(ReportFile, EndMarkEndsTheDataAndIsReplacedByTheNextRecord) {
   files.close(1);
 
   append({"03-15-1994", "B-", 80, 10, 20, 25, 5, "WEEK2.FIL"});
-  EXPECT_EQ(dir.read("KIM.RPT"), kReportLine + "\"03-15-1994\",\"B-\",80,10,20,25,5,\"WEEK2.FIL\"\r\n");
+  EXPECT_EQ(dir.read("KIM.RPT"),
+            kReportLine + "\"03-15-1994\",\"B-\",80,10,20,25,5,\"WEEK2.FIL\"\r\n");
 }
 
 TEST_F(ReportFile, RecordCutShortFailsWithInputPastEnd) {
@@ -96,9 +99,10 @@ TEST_F(ReportFile, RecordCutShortFailsWithInputPastEnd) {
 // listing would fail on it and hide every later record.
 TEST_F(ReportFile, KilledWhileAppendingLeavesOnlyWholeRecords) {
   const std::filesystem::path report = dir.path() / "KIM.RPT";
-  constexpr int kKills = 5;
-  for (int round = 1; round <= kKills; ++round) {
-    const std::uintmax_t before = std::filesystem::exists(report) ? std::filesystem::file_size(report) : 0;
+  constexpr std::size_t kKills = 5;
+  for (std::size_t round = 1; round <= kKills; ++round) {
+    const std::uintmax_t before =
+        std::filesystem::exists(report) ? std::filesystem::file_size(report) : 0;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -114,7 +118,8 @@ TEST_F(ReportFile, KilledWhileAppendingLeavesOnlyWholeRecords) {
     }
     // Let some records land before the kill, so that it strikes mid-stream.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((!std::filesystem::exists(report) || std::filesystem::file_size(report) < before + 20 * kReportLine.size()) &&
+    while ((!std::filesystem::exists(report) ||
+            std::filesystem::file_size(report) < before + 20 * kReportLine.size()) &&
            std::chrono::steady_clock::now() < giveUp) {
       std::this_thread::sleep_for(std::chrono::microseconds(100 * round));
     }

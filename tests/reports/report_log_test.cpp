@@ -20,7 +20,8 @@ class ReportLog : public Scenario {
 
   std::set<std::string> files() const {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.insert(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      names.insert(entry.path().filename());
     return names;
   }
 };
@@ -123,12 +124,13 @@ TEST_P(ReportLogNames, CreateTheReportOrReturnToTheMenuSilently) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportLogNames,
-    ::testing::Values(NameCase{"LowerCase", "kim", "KIM.RPT"}, NameCase{"MixedCaseWithBlanks", "  kIm  ", "KIM.RPT"},
+    ::testing::Values(NameCase{"LowerCase", "kim", "KIM.RPT"},
+                      NameCase{"MixedCaseWithBlanks", "  kIm  ", "KIM.RPT"},
                       NameCase{"EightCharacters", "abcd1234", "ABCD1234.RPT"},
-                      NameCase{"DigitsAndSigns", "7-_$", "7-_$.RPT"}, NameCase{"Dot", "kim.rpt", nullptr},
-                      NameCase{"Plus", "k+m", nullptr}, NameCase{"Star", "*", nullptr},
-                      NameCase{"Question", "kim?", nullptr}, NameCase{"EnterAlone", "", nullptr},
-                      NameCase{"BlanksOnly", "   ", nullptr}),
+                      NameCase{"DigitsAndSigns", "7-_$", "7-_$.RPT"},
+                      NameCase{"Dot", "kim.rpt", nullptr}, NameCase{"Plus", "k+m", nullptr},
+                      NameCase{"Star", "*", nullptr}, NameCase{"Question", "kim?", nullptr},
+                      NameCase{"EnterAlone", "", nullptr}, NameCase{"BlanksOnly", "   ", nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
