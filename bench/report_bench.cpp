@@ -1,0 +1,93 @@
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "console/console.hpp"
+#include "console/failure.hpp"
+#include "console/file_store.hpp"
+#include "present/headless/headless_display.hpp"
+#include "present/headless/headless_printer_port.hpp"
+#include "present/headless/headless_speaker.hpp"
+#include "reports/report_commands.hpp"
+#include "reports/report_file.hpp"
+#include "shell/shell.hpp"
+
+namespace klovix {
+namespace {
+
+constexpr int kRecords = 100'000;
+const std::string kLine = "\"03-14-1994\",\"A \",95,10,21,22,1,\"WEEK1.FIL\"\r\n";
+
+// A directory holding KIM.RPT with kRecords records, removed at exit.
+class ReportDirectory {
+ public:
+  ReportDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "klovix-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    std::ofstream out(path_ / "KIM.RPT", std::ios::binary);
+    for (int i = 0; i < kRecords; ++i) out << kLine;
+  }
+  ~ReportDirectory() { std::filesystem::remove_all(path_); }
+  std::string str() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+const ReportDirectory& reportDirectory() {
+  static const ReportDirectory dir;
+  return dir;
+}
+
+void readAllRecords(benchmark::State& state) {
+  const std::string dir = reportDirectory().str();
+  for (auto _ : state) {
+    FileStore files(dir);
+    files.openInput(1, "KIM.RPT");
+    int records = 0;
+    float wrong = 0;
+    while (!files.atEnd(1)) {
+      wrong += readRecord(files, 1).wrong;
+      ++records;
+    }
+    files.close(1);
+    if (records != kRecords) state.SkipWithError("wrong record count");
+    benchmark::DoNotOptimize(wrong);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(readAllRecords)->Unit(benchmark::kMillisecond);
+
+// ListReport from its name prompt to the first page prompt, where the
+// scripted keys run out.
+void listReportFirstPage(benchmark::State& state) {
+  const std::string dir = reportDirectory().str();
+  HeadlessPrinterPort printer;
+  HeadlessSpeaker speaker;
+  for (auto _ : state) {
+    HeadlessDisplay display;
+    Console console({display, display, speaker, BeepVia::TerminalBell, printer, dir});
+    Shell shell(console, {}, 0.0);
+    display.type("kim\r");
+    try {
+      listReport(shell);
+      state.SkipWithError("the listing ended without a page prompt");
+    } catch (const ProgramEnd&) {
+    }
+    if (console.textScreen().rowText(23).substr(29, 23) != "Hit Key for Next Page !") {
+      state.SkipWithError("not stopped at the first page prompt");
+    }
+  }
+}
+BENCHMARK(listReportFirstPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace klovix
+
+BENCHMARK_MAIN();
