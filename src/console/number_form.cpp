@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 namespace klovix {
@@ -55,6 +56,15 @@ std::size_t scanNumber(std::string_view text, std::size_t pos) {
 }
 
 double toDouble(std::string_view number) {
+  // Whole numbers, which is all the program's files hold, need no strtod.
+  const bool negative = !number.empty() && number[0] == '-';
+  const std::string_view digits = number.substr(!number.empty() && (number[0] == '-' || number[0] == '+'));
+  if (!digits.empty() && digits.size() <= 15 &&
+      digits.find_first_not_of("0123456789") == std::string_view::npos) {
+    std::int64_t value = 0;
+    for (char c : digits) value = value * 10 + (c - '0');
+    return negative ? -static_cast<double>(value) : static_cast<double>(value);
+  }
   std::string copy(number);
   for (char& c : copy) {
     if (c == 'D' || c == 'd') c = 'E';
