@@ -1,0 +1,87 @@
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "console/console.hpp"
+#include "console/failure.hpp"
+#include "console/file_store.hpp"
+#include "present/headless/headless_display.hpp"
+#include "present/headless/headless_printer_port.hpp"
+#include "present/headless/headless_speaker.hpp"
+#include "shell/shell.hpp"
+#include "wordlists/word_list_commands.hpp"
+
+namespace klovix {
+namespace {
+
+constexpr int kWords = 100'000;
+
+// A directory holding BIG.FIL with kWords words, removed at exit.
+class ListDirectory {
+ public:
+  ListDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "klovix-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    std::ofstream out(path_ / "BIG.FIL", std::ios::binary);
+    for (int i = 0; i < kWords; ++i) out << "\"WORD" << i << "\"\r\n";
+  }
+  ~ListDirectory() { std::filesystem::remove_all(path_); }
+  std::string str() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+const ListDirectory& listDirectory() {
+  static const ListDirectory dir;
+  return dir;
+}
+
+void readAllWords(benchmark::State& state) {
+  const std::string dir = listDirectory().str();
+  for (auto _ : state) {
+    FileStore files(dir);
+    files.openInput(1, "BIG.FIL");
+    std::size_t bytes = 0;
+    int words = 0;
+    while (!files.atEnd(1)) {
+      bytes += files.readTextField(1).size();
+      ++words;
+    }
+    files.close(1);
+    if (words != kWords) state.SkipWithError("wrong word count");
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * kWords);
+}
+BENCHMARK(readAllWords)->Unit(benchmark::kMillisecond);
+
+// ListFile from the name being entered to its first page prompt, where the
+// scripted keys run out.
+void listFileFirstPage(benchmark::State& state) {
+  const std::string dir = listDirectory().str();
+  HeadlessPrinterPort printer;
+  HeadlessSpeaker speaker;
+  for (auto _ : state) {
+    HeadlessDisplay display;
+    Console console({display, display, speaker, BeepVia::TerminalBell, printer, dir});
+    Shell shell(console, {}, 0.0);
+    display.type("big\r");
+    try {
+      listFile(shell);
+      state.SkipWithError("the listing ended without a page prompt");
+    } catch (const ProgramEnd&) {
+    }
+  }
+}
+BENCHMARK(listFileFirstPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace klovix
+
+BENCHMARK_MAIN();
