@@ -7,6 +7,7 @@
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "present/printer/printer_setting.hpp"
+#include "present/sound/deferred_speaker.hpp"
 #include "present/sound/speaker_factory.hpp"
 #include "present/terminal/system_clock.hpp"
 #include "present/terminal/terminal_display.hpp"
@@ -38,15 +39,26 @@ int main() {
   const PrinterSetting printerSetting = parsePrinterSetting(std::getenv("KLOVIX_PRINTER"));
   if (const auto problem = printerSettingProblem(printerSetting)) std::fprintf(stderr, "klovix: %s\n", problem->c_str());
   const std::unique_ptr<PrinterPort> printerPort = makePrinterPort(printerSetting);
-  const char* soundSetting = std::getenv("KLOVIX_SOUND");
-  SoundSetup sound = openSound(soundSetting ? soundSetting : "");
-  if (!sound.warning.empty()) std::fprintf(stderr, "klovix: %s\n", sound.warning.c_str());
+  const char* soundValue = std::getenv("KLOVIX_SOUND");
+  const std::string soundSetting = soundValue ? soundValue : "";
+  const bool soundInBackground = soundSetting.empty() || soundSetting == "auto";
+  SoundSetup sound;
+  if (!soundInBackground) {
+    sound = openSound(soundSetting);
+    if (!sound.warning.empty()) std::fprintf(stderr, "klovix: %s\n", sound.warning.c_str());
+  }
 
   std::string problem;
   std::unique_ptr<TerminalDisplay> display = TerminalDisplay::open(problem);
   if (!display) {
     std::fprintf(stderr, "klovix: %s\n", problem.c_str());
     return 2;
+  }
+  // The audio device opens beside the first screen, once nothing but the
+  // terminal is left to write to standard error.
+  if (soundInBackground) {
+    sound = openSoundInBackground(soundSetting);
+    sound.deferred->setBell([&display] { display->bell(); });
   }
   SystemClock clock;
   try {
@@ -56,6 +68,7 @@ int main() {
   } catch (const ProgramEnd& end) {
     return end.exitStatus;
   } catch (const TrapFailure& failure) {
+    sound.speaker.reset();
     display.reset();
     std::fprintf(stderr, "klovix: %s (error %d) while handling an earlier error\n",
                  std::string(errorName(failure.code)).c_str(), static_cast<int>(failure.code));

@@ -1,5 +1,6 @@
 #include "present/sound/speaker_factory.hpp"
 
+#include "present/sound/deferred_speaker.hpp"
 #include "present/sound/sdl_speaker.hpp"
 #include "present/sound/silent_speaker.hpp"
 #include "present/sound/wav_speaker.hpp"
@@ -35,6 +36,14 @@ SoundSetup openSound(std::string_view setting) {
     return silent("KLOVIX_SOUND: cannot write the sound file " + path);
   }
   return sdlOrSilent("KLOVIX_SOUND: unknown setting " + std::string(setting) + ", using auto");
+}
+
+SoundSetup openSoundInBackground(std::string_view setting) {
+  if (!setting.empty() && setting != "auto") return openSound(setting);
+  auto deferred = std::make_unique<DeferredSpeaker>([] { return sdlOrSilent(); });
+  SoundSetup setup{nullptr, BeepVia::Speaker, {}, deferred.get()};
+  setup.speaker = std::move(deferred);
+  return setup;
 }
 
 }  // namespace klovix

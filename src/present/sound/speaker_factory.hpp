@@ -4,17 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/speaker.hpp"
+#include "present/sound/sound_setup.hpp"
 
 namespace klovix {
-
-// The speaker the program runs with, and where its beep goes.
-struct SoundSetup {
-  std::unique_ptr<Speaker> speaker;
-  BeepVia beepVia = BeepVia::TerminalBell;
-  // Why the setting could not be had as asked, for the user; empty when it was.
-  std::string warning;
-};
 
 // Picks the speaker for the setting KLOVIX_SOUND:
 //   "auto" or empty  SDL2 audio; with no audio device the music keeps its
@@ -24,5 +16,9 @@ struct SoundSetup {
 //                    WAV file PATH; a PATH that cannot be written counts as "none".
 // An unknown setting counts as "auto". Never fails: there is always a speaker.
 SoundSetup openSound(std::string_view setting);
+
+// The same, except that the audio device of "auto" opens in the background
+// (see DeferredSpeaker); the beep then always goes through the speaker.
+SoundSetup openSoundInBackground(std::string_view setting);
 
 }  // namespace klovix

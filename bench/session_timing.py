@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Measures the test's timing in the terminal presentation from the output
-stream itself: how long the word stays on the screen against its flash time,
-and how long the 42 circles of the announcement take against 42 x circleDelay.
+"""Measures a session of the real program in the terminal presentation:
+the CPU it uses idle at the main menu, how long the word stays on the screen
+against its flash time and how long the 42 circles of the announcement take
+against 42 x circleDelay (both read from the output stream itself), and the
+peak memory with a 100,000-word list loaded.
 
 Runs build/klovix in a pseudo-terminal of its own at 33 MHz in a temporary
-class directory with a one-word list, timestamps every chunk the program
-writes, and finds the moments the word appears and the answer screen follows.
+class directory, timestamps every chunk the program writes, and finds the
+moments the word appears and the answer screen follows.
 
-Usage: bench/flash_timing.py [BUILD_DIR] [TURNS]
+Usage: bench/session_timing.py [BUILD_DIR] [TURNS] [IDLE_SECONDS]
 """
 import os
 import pty
@@ -23,6 +25,8 @@ import time
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
 TURNS = int(sys.argv[2]) if len(sys.argv) > 2 else 4
+IDLE_SECONDS = float(sys.argv[3]) if len(sys.argv) > 3 else 10
+LIST_WORDS = 100_000
 SPEED_MHZ = 33
 CIRCLE_DELAY = 175
 FLASH_LONG = 3300
@@ -69,6 +73,18 @@ class Stream:
         return time.monotonic()
 
 
+def cpu_ticks(pid):
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def peak_memory_kib(pid):
+    for line in open(f"/proc/{pid}/status"):
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1])
+    return 0
+
+
 def strip_escapes(data):
     """The printable text of a stretch of terminal output, without escape
     sequences, so the 40-column screen's "S P E L L" reads as "SPELL"."""
@@ -98,8 +114,9 @@ def main():
     try:
         with open(os.path.join(directory, "KLOVIX10.MHZ"), "wb") as f:
             f.write(b"33\r\n")
+        # Every entry is the same word, so whichever the drill picks is known.
         with open(os.path.join(directory, f"{WORD}.FIL"), "wb") as f:
-            f.write(f'"{WORD}"\r\n'.encode())
+            f.write(f'"{WORD}"\r\n'.encode() * LIST_WORDS)
         with open(os.path.join(directory, "KIM.RPT"), "wb"):
             pass
         pid, fd = spawn(directory)
@@ -107,6 +124,9 @@ def main():
         s.read_until(b"Ver.-1.0")
         s.send("x")
         s.read_until(b"MAINMENU")
+        ticks0 = cpu_ticks(pid)
+        time.sleep(IDLE_SECONDS)
+        idle_share = (cpu_ticks(pid) - ticks0) / os.sysconf("SC_CLK_TCK") / IDLE_SECONDS
         s.send("6")
         s.read_until(b"NAME")
         s.send("kim\r")
@@ -126,6 +146,7 @@ def main():
             s.send("wrong\r")
             s.read_until(b"PleaseHitKey")
             s.send("k")
+        peak_kib = peak_memory_kib(pid)
         os.kill(pid, 15)
         os.waitpid(pid, 0)
         print("| measurement | result | target |")
@@ -133,6 +154,8 @@ def main():
         print(f"| flash time error (median of {len(flashes)}) | {statistics.median(flashes) * 1000:+.1f} ms "
               f"| within ±5 ms |")
         print(f"| 42 circles against 42 x circleDelay | {announcement * 100:+.2f} % | within 2 % |")
+        print(f"| idle at the main menu for {IDLE_SECONDS:g} s | {idle_share * 100:.2f} % of a core | under 0.5 % |")
+        print(f"| peak memory, {LIST_WORDS:,}-word list loaded | {peak_kib / 1024:.1f} MiB | |")
     finally:
         shutil.rmtree(directory, ignore_errors=True)
 

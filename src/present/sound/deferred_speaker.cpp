@@ -1,0 +1,49 @@
+#include "present/sound/deferred_speaker.hpp"
+
+#include "present/sound/speaker_factory.hpp"
+
+#include <pthread.h>
+#include <signal.h>
+
+namespace klovix {
+
+namespace {
+
+// Signals are the program's thread's business (the terminal reads them from a
+// signalfd); the opening thread must never be the one they are delivered to.
+SoundSetup openWithSignalsBlocked(const std::function<SoundSetup()>& open) {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  return open();
+}
+
+}  // namespace
+
+DeferredSpeaker::DeferredSpeaker(std::function<SoundSetup()> open)
+    : opening_(std::async(std::launch::async, openWithSignalsBlocked, std::move(open))) {}
+
+DeferredSpeaker::~DeferredSpeaker() {
+  // The device must be closed on this side, after the opening has finished.
+  if (opening_.valid()) opening_.wait();
+}
+
+SoundSetup& DeferredSpeaker::ready() {
+  if (!setup_) setup_ = std::make_unique<SoundSetup>(opening_.get());
+  return *setup_;
+}
+
+void DeferredSpeaker::play(const ToneSegment& segment, TimePoint startsAt) { ready().speaker->play(segment, startsAt); }
+
+void DeferredSpeaker::silence(TimePoint now) { ready().speaker->silence(now); }
+
+void DeferredSpeaker::beep(TimePoint now) {
+  SoundSetup& setup = ready();
+  if (setup.beepVia == BeepVia::Speaker) {
+    setup.speaker->beep(now);
+  } else if (bell_) {
+    bell_();
+  }
+}
+
+}  // namespace klovix
