@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "program_steps.hpp"
 #include "screen_assertions.hpp"
 #include "tmux_session.hpp"
 
@@ -27,8 +28,15 @@ class TitleScreenTest : public ::testing::Test {
   }
 };
 
-TEST_F(TitleScreenTest, ShowsBarsAndVersionThenEndsWithStatusZeroOnAKey) {
-  TmuxSession session;
+// The speed menu's question, whose "?" is the last thing the menu draws.
+::testing::AssertionResult waitForSpeedMenu(TmuxSession& session) {
+  return session.waitForText(22, 15, "Enter Speed of Computer  (1 - 7) ?");
+}
+
+TEST_F(TitleScreenTest, ShowsBarsAndVersionThenTheMainMenuOnAKey) {
+  SessionOptions options;
+  options.files = {speedFile33()};
+  TmuxSession session(options);
   ASSERT_TRUE(session.waitForText(21, 37, "Ver. - 1.0"));
   const TerminalScreen screen = session.capture();
   EXPECT_TRUE(rowsAre(screen, titleRows()));
@@ -41,29 +49,40 @@ TEST_F(TitleScreenTest, ShowsBarsAndVersionThenEndsWithStatusZeroOnAKey) {
   EXPECT_EQ(session.paneFormat("#{alternate_on}"), "1");
 
   session.sendKeys({"x"});
+  ASSERT_TRUE(waitForMainMenu(session));
+  session.sendKeys({"0"});
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_TRUE(session.waitForRestoredTerminal());
 }
 
-// In raw mode Ctrl+C is a key like any other; were it a signal, the program
-// would end with 130.
+// In raw mode Ctrl+C is a key like any other, which ends the title wait;
+// were it a signal, the program would end with 130 instead.
 TEST_F(TitleScreenTest, CtrlCIsAKeyNotASignal) {
   TmuxSession session;
   ASSERT_TRUE(session.waitForText(21, 37, "Ver. - 1.0"));
   session.sendKeys({"C-c"});
+  ASSERT_TRUE(waitForSpeedMenu(session));
+  EXPECT_FALSE(session.waitForExit(std::chrono::milliseconds(0)));
+  session.sendKeys({"5"});
+  ASSERT_TRUE(waitForMainMenu(session));
+  session.sendKeys({"0"});
   EXPECT_EQ(session.waitForExit(), 0);
 }
 
 // A typed character is taken as its code-page byte when it has one; any other
 // rings the terminal's bell and is no key at all, so it cannot end the wait.
 TEST_F(TitleScreenTest, CharacterOutsideTheCodePageRingsTheBellAndIsNoKey) {
-  TmuxSession session;
+  SessionOptions options;
+  options.files = {speedFile33()};
+  TmuxSession session(options);
   ASSERT_TRUE(session.waitForText(21, 37, "Ver. - 1.0"));
   session.typeText("\u20ac");
   EXPECT_TRUE(session.waitForPaneFormat("#{window_bell_flag}", "1"));
-  EXPECT_FALSE(session.waitForExit(std::chrono::milliseconds(300)))
+  EXPECT_FALSE(waitForMainMenu(session, std::chrono::milliseconds(300)))
       << "the refused key ended the wait";
   session.typeText("\u00e9");
+  ASSERT_TRUE(waitForMainMenu(session));
+  session.sendKeys({"0"});
   EXPECT_EQ(session.waitForExit(), 0);
 }
 
@@ -72,12 +91,20 @@ TEST_F(TitleScreenTest, CharacterOutsideTheCodePageRingsTheBellAndIsNoKey) {
 TEST_F(TitleScreenTest, EightColourTerminalGetsTheSameColours) {
   SessionOptions options;
   options.term = "screen";
+  options.files = {speedFile33()};
   TmuxSession session(options);
   ASSERT_TRUE(session.waitForText(12, 29, "       K L O V I X       "));
-  const TerminalScreen screen = session.capture();
-  EXPECT_TRUE(coloursAre(screen, 12, 29, 25, 2, 1));
-  EXPECT_TRUE(coloursAre(screen, 21, 37, 10, 1, 0));
+  const TerminalScreen title = session.capture();
+  EXPECT_TRUE(coloursAre(title, 12, 29, 25, 2, 1));
+  EXPECT_TRUE(coloursAre(title, 21, 37, 10, 1, 0));
   session.sendKeys({"Enter"});
+  ASSERT_TRUE(waitForMainMenu(session));
+  const TerminalScreen menu = session.capture();
+  EXPECT_TRUE(coloursAre(menu, 8, 35, 9, 15, 0));   // MAIN MENU, bright white
+  EXPECT_TRUE(coloursAre(menu, 8, 71, 6, 12, 0));   // 33 MHZ, light red
+  EXPECT_TRUE(coloursAre(menu, 11, 17, 14, 9, 0));  // light blue
+  EXPECT_TRUE(coloursAre(menu, 23, 54, 1, 18, 0));  // blinking green
+  session.sendKeys({"0"});
   EXPECT_EQ(session.waitForExit(), 0);
 }
 

@@ -29,12 +29,12 @@ std::string shellQuote(std::string_view s) {
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path);
+  std::ofstream out(path, std::ios::binary);
   out << text;
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::stringstream ss;
   ss << in.rdbuf();
@@ -70,6 +70,46 @@ std::optional<pid_t> childNamed(pid_t parent, std::string_view name) {
   return found;
 }
 
+// File bytes as a C++ literal would write them, so that a stray CR or a
+// missing LF shows in a failure message.
+std::string visibleBytes(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
+}
+
+// The session's own settings, then the test's, a later entry replacing an
+// earlier one of the same name.
+std::vector<std::string> programEnvironment(const std::vector<std::string>& defaults,
+                                            const std::vector<std::string>& overrides) {
+  std::vector<std::string> merged;
+  for (const auto* list : {&defaults, &overrides}) {
+    for (const std::string& entry : *list) {
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      std::erase_if(merged, [&](const std::string& e) { return e.starts_with(name); });
+      merged.push_back(entry);
+    }
+  }
+  return merged;
+}
+
 }  // namespace
 
 bool TmuxSession::available() { return onPath("tmux"); }
@@ -85,6 +125,7 @@ TmuxSession::TmuxSession(SessionOptions options)
   std::filesystem::create_directory(workDir_);
   socket_ = baseDir_ / "tmux.sock";
   statusFile_ = baseDir_ / "exit-status";
+  for (const WorkFile& file : options_.files) writeFile(workDir_ / file.name, file.content);
 
   writeFile(baseDir_ / "tmux.conf",
             "set -g status off\n"
@@ -101,9 +142,16 @@ TmuxSession::TmuxSession(SessionOptions options)
                                      shellQuote(workDir_.string()) + " || exit 99\n" + command +
                                      "\n" + "echo $? > " + shellQuote(statusFile_.string()) + "\n" +
                                      "exec sleep 86400\n");
-  tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(cols_), "-y",
-        std::to_string(rows_), "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8",
-        "exec sh " + shellQuote((baseDir_ / "run.sh").string())});
+  const std::vector<std::string> defaults = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                                             "KLOVIX_DISPLAY=terminal", "KLOVIX_SOUND=none",
+                                             "KLOVIX_PRINTER=file:" + printerFile().string()};
+  std::vector<std::string> args = {"new-session", "-d", "-s", kSession};
+  args.insert(args.end(), {"-x", std::to_string(cols_), "-y", std::to_string(rows_)});
+  for (const std::string& entry : programEnvironment(defaults, options_.environment)) {
+    args.insert(args.end(), {"-e", entry});
+  }
+  args.push_back("exec sh " + shellQuote((baseDir_ / "run.sh").string()));
+  tmux(args);
 }
 
 TmuxSession::~TmuxSession() {
@@ -117,6 +165,27 @@ std::string TmuxSession::tmux(std::vector<std::string> args) {
                                    socket_.string(), "-f", (baseDir_ / "tmux.conf").string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProcess(argv, {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TMUX="}).out;
+}
+
+std::optional<std::string> TmuxSession::readWorkFile(std::string_view name) const {
+  return readFile(workDir_ / name);
+}
+
+::testing::AssertionResult TmuxSession::waitForFileContent(const std::filesystem::path& path,
+                                                           std::string_view expected,
+                                                           std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto content = readFile(path);
+    if (content == expected) return ::testing::AssertionSuccess();
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return ::testing::AssertionFailure()
+             << path.filename().string() << " holds "
+             << (content ? visibleBytes(*content) : std::string("nothing (it is missing)"))
+             << ", not " << visibleBytes(expected);
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
 }
 
 TerminalScreen TmuxSession::capture() {

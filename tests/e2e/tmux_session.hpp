@@ -19,6 +19,12 @@ namespace klovix::e2e {
 // and returns as soon as its condition holds.
 constexpr std::chrono::seconds kDefaultTimeout{20};
 
+// A file put into the working directory before the program starts.
+struct WorkFile {
+  std::string name;
+  std::string content;
+};
+
 struct SessionOptions {
   int cols = 80;
   int rows = 25;
@@ -26,6 +32,11 @@ struct SessionOptions {
   // The shell command line that runs the program, in the working directory.
   // The default runs the built program with the pane as its terminal.
   std::string commandLine;
+  // "NAME=value" entries for the program's environment. They override the
+  // session's own settings, which keep sound and printouts off the machine's
+  // devices: KLOVIX_SOUND=none and KLOVIX_PRINTER=file:printerFile().
+  std::vector<std::string> environment;
+  std::vector<WorkFile> files;
 };
 
 // The built program running in a pane of a private tmux server, in a fresh
@@ -45,6 +56,15 @@ class TmuxSession {
 
   // The program's current directory.
   const std::filesystem::path& workDir() const { return workDir_; }
+  // Where the program's printouts go, outside the working directory.
+  std::filesystem::path printerFile() const { return baseDir_ / "printer.out"; }
+  // The content of a file in the working directory, or none if it is missing.
+  std::optional<std::string> readWorkFile(std::string_view name) const;
+  // Polls until the file holds exactly `expected`; the failure shows what it
+  // held last.
+  ::testing::AssertionResult waitForFileContent(
+      const std::filesystem::path& path, std::string_view expected,
+      std::chrono::milliseconds timeout = kDefaultTimeout);
 
   TerminalScreen capture();
   // Polls the screen until `ready` holds; the failure carries the last screen.
