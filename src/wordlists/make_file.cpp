@@ -5,37 +5,13 @@
 #include "console/text_ops.hpp"
 #include "shell/shell.hpp"
 #include "wordlists/file_name_prompt.hpp"
+#include "wordlists/warning_screen.hpp"
 #include "wordlists/word_list_commands.hpp"
 
 namespace klovix {
 namespace {
 
 constexpr std::size_t kMaxWordLength = 34;
-
-void warningScreen(Console& console, const std::string& fileName) {
-  console.beep();
-  console.clearScreen();
-  console.placeCursor(8, 32);
-  console.setColour(31);
-  console.print("W  A  R  N  I  N  G");
-  console.placeCursor(12, 26);
-  console.setColour(2);
-  console.print("File ", Separator::None);
-  console.setColour(1);
-  console.print(fileName, Separator::None);
-  console.setColour(2);
-  console.print(" already exists");
-  console.placeCursor(14, 26);
-  console.print("You can't overwrite this file");
-  console.placeCursor(16, 26);
-  console.print("You must delete the file first");
-  console.placeCursor(18, 26);
-  console.print("Please choose No.# 4 from menu");
-  console.placeCursor(23, 32);
-  console.setColour(1);
-  console.print("HIT KEY TO CONTINUE");
-  console.waitKey();
-}
 
 // True when the name is taken; a new name goes on through the trap table.
 bool nameIsTaken(Shell& shell, const std::string& fileName) {
@@ -105,7 +81,7 @@ void makeFile(Shell& shell) {
   const std::optional<ChosenFile> chosen = fileNamePrompt(shell, prompts::kMakeFile);
   if (!chosen) return;
   if (nameIsTaken(shell, chosen->fileName)) {
-    warningScreen(console, chosen->fileName);
+    warningScreen(console, kTakenWordList, chosen->fileName);
     return;
   }
 
