@@ -15,8 +15,8 @@ BlinkPhase blinkPhaseAt(TimePoint t) {
 }
 
 TimePoint nextBlinkChange(TimePoint t) {
-  return TimePoint{} + std::chrono::duration_cast<TimePoint::duration>(kBlinkPhaseLength) *
-                           (phaseNumber(t) + 1);
+  return TimePoint{} +
+         std::chrono::duration_cast<TimePoint::duration>(kBlinkPhaseLength) * (phaseNumber(t) + 1);
 }
 
 }  // namespace klovix

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "console/colour_palette.hpp"
 #include "console/font.hpp"
@@ -22,27 +23,28 @@ constexpr int kCursorLastRow = 14;
 // A graphics pixel is shown as 2x2 picture pixels.
 constexpr int kGraphicsScale = 2;
 
-void fill(std::span<std::uint32_t> picture, int x, int y, int w, int h, std::uint32_t rgb) {
-  for (int row = y; row < y + h; ++row) {
-    std::uint32_t* line = picture.data() + row * kPictureWidthPx;
-    for (int col = x; col < x + w; ++col) line[col] = rgb;
-  }
+std::uint32_t* pixelAt(std::span<std::uint32_t> picture, int x, int y) {
+  return picture.data() + static_cast<std::ptrdiff_t>(y) * kPictureWidthPx + x;
 }
 
-void drawCell(std::span<std::uint32_t> picture, const Cell& cell, int row, int col, int cellWidthPx,
+void fill(std::span<std::uint32_t> picture, int x, int y, int w, int h, std::uint32_t rgb) {
+  for (int row = y; row < y + h; ++row) std::fill_n(pixelAt(picture, x, row), w, rgb);
+}
+
+template <int Stretch>
+void drawCell(std::span<std::uint32_t> picture, const Cell& cell, int row, int col,
               BlinkPhase phase) {
+  constexpr int kCellWidthPx = 8 * Stretch;
   const std::uint32_t bg = textColourRgb(cell.bg & 7);
   const bool hidden = cell.fg >= kBlinkingColours && phase == BlinkPhase::Hidden;
   const std::uint32_t fg = hidden ? bg : textColourRgb(cell.fg);
   const std::span<const std::uint8_t, kGlyphRows> glyph = glyph8x16(cell.ch);
-  const int stretch = cellWidthPx / 8;
-  std::uint32_t* origin =
-      picture.data() + (row - 1) * kGlyphRows * kPictureWidthPx + (col - 1) * cellWidthPx;
-  for (int y = 0; y < kGlyphRows; ++y) {
-    std::uint32_t* line = origin + y * kPictureWidthPx;
-    const std::uint8_t bits = glyph[y];
-    for (int x = 0; x < cellWidthPx; ++x) {
-      line[x] = (bits & (0x80 >> (x / stretch))) != 0 ? fg : bg;
+  std::uint32_t* line = pixelAt(picture, (col - 1) * kCellWidthPx, (row - 1) * kGlyphRows);
+  for (int y = 0; y < kGlyphRows; ++y, line += kPictureWidthPx) {
+    const unsigned bits = glyph[y];
+    for (int bit = 0; bit < 8; ++bit) {
+      const std::uint32_t rgb = (bits & (0x80u >> bit)) != 0 ? fg : bg;
+      for (int s = 0; s < Stretch; ++s) line[bit * Stretch + s] = rgb;
     }
   }
 }
@@ -52,7 +54,12 @@ void renderText(const Frame& frame, BlinkPhase phase, std::span<std::uint32_t> p
   const int cellWidthPx = kPictureWidthPx / widthCols;
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int col = 1; col <= widthCols; ++col) {
-      drawCell(picture, frame.text->cell(row, col), row, col, cellWidthPx, phase);
+      const Cell& cell = frame.text->cell(row, col);
+      if (widthCols == 40) {
+        drawCell<2>(picture, cell, row, col, phase);
+      } else {
+        drawCell<1>(picture, cell, row, col, phase);
+      }
     }
   }
   if (!frame.cursorVisible || phase == BlinkPhase::Hidden) return;
@@ -67,11 +74,12 @@ void renderGraphics(const Frame& frame, BlinkPhase phase, std::span<std::uint32_
   const std::array<std::uint32_t, 4> rgb = {screen.rgbOf(0), screen.rgbOf(1), screen.rgbOf(2),
                                             screen.rgbOf(3)};
   for (int y = 0; y < GraphicsScreen::kHeightPx; ++y) {
-    std::uint32_t* line = picture.data() + y * kGraphicsScale * kPictureWidthPx;
+    std::uint32_t* line = pixelAt(picture, 0, y * kGraphicsScale);
+    std::uint32_t* out = line;
     for (int x = 0; x < GraphicsScreen::kWidthPx; ++x) {
       const std::uint32_t colour = rgb[screen.pixel(x, y)];
-      line[2 * x] = colour;
-      line[2 * x + 1] = colour;
+      *out++ = colour;
+      *out++ = colour;
     }
     std::copy(line, line + kPictureWidthPx, line + kPictureWidthPx);
   }

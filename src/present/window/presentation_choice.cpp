@@ -50,8 +50,7 @@ Setting autoSetting(GraphicalSession session) {
 
 GraphicalSession graphicalSessionFrom(const char* display, const char* waylandDisplay) {
   const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
-  return set(display) || set(waylandDisplay) ? GraphicalSession::Present
-                                             : GraphicalSession::Absent;
+  return set(display) || set(waylandDisplay) ? GraphicalSession::Present : GraphicalSession::Absent;
 }
 
 StartChoice chooseStart(std::span<const std::string_view> args, std::string_view displaySetting,
@@ -63,7 +62,8 @@ StartChoice chooseStart(std::span<const std::string_view> args, std::string_view
   } else if (displaySetting == "window") {
     setting = {Presentation::Window, WindowFailure::Report};
   } else if (!displaySetting.empty() && displaySetting != "auto") {
-    choice.message = "KLOVIX_DISPLAY: unknown setting " + std::string(displaySetting) + ", using auto";
+    choice.message =
+        "KLOVIX_DISPLAY: unknown setting " + std::string(displaySetting) + ", using auto";
   }
   for (const std::string_view arg : args) {
     if (arg == "--help") return {Action::ShowHelp, {}, {}, {}};
@@ -75,7 +75,9 @@ StartChoice chooseStart(std::span<const std::string_view> args, std::string_view
       setting = {Presentation::Window, WindowFailure::Report};
       choice.message.clear();
     } else {
-      return {Action::BadOption, {}, {},
+      return {Action::BadOption,
+              {},
+              {},
               "klovix: unknown option " + std::string(arg) + " (klovix --help lists the options)"};
     }
   }

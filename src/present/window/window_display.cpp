@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "console/graphics_screen.hpp"
 #include "console/text_screen.hpp"
@@ -70,6 +71,9 @@ bool WindowDisplay::create(std::string* failure) {
     fail(failure);
     return false;
   }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  smoothScaling_ = (info.flags & SDL_RENDERER_SOFTWARE) == 0;
   picture_.assign(static_cast<std::size_t>(kPictureWidthPx) * kPictureHeightPx, 0);
   SDL_StartTextInput();
   show();
@@ -77,9 +81,9 @@ bool WindowDisplay::create(std::string* failure) {
 }
 
 bool WindowDisplay::createTextures() {
-  pictureTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                      SDL_TEXTUREACCESS_STREAMING, kPictureWidthPx,
-                                      kPictureHeightPx);
+  pictureTexture_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                        kPictureWidthPx, kPictureHeightPx);
   if (pictureTexture_ == nullptr) return false;
   SDL_SetTextureScaleMode(pictureTexture_, SDL_ScaleModeNearest);
   uploaded_ = false;
@@ -137,7 +141,7 @@ void WindowDisplay::redrawAt(TimePoint t) {
 void WindowDisplay::show() {
   exposed_ = false;
   if (!uploaded_) {
-    SDL_UpdateTexture(pictureTexture_, nullptr, picture_.data(), kPictureWidthPx * kBytesPerPixel);
+    upload();
     uploaded_ = true;
     upscaledFresh_ = false;
   }
@@ -159,17 +163,34 @@ void WindowDisplay::show() {
   SDL_RenderPresent(renderer_);
 }
 
+// Locking the texture and copying is as quick as SDL_UpdateTexture on the
+// GPU renderers and much quicker on the software one, which converts on update.
+void WindowDisplay::upload() {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(pictureTexture_, nullptr, &pixels, &pitch) != 0) return;
+  const std::size_t rowBytes = std::size_t{kPictureWidthPx} * kBytesPerPixel;
+  for (int y = 0; y < kPictureHeightPx; ++y) {
+    std::memcpy(static_cast<unsigned char*>(pixels) + static_cast<std::size_t>(y) * pitch,
+                picture_.data() + static_cast<std::size_t>(y) * kPictureWidthPx, rowBytes);
+  }
+  SDL_UnlockTexture(pictureTexture_);
+}
+
 // The picture's pixels are 1.2 times as tall as wide at 4:3, which no whole
 // multiple gives. Scaling by whole multiples first, with every pixel a sharp
 // block, and then smoothly by the small rest keeps the glyphs crisp and the
 // rows even; scaling smoothly all the way blurs them, and sharply all the way
-// makes every fifth row thicker.
+// makes every fifth row thicker. The software renderer smooths too slowly
+// for an animation, so it scales sharply all the way.
 SDL_Texture* WindowDisplay::upscaledPicture(int areaW, int areaH) {
+  if (!smoothScaling_) return pictureTexture_;
   const int w = kPictureWidthPx * std::max(1, ceilDiv(areaW, kPictureWidthPx));
   const int h = kPictureHeightPx * std::max(1, ceilDiv(areaH, kPictureHeightPx));
   if (upscaled_ == nullptr || w != upscaledW_ || h != upscaledH_) {
     if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
-    upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+    upscaled_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
     upscaledW_ = w;
     upscaledH_ = h;
     upscaledFresh_ = false;

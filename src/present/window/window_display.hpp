@@ -75,6 +75,7 @@ class WindowDisplay : public Display {
   bool create(std::string* failure);
   bool createTextures();
   void show();
+  void upload();
   SDL_Texture* upscaledPicture(int areaW, int areaH);
   void handle(const SDL_Event& event, std::vector<Key>& keys);
   void toggleFullScreen();
@@ -93,6 +94,7 @@ class WindowDisplay : public Display {
   std::optional<Drawn> drawn_;
   bool blinks_ = false;
   bool videoStarted_ = false;
+  bool smoothScaling_ = true;
   bool uploaded_ = false;
   bool upscaledFresh_ = false;
   bool exposed_ = false;

@@ -69,8 +69,8 @@ TEST(TypedText, BecomesCodePage437Characters) {
   // a, é, ü, ½, then the euro sign (no glyph), a heart (its glyph sits on
   // control code 3, Ctrl+C) and a broken sequence.
   EXPECT_EQ(appendTypedText("a\xC3\xA9\xC3\xBC\xC2\xBD\xE2\x82\xAC\xE2\x99\xA5\xC3", keys), 3);
-  const std::vector<Key> expected = {Key::character('a'), Key::character(130),
-                                     Key::character(129), Key::character(171)};
+  const std::vector<Key> expected = {Key::character('a'), Key::character(130), Key::character(129),
+                                     Key::character(171)};
   EXPECT_EQ(keys, expected);
 }
 

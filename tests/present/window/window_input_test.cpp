@@ -57,8 +57,8 @@ TEST_F(WindowInput, QueuedKeysArriveInOrder) {
   pushKey(SDLK_DELETE);
 
   const std::vector<Key> expected = {
-      Key::character('a'),  Key::extended(scan::kCtrlLeft), Key::character(130),
-      Key::character('Z'),  Key::character(keych::kCtrlC),  Key::character(keych::kEnter),
+      Key::character('a'),          Key::extended(scan::kCtrlLeft), Key::character(130),
+      Key::character('Z'),          Key::character(keych::kCtrlC),  Key::character(keych::kEnter),
       Key::extended(scan::kDelete),
   };
   EXPECT_EQ(waitForKeys(), expected);

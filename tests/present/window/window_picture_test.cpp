@@ -41,9 +41,8 @@ std::uint32_t at(const std::vector<std::uint32_t>& picture, int x, int y) {
       const int px = (col - 1) * cellWidthPx + x;
       const int py = (row - 1) * 16 + y;
       if (at(picture, px, py) != (on ? fg : bg)) {
-        return ::testing::AssertionFailure()
-               << "pixel (" << px << ", " << py << ") is " << std::hex << at(picture, px, py)
-               << ", not " << (on ? fg : bg);
+        return ::testing::AssertionFailure() << "pixel (" << px << ", " << py << ") is " << std::hex
+                                             << at(picture, px, py) << ", not " << (on ? fg : bg);
       }
     }
   }
@@ -120,14 +119,11 @@ TEST_F(WindowPicture, GraphicsPixelsAreDoubledInThePaletteColours) {
     std::uint32_t rgb;
   };
   const Expected points[] = {
-      {10, 20, kWhite},  // box corners and edges
-      {30, 40, kWhite},
-      {20, 20, kWhite},
-      {20, 30, kBlack},        // inside the box
-      {210, 100, kCyan},  // the circle's right and left ends
-      {110, 100, kCyan},
-      {160, 100, kBlack},      // its centre
-      {319, 199, kMagenta},    // colour 2 of palette 1
+      {10, 20, kWhite},                                            // box corners and edges
+      {30, 40, kWhite},     {20, 20, kWhite},   {20, 30, kBlack},  // inside the box
+      {210, 100, kCyan},                         // the circle's right and left ends
+      {110, 100, kCyan},    {160, 100, kBlack},  // its centre
+      {319, 199, kMagenta},                      // colour 2 of palette 1
   };
   for (const Expected& p : points) {
     for (int dy = 0; dy < 2; ++dy) {
