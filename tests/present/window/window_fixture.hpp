@@ -10,12 +10,15 @@
 
 namespace klovix::testing {
 
-// A window on SDL's offscreen video driver, which needs no display server
-// and draws into memory, so the tests run anywhere.
-class OffscreenWindow : public ::testing::Test {
+// A window on one of SDL's video drivers that need no display server:
+// "dummy" by default, which renders in software; KLOVIX_TEST_VIDEODRIVER can
+// name another, such as "offscreen", which renders through EGL and so takes
+// the GPU renderers' path.
+class TestWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const char* driver = getenv("KLOVIX_TEST_VIDEODRIVER");
+    setenv("SDL_VIDEODRIVER", driver != nullptr ? driver : "dummy", 1);
     std::string failure;
     window = WindowDisplay::open(&failure);
     ASSERT_TRUE(window) << failure;

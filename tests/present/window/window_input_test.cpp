@@ -35,7 +35,7 @@ void pushQuit() {
   ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
 
-class WindowInput : public testing::OffscreenWindow {
+class WindowInput : public testing::TestWindow {
  protected:
   std::vector<Key> waitForKeys() {
     std::vector<Key> keys;

@@ -49,7 +49,7 @@ std::uint32_t at(const std::vector<std::uint32_t>& picture, int x, int y) {
   return ::testing::AssertionSuccess();
 }
 
-class WindowPicture : public testing::OffscreenWindow {
+class WindowPicture : public testing::TestWindow {
  protected:
   void presentConsole() {
     machine.console.present();
