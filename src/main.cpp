@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "command_list.hpp"
 #include "console/console.hpp"
@@ -11,9 +13,13 @@
 #include "present/sound/speaker_factory.hpp"
 #include "present/terminal/system_clock.hpp"
 #include "present/terminal/terminal_display.hpp"
+#include "present/window/presentation_choice.hpp"
+#include "present/window/window_display.hpp"
 #include "shell/shell.hpp"
 
 namespace {
+
+using namespace klovix;
 
 // KLOVIX_TIME_SCALE: a number of 0 or more; anything else keeps real time.
 double timeScaleSetting() {
@@ -28,34 +34,66 @@ double timeScaleSetting() {
   return scale;
 }
 
+// The window when it is chosen and opens, else the terminal; nothing when
+// there is neither, with the reason in `problem`.
+std::unique_ptr<Display> openDisplay(const StartChoice& choice, std::string& problem) {
+  if (choice.presentation == StartChoice::Presentation::Window) {
+    std::string why;
+    if (std::unique_ptr<WindowDisplay> window = WindowDisplay::open(&why)) return window;
+    if (choice.windowFailure == StartChoice::WindowFailure::Report) {
+      std::fprintf(stderr, "klovix: cannot open a window (%s), using the terminal\n", why.c_str());
+    }
+  }
+  return TerminalDisplay::open(problem);
+}
+
 }  // namespace
 
-int main() {
-  using namespace klovix;
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const char* displaySetting = std::getenv("KLOVIX_DISPLAY");
+  const StartChoice choice = chooseStart(args, displaySetting ? displaySetting : "",
+                                         graphicalSessionFrom(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
+  switch (choice.action) {
+    case StartChoice::Action::ShowHelp:
+      std::fputs(std::string(helpText()).c_str(), stdout);
+      return 0;
+    case StartChoice::Action::ShowVersion:
+      std::fputs(std::string(versionText()).c_str(), stdout);
+      return 0;
+    case StartChoice::Action::BadOption:
+      std::fprintf(stderr, "%s\n", choice.message.c_str());
+      return kBadOptionStatus;
+    case StartChoice::Action::Run:
+      break;
+  }
+  if (!choice.message.empty()) std::fprintf(stderr, "%s\n", choice.message.c_str());
   const double timeScale = timeScaleSetting();
 
-  // Devices that may complain are opened before the terminal takes the
-  // screen, so their messages stay readable.
+  // Devices that may complain are opened before the screen is taken, so
+  // their messages stay readable.
   const PrinterSetting printerSetting = parsePrinterSetting(std::getenv("KLOVIX_PRINTER"));
   if (const auto problem = printerSettingProblem(printerSetting)) std::fprintf(stderr, "klovix: %s\n", problem->c_str());
   const std::unique_ptr<PrinterPort> printerPort = makePrinterPort(printerSetting);
   const char* soundValue = std::getenv("KLOVIX_SOUND");
   const std::string soundSetting = soundValue ? soundValue : "";
-  const bool soundInBackground = soundSetting.empty() || soundSetting == "auto";
   SoundSetup sound;
+  const bool soundInBackground = (soundSetting.empty() || soundSetting == "auto") &&
+                                 choice.presentation == StartChoice::Presentation::Terminal;
   if (!soundInBackground) {
     sound = openSound(soundSetting);
     if (!sound.warning.empty()) std::fprintf(stderr, "klovix: %s\n", sound.warning.c_str());
   }
 
   std::string problem;
-  std::unique_ptr<TerminalDisplay> display = TerminalDisplay::open(problem);
+  std::unique_ptr<Display> display = openDisplay(choice, problem);
   if (!display) {
     std::fprintf(stderr, "klovix: %s\n", problem.c_str());
     return 2;
   }
-  // The audio device opens beside the first screen, once nothing but the
-  // terminal is left to write to standard error.
+  // In the terminal the audio device opens beside the first screen, once
+  // nothing but the terminal is left to write to standard error. (Beside a
+  // window it does not: SDL wants its subsystems started from one thread.)
   if (soundInBackground) {
     sound = openSoundInBackground(soundSetting);
     sound.deferred->setBell([&display] { display->bell(); });

@@ -1,0 +1,93 @@
+#include "present/window/presentation_choice.hpp"
+
+namespace klovix {
+
+namespace {
+
+using Action = StartChoice::Action;
+using Presentation = StartChoice::Presentation;
+using WindowFailure = StartChoice::WindowFailure;
+
+constexpr std::string_view kHelp =
+    "Usage: klovix [--terminal | --window]\n"
+    "\n"
+    "A spelling drill: word lists, tests and student reports, kept in the\n"
+    "current directory.\n"
+    "\n"
+    "Options:\n"
+    "  --terminal  show the program in this terminal\n"
+    "  --window    show the program in a window of its own (F11 or Alt+Enter\n"
+    "              switches to the full screen and back)\n"
+    "  --help      show this help and end\n"
+    "  --version   show the version and end\n"
+    "\n"
+    "Settings (environment variables):\n"
+    "  KLOVIX_DISPLAY     auto (the default): a window in a graphical session,\n"
+    "                     else the terminal; terminal; window (the terminal\n"
+    "                     when no window opens). The options override it.\n"
+    "  KLOVIX_SOUND       auto (the default): the sound card, silent without\n"
+    "                     one; none: silent; wav:PATH: all sound into the WAV\n"
+    "                     file PATH.\n"
+    "  KLOVIX_PRINTER     unset or empty: the default CUPS printer; cups:NAME:\n"
+    "                     the CUPS queue NAME; file:PATH: appended to the file\n"
+    "                     or device PATH.\n"
+    "  KLOVIX_TIME_SCALE  multiplies every pause of the program (default 1;\n"
+    "                     0 makes every pause instant).\n";
+
+constexpr std::string_view kVersion = "klovix 1.0\n";
+
+struct Setting {
+  Presentation presentation;
+  WindowFailure windowFailure;
+};
+
+Setting autoSetting(GraphicalSession session) {
+  if (session == GraphicalSession::Present) return {Presentation::Window, WindowFailure::Quiet};
+  return {Presentation::Terminal, WindowFailure::Quiet};
+}
+
+}  // namespace
+
+GraphicalSession graphicalSessionFrom(const char* display, const char* waylandDisplay) {
+  const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
+  return set(display) || set(waylandDisplay) ? GraphicalSession::Present : GraphicalSession::Absent;
+}
+
+StartChoice chooseStart(std::span<const std::string_view> args, std::string_view displaySetting,
+                        GraphicalSession session) {
+  StartChoice choice;
+  Setting setting = autoSetting(session);
+  if (displaySetting == "terminal") {
+    setting = {Presentation::Terminal, WindowFailure::Quiet};
+  } else if (displaySetting == "window") {
+    setting = {Presentation::Window, WindowFailure::Report};
+  } else if (!displaySetting.empty() && displaySetting != "auto") {
+    choice.message =
+        "KLOVIX_DISPLAY: unknown setting " + std::string(displaySetting) + ", using auto";
+  }
+  for (const std::string_view arg : args) {
+    if (arg == "--help") return {Action::ShowHelp, {}, {}, {}};
+    if (arg == "--version") return {Action::ShowVersion, {}, {}, {}};
+    if (arg == "--terminal") {
+      setting = {Presentation::Terminal, WindowFailure::Quiet};
+      choice.message.clear();
+    } else if (arg == "--window") {
+      setting = {Presentation::Window, WindowFailure::Report};
+      choice.message.clear();
+    } else {
+      return {Action::BadOption,
+              {},
+              {},
+              "klovix: unknown option " + std::string(arg) + " (klovix --help lists the options)"};
+    }
+  }
+  choice.presentation = setting.presentation;
+  choice.windowFailure = setting.windowFailure;
+  return choice;
+}
+
+std::string_view helpText() { return kHelp; }
+
+std::string_view versionText() { return kVersion; }
+
+}  // namespace klovix

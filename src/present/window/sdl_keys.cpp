@@ -1,0 +1,138 @@
+#include "present/window/sdl_keys.hpp"
+
+#include <optional>
+
+#include "console/cp437.hpp"
+
+namespace klovix {
+
+namespace {
+
+using Effect = KeyPress::Effect;
+
+KeyPress deliver(Key key) { return {Effect::Deliver, key}; }
+
+// The keypad's keys when Num Lock is off, as the keys they stand in for.
+SDL_Keycode keypadNavigation(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_KP_8:
+      return SDLK_UP;
+    case SDLK_KP_2:
+      return SDLK_DOWN;
+    case SDLK_KP_4:
+      return SDLK_LEFT;
+    case SDLK_KP_6:
+      return SDLK_RIGHT;
+    case SDLK_KP_7:
+      return SDLK_HOME;
+    case SDLK_KP_1:
+      return SDLK_END;
+    case SDLK_KP_9:
+      return SDLK_PAGEUP;
+    case SDLK_KP_3:
+      return SDLK_PAGEDOWN;
+    case SDLK_KP_0:
+      return SDLK_INSERT;
+    case SDLK_KP_PERIOD:
+      return SDLK_DELETE;
+    default:
+      return sym;
+  }
+}
+
+std::optional<std::uint8_t> scanCodeOf(SDL_Keycode sym, bool ctrl) {
+  switch (sym) {
+    case SDLK_UP:
+      return scan::kUp;
+    case SDLK_DOWN:
+      return scan::kDown;
+    case SDLK_LEFT:
+      return ctrl ? scan::kCtrlLeft : scan::kLeft;
+    case SDLK_RIGHT:
+      return ctrl ? scan::kCtrlRight : scan::kRight;
+    case SDLK_HOME:
+      return ctrl ? scan::kCtrlHome : scan::kHome;
+    case SDLK_END:
+      return ctrl ? scan::kCtrlEnd : scan::kEnd;
+    case SDLK_PAGEUP:
+      return scan::kPageUp;
+    case SDLK_PAGEDOWN:
+      return scan::kPageDown;
+    case SDLK_INSERT:
+      return scan::kInsert;
+    case SDLK_DELETE:
+      return scan::kDelete;
+    case SDLK_F12:
+      return scan::kF12;
+    default:
+      break;
+  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F10)
+    return static_cast<std::uint8_t>(scan::kF1 + (sym - SDLK_F1));
+  return std::nullopt;
+}
+
+// Decodes one UTF-8 sequence at `text`, advancing it; a malformed byte gives
+// a code point no glyph has.
+char32_t nextCodePoint(const unsigned char*& text) {
+  const unsigned char lead = *text++;
+  int more = 0;
+  char32_t cp = lead;
+  if (lead >= 0xF0) {
+    more = 3;
+    cp = lead & 0x07;
+  } else if (lead >= 0xE0) {
+    more = 2;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xC0) {
+    more = 1;
+    cp = lead & 0x1F;
+  } else if (lead >= 0x80) {
+    return 0xFFFD;
+  }
+  for (; more > 0; --more) {
+    if ((*text & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (*text++ & 0x3F);
+  }
+  return cp;
+}
+
+}  // namespace
+
+KeyPress translateKeyPress(SDL_Keycode sym, Uint16 mod) {
+  const bool ctrl = (mod & KMOD_CTRL) != 0;
+  const bool alt = (mod & KMOD_ALT) != 0;
+  const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
+  if (sym == SDLK_F11 || (enter && alt)) return {Effect::ToggleFullScreen, {}};
+  if (enter) return deliver(Key::character(keych::kEnter));
+  if (sym == SDLK_ESCAPE) return deliver(Key::character(keych::kEscape));
+  if (sym == SDLK_BACKSPACE) return deliver(Key::character(keych::kBackspace));
+  if (sym == SDLK_TAB) return deliver(Key::character(keych::kTab));
+  // Ctrl with Alt is how some layouts type their third-level characters,
+  // which arrive as text instead.
+  if (ctrl && !alt && sym >= SDLK_a && sym <= SDLK_z) {
+    return deliver(Key::character(static_cast<std::uint8_t>(sym - SDLK_a + 1)));
+  }
+  const bool numLock = (mod & KMOD_NUM) != 0;
+  const SDL_Keycode key = numLock ? sym : keypadNavigation(sym);
+  if (const std::optional<std::uint8_t> code = scanCodeOf(key, ctrl)) {
+    return deliver(Key::extended(*code));
+  }
+  return {};
+}
+
+int appendTypedText(const char* utf8, std::vector<Key>& keys) {
+  int refused = 0;
+  const auto* text = reinterpret_cast<const unsigned char*>(utf8);
+  while (*text != 0) {
+    const std::optional<std::uint8_t> byte = unicodeToCp437(nextCodePoint(text));
+    if (byte && *byte >= 32) {
+      keys.push_back(Key::character(*byte));
+    } else {
+      ++refused;
+    }
+  }
+  return refused;
+}
+
+}  // namespace klovix

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "console/keys.hpp"
+
+namespace klovix {
+
+// What a key press in the window means to the program.
+struct KeyPress {
+  enum class Effect { Deliver, ToggleFullScreen, Ignore };
+  Effect effect = Effect::Ignore;
+  Key key;
+};
+
+// Translates a key press. The keys that type a character are left to the
+// text input, which knows the keyboard layout and compose sequences; this
+// gives the keys with a control code (Enter, Escape, Backspace, Tab,
+// Ctrl+letter), the keys without a character, and the window's own keys
+// (F11, Alt+Enter).
+KeyPress translateKeyPress(SDL_Keycode sym, Uint16 mod);
+
+// Appends the characters of an SDL text-input event, as code-page-437 keys.
+// Returns how many characters were refused: those the code page has no glyph
+// for, and those whose glyph sits on a control code, which the program would
+// take for that control key.
+int appendTypedText(const char* utf8, std::vector<Key>& keys);
+
+}  // namespace klovix

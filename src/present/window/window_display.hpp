@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/display.hpp"
+#include "present/window/blink_phase.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace klovix {
+
+// The screen and keyboard in a window of their own, on SDL2 video. The
+// frame is drawn into a 640x400 picture (see renderFrame), which is shown
+// at 4:3 in the largest whole multiple of 640x480 that the window holds,
+// centred on black. F11 and Alt+Enter switch between the window and the full
+// screen; closing the window ends the program with exit status 0.
+class WindowDisplay : public Display {
+ public:
+  // Opens the window; nullptr when there is no video device to open it on
+  // (no graphical session, or SDL_VIDEODRIVER names an absent driver).
+  // `failure` then receives SDL's reason, when given.
+  static std::unique_ptr<WindowDisplay> open(std::string* failure = nullptr);
+  ~WindowDisplay() override;
+  WindowDisplay(const WindowDisplay&) = delete;
+  WindowDisplay& operator=(const WindowDisplay&) = delete;
+
+  // Draws the frame when it differs from what the window shows: another
+  // screen version, mode, width or cursor, or another blink phase for a
+  // frame that blinks. Keeps `frame` to redraw it at the blink phase changes
+  // while waiting; the screens it points to must live until the next present.
+  void present(const Frame& frame) override;
+  // Sleeps in SDL's event wait, waking for events, the deadline, and the
+  // blink phase changes and the end of a flash while they matter.
+  WaitResult waitInput(std::optional<TimePoint> deadline, std::vector<Key>& keys) override;
+  TimePoint now() override { return MonoClock::now(); }
+  // A window cannot ring; the bell is a short flash of the picture instead.
+  void bell() override;
+
+  // The picture last drawn, 640x400 pixels of 0xRRGGBB, row by row.
+  const std::vector<std::uint32_t>& pixels() const { return picture_; }
+  // How many times a frame was drawn into the picture.
+  std::uint64_t renderCount() const { return renders_; }
+  bool fullScreen() const;
+
+  // Brings the window up to date at time `t`: draws the kept frame if its
+  // look at `t` (blink phase included) is not what the picture shows, and
+  // shows the picture again if it changed, a flash began or ended, or the
+  // window was uncovered. present and waitInput do this with the time now;
+  // a test can see both blink phases without waiting for them.
+  void redrawAt(TimePoint t);
+
+ private:
+  // What the picture was last drawn from; a frame that looks the same is
+  // not drawn again.
+  struct Drawn {
+    ScreenMode mode = ScreenMode::Text;
+    int widthCols = 0;
+    const void* screen = nullptr;
+    std::uint64_t version = 0;
+    bool cursorVisible = false;
+    int cursorRow = 0;
+    int cursorCol = 0;
+    BlinkPhase phase = BlinkPhase::Shown;
+    friend bool operator==(const Drawn&, const Drawn&) = default;
+  };
+
+  WindowDisplay() = default;
+  bool create(std::string* failure);
+  bool createTextures();
+  void show();
+  void upload();
+  SDL_Texture* upscaledPicture(int areaW, int areaH);
+  void handle(const SDL_Event& event, std::vector<Key>& keys);
+  void toggleFullScreen();
+  std::optional<TimePoint> nextWake(std::optional<TimePoint> deadline, TimePoint t) const;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* pictureTexture_ = nullptr;
+  // The picture at a whole multiple of its size, the size nearest above the
+  // area it is shown in, so that only the last step is smoothed.
+  SDL_Texture* upscaled_ = nullptr;
+  int upscaledW_ = 0;
+  int upscaledH_ = 0;
+  std::vector<std::uint32_t> picture_;
+  std::optional<Frame> frame_;
+  std::optional<Drawn> drawn_;
+  bool blinks_ = false;
+  bool videoStarted_ = false;
+  bool smoothScaling_ = true;
+  bool uploaded_ = false;
+  bool upscaledFresh_ = false;
+  bool exposed_ = false;
+  std::optional<TimePoint> flashUntil_;
+  bool flashShown_ = false;
+  bool closed_ = false;
+  std::uint64_t renders_ = 0;
+};
+
+}  // namespace klovix
