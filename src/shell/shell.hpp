@@ -60,8 +60,11 @@ class Shell {
  private:
   enum class Next { MainMenu, SpeedMenu, Command };
 
+  // The main menu and the speed setting (main_menu.cpp, speed_setting.cpp).
   Next mainMenu();
   void drawMenu();
+  void drawMenuTitle();
+  void drawMenuEntries();
   int pollMenuKey();
   Next handle(const Failure& failure);
   void runAction(TrapAction action);
