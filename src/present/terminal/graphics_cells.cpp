@@ -6,8 +6,6 @@
 namespace klovix {
 namespace {
 
-constexpr int kCellWidthPx = 4;
-constexpr int kCellHeightPx = 8;
 constexpr wchar_t kBrailleBlank = 0x2800;
 
 // The bit of each braille dot, [row of dots][column of dots]: dots 1-3 run
@@ -32,21 +30,25 @@ constexpr std::array<wchar_t, 16> kQuadrant = {
     0x2584, 0x2599, 0x259F, 0x2588,  // lower half, all but upper right, all but upper left, full
 };
 
-bool lit(const CellPixels& pixels, int x0, int y0, int width, int height) {
-  for (int y = y0; y < y0 + height; ++y) {
-    for (int x = x0; x < x0 + width; ++x) {
-      if (pixels[y][x] != 0) return true;
-    }
-  }
-  return false;
+// One bit per byte: the lowest bit of each byte of a pixel row.
+constexpr std::uint32_t kByteLowBits = 0x01010101;
+
+// Bit x is set when pixel x of the row is not colour 0.
+unsigned litBits(std::uint32_t row) {
+  const std::uint32_t lit = (row | (row >> 1)) & kByteLowBits;
+  return (lit | (lit >> 7) | (lit >> 14) | (lit >> 21)) & 0xF;
 }
 
 int quarters(const CellPixels& pixels) {
+  unsigned upper = 0;
+  unsigned lower = 0;
+  for (int y = 0; y < 4; ++y) upper |= litBits(pixels[y]);
+  for (int y = 4; y < 8; ++y) lower |= litBits(pixels[y]);
   int mask = 0;
-  if (lit(pixels, 0, 0, 2, 4)) mask |= kUpperLeft;
-  if (lit(pixels, 2, 0, 2, 4)) mask |= kUpperRight;
-  if (lit(pixels, 0, 4, 2, 4)) mask |= kLowerLeft;
-  if (lit(pixels, 2, 4, 2, 4)) mask |= kLowerRight;
+  if ((upper & 0x3) != 0) mask |= kUpperLeft;
+  if ((upper & 0xC) != 0) mask |= kUpperRight;
+  if ((lower & 0x3) != 0) mask |= kLowerLeft;
+  if ((lower & 0xC) != 0) mask |= kLowerRight;
   return mask;
 }
 
@@ -59,14 +61,60 @@ wchar_t asciiOf(int mask) {
   return L' ';
 }
 
-CellPixels cellPixels(const GraphicsScreen& screen, int termRow, int termCol) {
-  CellPixels pixels;
-  const int top = termRow * kCellHeightPx;
-  const int left = termCol * kCellWidthPx;
-  for (int y = 0; y < kCellHeightPx; ++y) {
-    for (int x = 0; x < kCellWidthPx; ++x) pixels[y][x] = screen.pixel(left + x, top + y);
-  }
+// The eight pixels from (x, y) rightwards, pixel x + i in byte i.
+std::uint64_t pixelRow(const GraphicsScreen& screen, int x, int y) {
+  std::uint64_t row = 0;
+  for (int i = 0; i < 8; ++i) row |= std::uint64_t{screen.pixel(x + i, y)} << (8 * i);
+  return row;
+}
+
+using TextCellPixels = std::array<std::uint64_t, 8>;
+
+TextCellPixels textCellPixels(const GraphicsScreen& screen, int row, int col) {
+  TextCellPixels pixels;
+  const int top = (row - 1) * GraphicsScreen::kCellPx;
+  const int left = (col - 1) * GraphicsScreen::kCellPx;
+  for (int y = 0; y < GraphicsScreen::kCellPx; ++y) pixels[y] = pixelRow(screen, left, top + y);
   return pixels;
+}
+
+// For each glyph row, the pixel row of colour 1 that draws it: the glyph's
+// bit 7 (its leftmost pixel) becomes byte 0.
+constexpr std::array<std::uint64_t, 256> kGlyphRowOf = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < 8; ++x) {
+      if (((bits >> (7 - x)) & 1) != 0) table[bits] |= std::uint64_t{1} << (8 * x);
+    }
+  }
+  return table;
+}();
+
+std::uint64_t anyPixels(const TextCellPixels& pixels) {
+  std::uint64_t any = 0;
+  for (const std::uint64_t row : pixels) any |= row;
+  return any;
+}
+
+std::optional<int> textInkOf(const TextCellPixels& pixels, std::uint8_t ch) {
+  // Were the cell one glyph in one colour, the pixels together would hold
+  // that colour; pixels of mixed colours give one that the rows then refute.
+  std::uint64_t any = anyPixels(pixels);
+  any |= any >> 32;
+  any |= any >> 16;
+  any |= any >> 8;
+  const auto ink = static_cast<int>(any & 3);
+  const auto glyph = glyph8x8(ch);
+  for (int y = 0; y < GraphicsScreen::kCellPx; ++y) {
+    if (pixels[y] != kGlyphRowOf[glyph[y]] * static_cast<std::uint64_t>(ink)) return std::nullopt;
+  }
+  return ink;
+}
+
+CellPixels half(const TextCellPixels& pixels, int which) {
+  CellPixels out;
+  for (int y = 0; y < 8; ++y) out[y] = static_cast<std::uint32_t>(pixels[y] >> (32 * which));
+  return out;
 }
 
 bool allShowable(wchar_t from, wchar_t to) {
@@ -91,17 +139,27 @@ wchar_t dotCharacter(const CellPixels& pixels, DotStyle style) {
   if (style == DotStyle::Ascii) return asciiOf(quarters(pixels));
   int dots = 0;
   for (int dy = 0; dy < 4; ++dy) {
-    for (int dx = 0; dx < 2; ++dx) {
-      if (lit(pixels, 2 * dx, 2 * dy, 2, 2)) dots |= kBrailleBit[dy][dx];
-    }
+    const unsigned lit = litBits(pixels[2 * dy]) | litBits(pixels[2 * dy + 1]);
+    if ((lit & 0x3) != 0) dots |= kBrailleBit[dy][0];
+    if ((lit & 0xC) != 0) dots |= kBrailleBit[dy][1];
   }
   return dots == 0 ? L' ' : kBrailleBlank + dots;
 }
 
 int dominantColour(const CellPixels& pixels) {
+  // Per byte, how many of the column's eight pixels hold each colour; at
+  // most 8, so the bytes never carry into each other.
+  std::array<std::uint32_t, 4> perColumn{};
+  for (const std::uint32_t row : pixels) {
+    const std::uint32_t low = row & kByteLowBits;
+    const std::uint32_t high = (row >> 1) & kByteLowBits;
+    perColumn[1] += low & ~high;
+    perColumn[2] += high & ~low;
+    perColumn[3] += low & high;
+  }
   std::array<int, 4> count{};
-  for (const auto& row : pixels) {
-    for (const std::uint8_t colour : row) ++count[colour & 3];
+  for (int colour = 1; colour <= 3; ++colour) {
+    count[colour] = static_cast<int>((perColumn[colour] * kByteLowBits) >> 24);
   }
   int best = 0;
   for (int colour = 1; colour <= 3; ++colour) {
@@ -111,24 +169,7 @@ int dominantColour(const CellPixels& pixels) {
 }
 
 std::optional<int> textInk(const GraphicsScreen& screen, int row, int col, std::uint8_t ch) {
-  const auto glyph = glyph8x8(ch);
-  const int top = (row - 1) * GraphicsScreen::kCellPx;
-  const int left = (col - 1) * GraphicsScreen::kCellPx;
-  int ink = 0;
-  for (int y = 0; y < GraphicsScreen::kCellPx; ++y) {
-    for (int x = 0; x < GraphicsScreen::kCellPx; ++x) {
-      const int pixel = screen.pixel(left + x, top + y);
-      const bool inGlyph = ((glyph[y] >> (7 - x)) & 1) != 0;
-      if (!inGlyph) {
-        if (pixel != 0) return std::nullopt;
-      } else if (pixel == 0 || (ink != 0 && pixel != ink)) {
-        return std::nullopt;
-      } else {
-        ink = pixel;
-      }
-    }
-  }
-  return ink;
+  return textInkOf(textCellPixels(screen, row, col), ch);
 }
 
 int nearestTextColour(std::uint32_t rgb) {
@@ -158,24 +199,31 @@ void renderGraphics(const GraphicsScreen& screen, const TextCells& text, const G
     colourOf[index] = static_cast<std::uint8_t>(nearestTextColour(screen.rgbOf(index)));
   }
   const std::uint8_t bg = colourOf[0];
+  const TerminalCell blank{L' ', colourOf[0], bg};
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     auto& line = out[row - 1];
     for (int col = 1; col <= GraphicsScreen::kWidthPx / GraphicsScreen::kCellPx; ++col) {
-      const std::uint8_t ch = text[row - 1][col - 1].ch;
-      const wchar_t glyph = glyphs[ch];
       TerminalCell& left = line[2 * col - 2];
       TerminalCell& right = line[2 * col - 1];
+      const TextCellPixels pixels = textCellPixels(screen, row, col);
+      if (anyPixels(pixels) == 0) {
+        left = blank;
+        right = blank;
+        continue;
+      }
+      const std::uint8_t ch = text[row - 1][col - 1].ch;
+      const wchar_t glyph = glyphs[ch];
       if (glyph != L'?' || ch == '?') {
-        const std::optional<int> ink = textInk(screen, row, col, ch);
+        const std::optional<int> ink = textInkOf(pixels, ch);
         if (ink && *ink != 0) {
           left = {glyph, colourOf[*ink], bg};
           right = {L' ', colourOf[*ink], bg};
           continue;
         }
       }
-      for (const int termCol : {2 * col - 2, 2 * col - 1}) {
-        const CellPixels pixels = cellPixels(screen, row - 1, termCol);
-        line[termCol] = {dotCharacter(pixels, style), colourOf[dominantColour(pixels)], bg};
+      for (const int which : {0, 1}) {
+        const CellPixels dots = half(pixels, which);
+        line[2 * col - 2 + which] = {dotCharacter(dots, style), colourOf[dominantColour(dots)], bg};
       }
     }
   }

@@ -22,8 +22,10 @@ enum class DotStyle {
 // column each: braille in a UTF-8 locale, plain ASCII in the C locale.
 DotStyle dotStyleForLocale();
 
-// The pixels of one terminal cell, colours 0-3, indexed [y][x].
-using CellPixels = std::array<std::array<std::uint8_t, 4>, 8>;
+// The pixels of one terminal cell, colours 0-3: one word per pixel row, top
+// row first, with the colour of pixel x (0-3, left to right) in byte x
+// counted from the least significant.
+using CellPixels = std::array<std::uint32_t, 8>;
 
 // The character that draws `pixels`: a dot or block is lit when any of its
 // pixels is not colour 0. A cell with nothing lit is a blank.

@@ -122,6 +122,12 @@ TerminalDisplay::TerminalDisplay(::screen* screen, int signalFd, const sigset_t&
   extendedKeys_ = findExtendedKeys();
   glyphs_ = glyphTableForLocale();
   dotStyle_ = dotStyleForLocale();
+  // Until the screen has once been left and entered again, curses cannot
+  // tell its own cursor moves from a caller's and flushes after each of
+  // them, so a frame of the announcement went out in some thirty writes.
+  // Leaving and entering once, before anything is drawn, makes it one.
+  endwin();
+  refresh();
 }
 
 TerminalDisplay::~TerminalDisplay() {

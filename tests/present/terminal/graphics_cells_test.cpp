@@ -18,7 +18,7 @@ CellPixels picture(const std::array<std::string_view, 8>& rows) {
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 4; ++x) {
       const char c = rows[y][x];
-      pixels[y][x] = c == '.' ? 0 : static_cast<std::uint8_t>(c - '0');
+      if (c != '.') pixels[y] |= static_cast<std::uint32_t>(c - '0') << (8 * x);
     }
   }
   return pixels;
