@@ -103,7 +103,7 @@ class PseudoTerminal {
 };
 
 // The whole announcement and the word: the busiest screen the program draws.
-void BM_RenderAnnouncement(benchmark::State& state) {
+void renderAnnouncement(benchmark::State& state) {
   Screens screens;
   for (int radius = kFirstRadius; radius >= kRadiusStep; radius -= kRadiusStep) {
     screens.graphics.circle({150, 100}, static_cast<float>(radius), 2);
@@ -117,11 +117,11 @@ void BM_RenderAnnouncement(benchmark::State& state) {
     benchmark::DoNotOptimize(grid);
   }
 }
-BENCHMARK(BM_RenderAnnouncement);
+BENCHMARK(renderAnnouncement);
 
 // One circle of the announcement, without presenting it, to tell the cost of
 // the drawing itself apart from the frame below.
-void BM_DrawCircle(benchmark::State& state) {
+void drawCircle(benchmark::State& state) {
   Screens screens;
   int radius = kFirstRadius;
   for (auto _ : state) {
@@ -129,7 +129,7 @@ void BM_DrawCircle(benchmark::State& state) {
     radius = radius == kRadiusStep ? kFirstRadius : radius - kRadiusStep;
   }
 }
-BENCHMARK(BM_DrawCircle);
+BENCHMARK(drawCircle);
 
 // The announcement as the program runs it: one more circle, then a frame.
 void presentCircleFrame(benchmark::State& state, TerminalDisplay* display,
@@ -194,11 +194,11 @@ int main(int argc, char** argv) {
     std::cerr << "cannot open the terminal: " << problem << '\n';
     return 1;
   }
-  benchmark::RegisterBenchmark("BM_PresentCircleFrame", klovix::presentCircleFrame, display.get(),
+  benchmark::RegisterBenchmark("presentCircleFrame", klovix::presentCircleFrame, display.get(),
                                &terminal);
-  benchmark::RegisterBenchmark("BM_PresentUnchangedFrame", klovix::presentUnchangedFrame,
+  benchmark::RegisterBenchmark("presentUnchangedFrame", klovix::presentUnchangedFrame,
                                display.get());
-  benchmark::RegisterBenchmark("BM_PresentAfterTextScreen", klovix::presentAfterTextScreen,
+  benchmark::RegisterBenchmark("presentAfterTextScreen", klovix::presentAfterTextScreen,
                                display.get());
   benchmark::ConsoleReporter reporter(isatty(STDERR_FILENO) != 0
                                           ? benchmark::ConsoleReporter::OO_Defaults

@@ -138,7 +138,7 @@ wchar_t dotCharacter(const CellPixels& pixels, DotStyle style) {
   if (style == DotStyle::Quadrants) return kQuadrant[quarters(pixels)];
   if (style == DotStyle::Ascii) return asciiOf(quarters(pixels));
   int dots = 0;
-  for (int dy = 0; dy < 4; ++dy) {
+  for (std::size_t dy = 0; dy < 4; ++dy) {
     const unsigned lit = litBits(pixels[2 * dy]) | litBits(pixels[2 * dy + 1]);
     if ((lit & 0x3) != 0) dots |= kBrailleBit[dy][0];
     if ((lit & 0xC) != 0) dots |= kBrailleBit[dy][1];
