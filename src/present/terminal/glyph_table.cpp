@@ -6,15 +6,12 @@
 #include "console/cp437.hpp"
 
 namespace klovix {
-namespace {
 
-bool showable(wchar_t wc) {
+bool showableInLocale(wchar_t wc) {
   char bytes[MB_LEN_MAX];
   std::mbstate_t state{};
   return std::wcrtomb(bytes, wc, &state) != static_cast<std::size_t>(-1) && ::wcwidth(wc) == 1;
 }
-
-}  // namespace
 
 GlyphTable glyphTableForLocale() {
   GlyphTable table{};
@@ -24,7 +21,7 @@ GlyphTable glyphTableForLocale() {
       continue;
     }
     const auto glyph = static_cast<wchar_t>(cp437ToUnicode(static_cast<std::uint8_t>(byte)));
-    table[byte] = showable(glyph) ? glyph : L'?';
+    table[byte] = showableInLocale(glyph) ? glyph : L'?';
   }
   return table;
 }

@@ -12,4 +12,7 @@ using GlyphTable = std::array<wchar_t, 256>;
 
 GlyphTable glyphTableForLocale();
 
+// Whether the current locale can encode `wc` and shows it one column wide.
+bool showableInLocale(wchar_t wc);
+
 }  // namespace klovix

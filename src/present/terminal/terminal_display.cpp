@@ -121,6 +121,13 @@ TerminalDisplay::TerminalDisplay(::screen* screen, int signalFd, const sigset_t&
   }
   extendedKeys_ = findExtendedKeys();
   glyphs_ = glyphTableForLocale();
+  dotStyle_ = dotStyleForLocale();
+  // Until the screen has once been left and entered again, curses cannot
+  // tell its own cursor moves from a caller's and flushes after each of
+  // them, so a frame of the announcement went out in some thirty writes.
+  // Leaving and entering once, before anything is drawn, makes it one.
+  endwin();
+  refresh();
 }
 
 TerminalDisplay::~TerminalDisplay() {
@@ -143,14 +150,15 @@ void TerminalDisplay::present(const Frame& frame) {
   next.cursorRow = frame.cursorRow;
   next.cursorCol = frame.cursorCol;
   next.graphics = frame.graphics;
+  if (frame.graphics != nullptr) next.graphicsVersion = frame.graphics->version();
   if (frame.text != nullptr) {
     for (int r = 1; r <= TextScreen::kRows; ++r) {
       for (int c = 1; c <= frame.widthCols; ++c) next.cells[r - 1][c - 1] = frame.text->cell(r, c);
     }
   }
-  // A program that polls the keyboard in a loop presents the same text screen
-  // again and again; only the graphics screen can change unseen here.
-  if (haveFrame_ && frame.mode == ScreenMode::Text && next == shown_) return;
+  // A program that polls the keyboard in a loop presents the same screen
+  // again and again; the graphics screen's version tells its pixels apart.
+  if (haveFrame_ && next == shown_) return;
   shown_ = next;
   haveFrame_ = true;
   draw();
@@ -161,17 +169,20 @@ void TerminalDisplay::bell() { beep(); }
 bool TerminalDisplay::tooSmall() const { return LINES < kNeededRows || COLS < kNeededCols; }
 
 void TerminalDisplay::draw() {
+  if (!tooSmall() && haveFrame_ && shown_.mode == ScreenMode::Graphics) {
+    drawGraphics();
+    placeCursor();
+    refresh();
+    return;
+  }
   // Erasing first costs nothing on the terminal (curses sends only the
   // difference) and wipes whatever a notice or a larger window left.
   erase();
+  graphicsShownValid_ = false;
   if (tooSmall()) {
     drawNotice();
   } else if (haveFrame_) {
-    if (shown_.mode == ScreenMode::Graphics) {
-      drawGraphics();
-    } else {
-      drawText();
-    }
+    drawText();
     placeCursor();
   }
   refresh();
@@ -200,15 +211,28 @@ void TerminalDisplay::drawText() {
   }
 }
 
+// The announcement presents a frame after every circle, so only the cells
+// that differ from the last frame go through curses.
 void TerminalDisplay::drawGraphics() {
-  // The hook for drawing shown_.graphics on the terminal. Until that exists,
-  // the text layer that the console keeps on the graphics screen stands in,
-  // in the 40-column layout.
-  drawText();
+  renderGraphics(*shown_.graphics, shown_.cells, glyphs_, dotStyle_, graphicsNext_);
+  if (!graphicsShownValid_) erase();
+  for (int r = 0; r < TextScreen::kRows; ++r) {
+    for (int c = 0; c < TextScreen::kMaxCols; ++c) {
+      const TerminalCell& cell = graphicsNext_[r][c];
+      if (graphicsShownValid_ && cell == graphicsShown_[r][c]) continue;
+      putCharacter(r, c, cell.ch, cell.fg, cell.bg);
+    }
+  }
+  graphicsShown_ = graphicsNext_;
+  graphicsShownValid_ = true;
 }
 
 void TerminalDisplay::putCell(int y, int x, const Cell& cell) {
-  const TerminalColour colour = terminalColour(cell.fg, cell.bg, colours_);
+  putCharacter(y, x, glyphs_[cell.ch], cell.fg, cell.bg);
+}
+
+void TerminalDisplay::putCharacter(int y, int x, wchar_t ch, std::uint8_t fg, std::uint8_t bg) {
+  const TerminalColour colour = terminalColour(fg, bg, colours_);
   attr_t attrs = A_NORMAL;
   if (colour.bold) attrs |= A_BOLD;
   if (colour.blink) attrs |= A_BLINK;
@@ -218,7 +242,7 @@ void TerminalDisplay::putCell(int y, int x, const Cell& cell) {
     pair = alloc_pair(colour.fg, colour.bg);
     if (pair < 0) pair = 0;
   }
-  const wchar_t text[2] = {glyphs_[cell.ch], L'\0'};
+  const wchar_t text[2] = {ch, L'\0'};
   cchar_t cc;
   setcchar(&cc, text, attrs, static_cast<short>(pair), &pair);
   mvadd_wch(y, x, &cc);
@@ -283,6 +307,7 @@ void TerminalDisplay::resize() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) < 0 || size.ws_row == 0 || size.ws_col == 0) return;
   resizeterm(size.ws_row, size.ws_col);
+  graphicsShownValid_ = false;
   draw();
 }
 

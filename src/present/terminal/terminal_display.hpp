@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "console/display.hpp"
 #include "console/text_screen.hpp"
 #include "present/terminal/glyph_table.hpp"
+#include "present/terminal/graphics_cells.hpp"
 #include "present/terminal/key_decoder.hpp"
 
 struct screen;  // the curses SCREEN, kept out of this header with its macros
@@ -51,7 +53,8 @@ class TerminalDisplay : public Display {
     int cursorRow = 1;
     int cursorCol = 1;
     const GraphicsScreen* graphics = nullptr;  // the console's, set in graphics mode
-    std::array<std::array<Cell, TextScreen::kMaxCols>, TextScreen::kRows> cells{};
+    std::uint64_t graphicsVersion = 0;
+    TextCells cells{};
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
   };
 
@@ -63,6 +66,7 @@ class TerminalDisplay : public Display {
   void drawText();
   void drawGraphics();
   void putCell(int y, int x, const Cell& cell);
+  void putCharacter(int y, int x, wchar_t ch, std::uint8_t fg, std::uint8_t bg);
   void placeCursor();
 
   // Sleeps until input, a signal or the timeout; handles signals. Returns an
@@ -78,8 +82,14 @@ class TerminalDisplay : public Display {
   int colours_ = 0;
   ExtendedKeyCodes extendedKeys_;
   GlyphTable glyphs_{};
+  DotStyle dotStyle_ = DotStyle::Ascii;
   Snapshot shown_;
   bool haveFrame_ = false;
+  // What the graphics screen last put on the terminal, so that a frame
+  // redraws only the cells that changed; invalid once anything else was drawn.
+  TerminalGrid graphicsShown_{};
+  TerminalGrid graphicsNext_{};
+  bool graphicsShownValid_ = false;
   std::vector<Key> pending_;
 };
 
