@@ -4,6 +4,7 @@
 // single field, and the fields read are written back as a record and read
 // again.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>

@@ -2,6 +2,7 @@
 // clock. Each line of the input is one play, so settings carry from one
 // play to the next as they do in the program.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,10 @@
 // The report reader over a report file of arbitrary bytes: records until the
 // end of the file. Every record read in full is appended to a second report
-// and must read back the same, as far as the write form can carry it.
+// and must read back the same, as far as the write form can carry it. Last,
+// a record appended to the file itself must land where its end mark rule
+// says.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "console/failure.hpp"
 #include "console/file_store.hpp"
+#include "console/record_form.hpp"
 #include "fuzz_support.hpp"
 #include "reports/report_file.hpp"
 
@@ -51,6 +55,23 @@ std::vector<ReportRecord> readRecords(klovix::FileStore& store, const char* name
   return records;
 }
 
+// The record goes after the last byte, or in place of the first 0x1A of the
+// last 128 bytes and everything after it.
+void checkAppendedInPlace(klovix::FileStore& store, std::string_view bytes) {
+  const ReportRecord probe{"03-14-1994", "A ", 95, 10, 21, 22, 1, "WEEK1.FIL"};
+  store.openAppend(2, "FUZZ.RPT");
+  klovix::appendRecord(store, 2, probe);
+
+  const std::size_t window = std::min<std::size_t>(bytes.size(), 128);
+  std::string expected(bytes);
+  if (const std::size_t mark = bytes.substr(bytes.size() - window).find('\x1A'); mark != std::string_view::npos) {
+    expected.resize(bytes.size() - window + mark);
+  }
+  expected += klovix::recordText({probe.date, probe.grade, probe.score, probe.words, probe.correct, probe.tries,
+                                  probe.wrong, probe.wordListFile});
+  require(klovix::fuzzing::scratch().read("FUZZ.RPT") == expected, "an appended record replaces the end mark");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -76,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the texts of a record survive appending");
       require(sameNumbers(written[i], reread[i]), "the numbers of a record survive appending");
     }
+    checkAppendedInPlace(store, bytes);
   }
   scratch.empty();
   return 0;

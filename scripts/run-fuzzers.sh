@@ -11,26 +11,35 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-5}
 build=$here/build-fuzz
 runs=$build/fuzz-runs
+# The targets write a file or two per input; on a memory file system that
+# costs far less than on disk.
+tmp_parent=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && tmp_parent=/dev/shm
+tmp_root=$(mktemp -d "$tmp_parent/klovix-fuzz.XXXXXX")
+trap 'rm -rf "$tmp_root"' EXIT
 
 "$here/scripts/setup.sh" "$build" -DKLOVIX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF
 
 # Runs one target in its own directory and leaves its verdict in a file, so
 # that targets can run side by side.
 run_target() {
-  local target=$1 work=$runs/$1
-  mkdir -p "$work/corpus" "$work/tmp" "$work/faults"
+  local target=$1 work=$runs/$1 tmp
+  mkdir -p "$work/corpus" "$work/faults"
+  tmp=$tmp_root/$target
+  mkdir -p "$tmp"
   cp -- "$here/fuzz/corpus/$target"/* "$work/corpus/"
   local status=0
   (cd "$work" &&
-    TMPDIR="$work/tmp" UBSAN_OPTIONS=print_stacktrace=1 \
+    TMPDIR="$tmp" UBSAN_OPTIONS=print_stacktrace=1 \
       "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
       -artifact_prefix="$work/faults/" -print_final_stats=1 "$work/corpus" >"$work/log" 2>&1) || status=$?
   local verdict=ok
   if [ "$status" -ne 0 ]; then
     verdict="failed with status $status"
-  elif [ -n "$(ls -A "$work/tmp")" ]; then
-    verdict="left temporary files in $work/tmp"
+  elif [ -n "$(ls -A "$tmp")" ]; then
+    verdict="left temporary files: $(ls -A "$tmp" | head -n 3 | tr '\n' ' ')"
   fi
+  rm -rf "$tmp"
   echo "$verdict" >"$work/verdict"
 }
 
