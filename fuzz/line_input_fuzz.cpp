@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,14 +67,33 @@ void typeKeys(klovix::HeadlessDisplay& display, std::string_view keys) {
   display.typeKey(klovix::Key::character(klovix::keych::kEnter));
 }
 
+// When the first line is typed with character keys alone, it is those
+// characters, as far as 255 of them go; each one more only beeps.
+std::optional<std::string> plainFirstLine(std::string_view keys) {
+  const std::string_view typed = keys.substr(0, keys.find(static_cast<char>(klovix::keych::kEnter)));
+  for (const char c : typed) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 32 || byte == kExtendedPrefix) return std::nullopt;
+  }
+  return std::string(typed.substr(0, klovix::kMaxLineLength));
+}
+
 // Reads values until Ctrl+C or the end of the keys ends the program.
-void readUntilEnd(klovix::Console& console, Reader reader) {
+void readUntilEnd(Devices& devices, Reader reader, const std::optional<std::string>& firstLine) {
+  klovix::Console& console = devices.console;
   const klovix::TextScreen& screen = console.textScreen();
-  for (;;) {
+  for (bool first = true;; first = false) {
     switch (reader) {
-      case Reader::Line:
-        require(klovix::readLine(console).size() <= klovix::kMaxLineLength, "a line has at most 255 characters");
+      case Reader::Line: {
+        const std::string line = klovix::readLine(console);
+        require(line.size() <= klovix::kMaxLineLength, "a line has at most 255 characters");
+        if (first && firstLine) {
+          require(line == *firstLine, "plain characters are taken as typed");
+          require(devices.display.bells() == 0 || firstLine->size() == klovix::kMaxLineLength,
+                  "only a full line beeps at a plain character");
+        }
         break;
+      }
       case Reader::Text:
       case Reader::TextWithMark: {
         const auto mark = reader == Reader::Text ? klovix::QuestionMark::No : klovix::QuestionMark::Yes;
@@ -106,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   typeKeys(devices.display, bytes.substr(3));
 
   try {
-    readUntilEnd(console, reader);
+    readUntilEnd(devices, reader, plainFirstLine(bytes.substr(3)));
   } catch (const klovix::ProgramEnd& end) {
     require(end.exitStatus == kBreakExitStatus || end.exitStatus == klovix::HeadlessDisplay::kScriptEndStatus,
             "the program ends by Ctrl+C or the end of the keys");
