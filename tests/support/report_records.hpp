@@ -4,7 +4,7 @@
 
 namespace klovix::testing {
 
-// One report line as the test writes it: the design's first example row.
+// One report line as the test writes it: a test of WEEK1.FIL scoring 95.
 inline const std::string kReportLine = "\"03-14-1994\",\"A \",95,10,21,22,1,\"WEEK1.FIL\"\r\n";
 
 // The bytes of a report holding `count` copies of `line`.
