@@ -47,7 +47,8 @@ void checkField(const Field& field) {
 // only failure the reader knows). `readText` and `readNumber` read one field
 // of the source; `atEnd` is its end test.
 template <typename Text, typename Number, typename AtEnd>
-Reading readAll(std::uint8_t plan, std::size_t dataBytes, Text readText, Number readNumber, AtEnd atEnd) {
+Reading readAll(std::uint8_t plan, std::size_t dataBytes, Text readText, Number readNumber,
+                AtEnd atEnd) {
   Reading reading;
   while (!atEnd()) {
     // Every read consumes at least one byte, so more fields than bytes means
@@ -69,11 +70,12 @@ Reading readAll(std::uint8_t plan, std::size_t dataBytes, Text readText, Number 
   return reading;
 }
 
-Reading readFromStore(klovix::FileStore& store, const char* name, std::uint8_t plan, std::size_t dataBytes) {
+Reading readFromStore(klovix::FileStore& store, const char* name, std::uint8_t plan,
+                      std::size_t dataBytes) {
   store.openInput(1, name);
   Reading reading = readAll(
-      plan, dataBytes, [&] { return store.readTextField(1); }, [&] { return store.readNumberField(1); },
-      [&] { return store.atEnd(1); });
+      plan, dataBytes, [&] { return store.readTextField(1); },
+      [&] { return store.readNumberField(1); }, [&] { return store.atEnd(1); });
   store.close(1);
   return reading;
 }
@@ -91,8 +93,8 @@ Reading readFromMemory(std::string_view bytes, std::size_t piece, std::uint8_t p
       },
       piece + 1);
   return readAll(
-      plan, bytes.size(), [&] { return klovix::readTextField(in); }, [&] { return klovix::readNumberField(in); },
-      [&] { return in.atEnd(); });
+      plan, bytes.size(), [&] { return klovix::readTextField(in); },
+      [&] { return klovix::readNumberField(in); }, [&] { return in.atEnd(); });
 }
 
 // A text field read back from its own write form is the same text, unless
@@ -100,7 +102,8 @@ Reading readFromMemory(std::string_view bytes, std::size_t piece, std::uint8_t p
 void checkWrittenBack(klovix::FileStore& store, const Reading& reading) {
   std::vector<klovix::RecordItem> items;
   for (const Field& field : reading.fields) {
-    if (const auto* text = std::get_if<std::string>(&field); text && text->find('"') != std::string::npos) {
+    if (const auto* text = std::get_if<std::string>(&field);
+        text && text->find('"') != std::string::npos) {
       continue;
     }
     items.push_back(field);

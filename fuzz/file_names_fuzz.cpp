@@ -22,7 +22,8 @@ constexpr std::string_view kNeverInAName = "\"+,:;<=>[]|/\\";
 
 void checkAccepted(std::string_view name, const std::string& stored, Wildcards wildcards) {
   require(stored.size() <= 8 + 1 + 3, "a name has at most 8 + 1 + 3 characters");
-  require(stored.find_first_of(kNeverInAName) == std::string::npos, "a name holds no forbidden character");
+  require(stored.find_first_of(kNeverInAName) == std::string::npos,
+          "a name holds no forbidden character");
   for (const char c : stored) {
     require(static_cast<unsigned char>(c) >= 32, "a name holds no control byte");
     require(c < 'a' || c > 'z', "a name is upper case");
@@ -39,7 +40,8 @@ void checkAccepted(std::string_view name, const std::string& stored, Wildcards w
   const std::string upper = klovix::upperCase(name);
   require(upper == stored || upper == stored + ".", "a name is only upper-cased");
   require(klovix::storeName(stored, wildcards) == stored, "a stored name is its own stored name");
-  require(klovix::checkedStoreName(name, wildcards) == stored, "the checked name is the stored name");
+  require(klovix::checkedStoreName(name, wildcards) == stored,
+          "the checked name is the stored name");
 
   const std::string entry = klovix::listingEntry(stored, klovix::EntryKind::File);
   require(entry.size() == 18, "a listing entry has 18 characters");
@@ -60,7 +62,8 @@ void checkName(std::string_view name, Wildcards wildcards) {
     klovix::checkedStoreName(name, wildcards);
     require(false, "a refused name is refused when checked");
   } catch (const Failure& failure) {
-    const ErrorCode expected = name.empty() ? ErrorCode::BadFileNameOrNumber : ErrorCode::BadFileName;
+    const ErrorCode expected =
+        name.empty() ? ErrorCode::BadFileNameOrNumber : ErrorCode::BadFileName;
     require(failure.code == expected, "the empty name is code 52, any other bad name 64");
   }
 }
@@ -71,7 +74,8 @@ void checkPattern(std::string_view pattern, std::string_view name) {
   if (!checkedPattern || !storedName) return;
   const bool matches = klovix::matchesPattern(*checkedPattern, *storedName);
   if (checkedPattern->find_first_of("*?") == std::string::npos) {
-    require(matches == (*checkedPattern == *storedName), "a pattern without wildcards matches only itself");
+    require(matches == (*checkedPattern == *storedName),
+            "a pattern without wildcards matches only itself");
   }
 }
 
@@ -82,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkName(input, Wildcards::Refused);
   checkName(input, Wildcards::Allowed);
   if (const auto strict = klovix::storeName(input, Wildcards::Refused)) {
-    require(klovix::storeName(input, Wildcards::Allowed) == strict, "allowing wildcards refuses nothing more");
+    require(klovix::storeName(input, Wildcards::Allowed) == strict,
+            "allowing wildcards refuses nothing more");
   }
   require(klovix::isStoreName(input) == (klovix::storeName(input, Wildcards::Refused) == input),
           "a store name is one the store would use unchanged");

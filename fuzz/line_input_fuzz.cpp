@@ -42,7 +42,8 @@ void checkTextLine(std::string_view line) {
   if (!quoted && !parsed.value.empty()) {
     require(parsed.value.find(',') == std::string::npos, "an unquoted value holds no comma");
     require(parsed.value.back() != ' ', "an unquoted value has no trailing blank");
-    require(parsed.value.front() != ' ' && parsed.value.front() != '\t', "an unquoted value has no leading blank");
+    require(parsed.value.front() != ' ' && parsed.value.front() != '\t',
+            "an unquoted value has no leading blank");
   }
 }
 
@@ -70,7 +71,8 @@ void typeKeys(klovix::HeadlessDisplay& display, std::string_view keys) {
 // When the first line is typed with character keys alone, it is those
 // characters, as far as 255 of them go; each one more only beeps.
 std::optional<std::string> plainFirstLine(std::string_view keys) {
-  const std::string_view typed = keys.substr(0, keys.find(static_cast<char>(klovix::keych::kEnter)));
+  const std::string_view typed =
+      keys.substr(0, keys.find(static_cast<char>(klovix::keych::kEnter)));
   for (const char c : typed) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte < 32 || byte == kExtendedPrefix) return std::nullopt;
@@ -96,12 +98,15 @@ void readUntilEnd(Devices& devices, Reader reader, const std::optional<std::stri
       }
       case Reader::Text:
       case Reader::TextWithMark: {
-        const auto mark = reader == Reader::Text ? klovix::QuestionMark::No : klovix::QuestionMark::Yes;
-        require(klovix::readText(console, mark).size() <= klovix::kMaxLineLength, "a text is at most a line");
+        const auto mark =
+            reader == Reader::Text ? klovix::QuestionMark::No : klovix::QuestionMark::Yes;
+        require(klovix::readText(console, mark).size() <= klovix::kMaxLineLength,
+                "a text is at most a line");
         break;
       }
       case Reader::Number:
-        require(std::isfinite(klovix::readNumber(console, klovix::QuestionMark::Yes)), "a number read is finite");
+        require(std::isfinite(klovix::readNumber(console, klovix::QuestionMark::Yes)),
+                "a number read is finite");
         break;
     }
     require(screen.cursorRow() >= 1 && screen.cursorRow() <= klovix::TextScreen::kScrollRows,
@@ -128,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     readUntilEnd(devices, reader, plainFirstLine(bytes.substr(3)));
   } catch (const klovix::ProgramEnd& end) {
-    require(end.exitStatus == kBreakExitStatus || end.exitStatus == klovix::HeadlessDisplay::kScriptEndStatus,
+    require(end.exitStatus == kBreakExitStatus ||
+                end.exitStatus == klovix::HeadlessDisplay::kScriptEndStatus,
             "the program ends by Ctrl+C or the end of the keys");
     if (end.exitStatus == klovix::HeadlessDisplay::kScriptEndStatus) {
       require(devices.display.keysLeft() == 0, "the keys end only when all are taken");

@@ -33,7 +33,8 @@ void checkSettings(const MusicSettings& s) {
 }
 
 void checkSound(const klovix::MusicSound& sound) {
-  require(sound.duration > nanoseconds(0) && sound.duration <= kLongestSound, "a sound lasts a sensible time");
+  require(sound.duration > nanoseconds(0) && sound.duration <= kLongestSound,
+          "a sound lasts a sensible time");
   if (sound.frequencyHz == 0) return;
   require(std::isfinite(sound.frequencyHz), "a note has a finite frequency");
   require(sound.frequencyHz >= klovix::noteFrequencyHz(0, 0) * 0.999 &&
@@ -98,7 +99,8 @@ void checkPlaying(std::string_view input) {
       require(failure.code == ErrorCode::IllegalFunctionCall, "a bad notation fails with code 5");
     }
     checkSettings(player.settings());
-    require(player.queuedSegments() <= klovix::MusicPlayer::kQueueSegments, "the queue holds at most 38 segments");
+    require(player.queuedSegments() <= klovix::MusicPlayer::kQueueSegments,
+            "the queue holds at most 38 segments");
     input.remove_prefix(std::min(end + 1, input.size()));
   }
   player.waitUntilFinished();

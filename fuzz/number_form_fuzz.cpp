@@ -21,10 +21,12 @@ void checkWriteForm(float value) {
   const std::string written = klovix::writeForm(value);
   const klovix::NumberParse again = klovix::parseNumberLine(written);
   require(again.status == NumberStatus::Ok, "the write form is a valid number line");
-  require(klovix::fuzzing::sameAfterWriteForm(value, again.value), "the write form keeps the value");
+  require(klovix::fuzzing::sameAfterWriteForm(value, again.value),
+          "the write form keeps the value");
 
   const std::string screen = klovix::screenForm(value);
-  require(screen.size() == written.size() + (value < 0 ? 1 : 2), "the screen form is the write form with blanks");
+  require(screen.size() == written.size() + (value < 0 ? 1 : 2),
+          "the screen form is the write form with blanks");
   require(screen.back() == ' ', "the screen form ends in a blank");
 }
 
@@ -38,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(std::isfinite(line.value), "an accepted line gives a finite value");
     // A whole valid line is also its own leading number.
     std::size_t used = 0;
-    require(klovix::leadingNumber(text, &used) == line.value, "the leading number of a valid line is its value");
+    require(klovix::leadingNumber(text, &used) == line.value,
+            "the leading number of a valid line is its value");
     checkWriteForm(line.value);
   } else {
     require(line.value == 0, "a refused line gives no value");
@@ -54,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The characters it used, alone on a line, are a valid number or too large.
     const klovix::NumberParse alone = klovix::parseNumberLine(text.substr(0, used));
     require(alone.status != NumberStatus::Invalid, "the used characters form a number");
-    if (alone.status == NumberStatus::Ok) require(alone.value == leading, "the used characters give the same value");
-    if (alone.status == NumberStatus::Overflow) require(std::fabs(leading) == FLT_MAX, "too large is clamped");
+    if (alone.status == NumberStatus::Ok)
+      require(alone.value == leading, "the used characters give the same value");
+    if (alone.status == NumberStatus::Overflow)
+      require(std::fabs(leading) == FLT_MAX, "too large is clamped");
     checkWriteForm(leading);
   }
   return 0;

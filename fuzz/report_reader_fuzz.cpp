@@ -31,19 +31,23 @@ bool writable(const ReportRecord& r) {
 }
 
 bool sameNumbers(const ReportRecord& written, const ReportRecord& read) {
-  return sameAfterWriteForm(written.score, read.score) && sameAfterWriteForm(written.words, read.words) &&
-         sameAfterWriteForm(written.correct, read.correct) && sameAfterWriteForm(written.tries, read.tries) &&
+  return sameAfterWriteForm(written.score, read.score) &&
+         sameAfterWriteForm(written.words, read.words) &&
+         sameAfterWriteForm(written.correct, read.correct) &&
+         sameAfterWriteForm(written.tries, read.tries) &&
          sameAfterWriteForm(written.wrong, read.wrong);
 }
 
-std::vector<ReportRecord> readRecords(klovix::FileStore& store, const char* name, std::size_t dataBytes) {
+std::vector<ReportRecord> readRecords(klovix::FileStore& store, const char* name,
+                                      std::size_t dataBytes) {
   std::vector<ReportRecord> records;
   store.openInput(1, name);
   try {
     while (!store.atEnd(1)) {
       require(records.size() <= dataBytes, "every record consumes data");
       const ReportRecord record = klovix::readRecord(store, 1);
-      for (const float n : {record.score, record.words, record.correct, record.tries, record.wrong}) {
+      for (const float n :
+           {record.score, record.words, record.correct, record.tries, record.wrong}) {
         require(std::isfinite(n), "the numbers of a record are finite");
       }
       records.push_back(record);
@@ -64,12 +68,14 @@ void checkAppendedInPlace(klovix::FileStore& store, std::string_view bytes) {
 
   const std::size_t window = std::min<std::size_t>(bytes.size(), 128);
   std::string expected(bytes);
-  if (const std::size_t mark = bytes.substr(bytes.size() - window).find('\x1A'); mark != std::string_view::npos) {
+  if (const std::size_t mark = bytes.substr(bytes.size() - window).find('\x1A');
+      mark != std::string_view::npos) {
     expected.resize(bytes.size() - window + mark);
   }
-  expected += klovix::recordText({probe.date, probe.grade, probe.score, probe.words, probe.correct, probe.tries,
-                                  probe.wrong, probe.wordListFile});
-  require(klovix::fuzzing::scratch().read("FUZZ.RPT") == expected, "an appended record replaces the end mark");
+  expected += klovix::recordText({probe.date, probe.grade, probe.score, probe.words, probe.correct,
+                                  probe.tries, probe.wrong, probe.wordListFile});
+  require(klovix::fuzzing::scratch().read("FUZZ.RPT") == expected,
+          "an appended record replaces the end mark");
 }
 
 }  // namespace

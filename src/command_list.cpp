@@ -8,7 +8,8 @@ namespace klovix {
 
 const CommandTable& menuCommands() {
   static constexpr CommandTable kCommands = {
-      makeFile, listFile, printFile, deleteFile, reportLog, spellingTest, listReport, printReport, deleteReport,
+      makeFile,     listFile,   printFile,   deleteFile,   reportLog,
+      spellingTest, listReport, printReport, deleteReport,
   };
   return kCommands;
 }

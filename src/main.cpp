@@ -28,7 +28,8 @@ double timeScaleSetting() {
   char* end = nullptr;
   const double scale = std::strtod(value, &end);
   if (*end != '\0' || !(scale >= 0) || scale > 1e6) {
-    std::fprintf(stderr, "klovix: KLOVIX_TIME_SCALE=%s is not a number of 0 or more; using 1\n", value);
+    std::fprintf(stderr, "klovix: KLOVIX_TIME_SCALE=%s is not a number of 0 or more; using 1\n",
+                 value);
     return 1.0;
   }
   return scale;
@@ -52,8 +53,9 @@ std::unique_ptr<Display> openDisplay(const StartChoice& choice, std::string& pro
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const char* displaySetting = std::getenv("KLOVIX_DISPLAY");
-  const StartChoice choice = chooseStart(args, displaySetting ? displaySetting : "",
-                                         graphicalSessionFrom(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
+  const StartChoice choice =
+      chooseStart(args, displaySetting ? displaySetting : "",
+                  graphicalSessionFrom(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
   switch (choice.action) {
     case StartChoice::Action::ShowHelp:
       std::fputs(std::string(helpText()).c_str(), stdout);
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
   // Devices that may complain are opened before the screen is taken, so
   // their messages stay readable.
   const PrinterSetting printerSetting = parsePrinterSetting(std::getenv("KLOVIX_PRINTER"));
-  if (const auto problem = printerSettingProblem(printerSetting)) std::fprintf(stderr, "klovix: %s\n", problem->c_str());
+  if (const auto problem = printerSettingProblem(printerSetting))
+    std::fprintf(stderr, "klovix: %s\n", problem->c_str());
   const std::unique_ptr<PrinterPort> printerPort = makePrinterPort(printerSetting);
   const char* soundValue = std::getenv("KLOVIX_SOUND");
   const std::string soundSetting = soundValue ? soundValue : "";

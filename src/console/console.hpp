@@ -10,12 +10,12 @@
 #include "console/display.hpp"
 #include "console/file_store.hpp"
 #include "console/graphics_screen.hpp"
-#include "console/music.hpp"
-#include "console/speaker.hpp"
-#include "console/printer.hpp"
 #include "console/keys.hpp"
+#include "console/music.hpp"
 #include "console/print_rules.hpp"
+#include "console/printer.hpp"
 #include "console/random_generator.hpp"
+#include "console/speaker.hpp"
 #include "console/text_screen.hpp"
 
 namespace klovix {

@@ -2,8 +2,8 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace klovix {
@@ -58,7 +58,8 @@ std::size_t scanNumber(std::string_view text, std::size_t pos) {
 double toDouble(std::string_view number) {
   // Whole numbers, which is all the program's files hold, need no strtod.
   const bool negative = !number.empty() && number[0] == '-';
-  const std::string_view digits = number.substr(!number.empty() && (number[0] == '-' || number[0] == '+'));
+  const std::string_view digits =
+      number.substr(!number.empty() && (number[0] == '-' || number[0] == '+'));
   if (!digits.empty() && digits.size() <= 15 &&
       digits.find_first_not_of("0123456789") == std::string_view::npos) {
     std::int64_t value = 0;
@@ -79,9 +80,7 @@ std::string screenForm(float value) {
   return (value < 0 ? "-" : " ") + magnitudeDigits(value) + " ";
 }
 
-std::string writeForm(float value) {
-  return (value < 0 ? "-" : "") + magnitudeDigits(value);
-}
+std::string writeForm(float value) { return (value < 0 ? "-" : "") + magnitudeDigits(value); }
 
 NumberParse parseNumberLine(std::string_view line) {
   std::size_t pos = 0;

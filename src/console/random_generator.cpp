@@ -12,7 +12,8 @@ void RandomGenerator::seed(double value) {
 }
 
 float RandomGenerator::next() {
-  seed_ = static_cast<std::uint32_t>((static_cast<std::uint64_t>(seed_) * 16598013u + 12820163u) & 0xFFFFFF);
+  seed_ = static_cast<std::uint32_t>((static_cast<std::uint64_t>(seed_) * 16598013u + 12820163u) &
+                                     0xFFFFFF);
   return static_cast<float>(seed_) / 16777216.0f;
 }
 

@@ -10,7 +10,8 @@ void TextScreen::reset(int widthCols, int fg, int bg) {
   width_ = widthCols;
   fg_ = fg;
   bg_ = bg;
-  for (auto& row : cells_) row.fill(Cell{' ', static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)});
+  for (auto& row : cells_)
+    row.fill(Cell{' ', static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)});
   row_ = 1;
   col_ = 1;
   touch();
@@ -25,7 +26,8 @@ void TextScreen::clear() {
 }
 
 void TextScreen::setColour(int fg, std::optional<int> bg) {
-  if (fg < 0 || fg > 31 || (bg && (*bg < 0 || *bg > 15))) throw Failure{ErrorCode::IllegalFunctionCall};
+  if (fg < 0 || fg > 31 || (bg && (*bg < 0 || *bg > 15)))
+    throw Failure{ErrorCode::IllegalFunctionCall};
   fg_ = fg;
   // Backgrounds 8-15 show as their dark counterparts, as on the real adapter.
   if (bg) bg_ = *bg & 7;
@@ -86,7 +88,8 @@ void TextScreen::putChar(std::uint8_t ch) {
 void TextScreen::writeCell(std::uint8_t ch) { putCellAt(row_, col_, ch); }
 
 void TextScreen::putCellAt(int row, int col, std::uint8_t ch) {
-  cells_[row - 1][col - 1] = Cell{ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
+  cells_[row - 1][col - 1] =
+      Cell{ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
   if (sink_) sink_->putCell(row, col, ch);
   touch();
 }
@@ -99,7 +102,8 @@ void TextScreen::setCursorRaw(int row, int col) {
 
 void TextScreen::scrollUp() {
   for (int r = 0; r + 1 < kScrollRows; ++r) cells_[r] = cells_[r + 1];
-  cells_[kScrollRows - 1].fill(Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});
+  cells_[kScrollRows - 1].fill(
+      Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});
   if (sink_) sink_->scrollUp();
   touch();
 }

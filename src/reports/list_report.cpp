@@ -92,7 +92,8 @@ std::optional<ChosenFile> openReport(Shell& shell, const PromptVariant& variant,
 }  // namespace
 
 void listReport(Shell& shell) {
-  const std::optional<ChosenFile> chosen = openReport(shell, prompts::kListReport, TrapId::ListReportFile);
+  const std::optional<ChosenFile> chosen =
+      openReport(shell, prompts::kListReport, TrapId::ListReportFile);
   if (!chosen) return;
   Console& console = shell.console();
   FileStore& files = console.files();
@@ -113,7 +114,8 @@ void listReport(Shell& shell) {
 }
 
 void printReport(Shell& shell) {
-  const std::optional<ChosenFile> chosen = openReport(shell, prompts::kPrintReport, TrapId::PrintReportFile);
+  const std::optional<ChosenFile> chosen =
+      openReport(shell, prompts::kPrintReport, TrapId::PrintReportFile);
   if (!chosen) return;
   FileStore& files = shell.console().files();
   Printer& printer = shell.console().printer();

@@ -21,9 +21,10 @@ ReportRecord readRecord(FileStore& files, int fileNumber) {
 }
 
 void appendRecord(FileStore& files, int fileNumber, const ReportRecord& record) {
-  files.writeRecord(fileNumber, {RecordItem{record.date}, RecordItem{record.grade}, RecordItem{record.score},
-                                 RecordItem{record.words}, RecordItem{record.correct}, RecordItem{record.tries},
-                                 RecordItem{record.wrong}, RecordItem{record.wordListFile}});
+  files.writeRecord(fileNumber,
+                    {RecordItem{record.date}, RecordItem{record.grade}, RecordItem{record.score},
+                     RecordItem{record.words}, RecordItem{record.correct}, RecordItem{record.tries},
+                     RecordItem{record.wrong}, RecordItem{record.wordListFile}});
   files.close(fileNumber);
 }
 

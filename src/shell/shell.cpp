@@ -98,7 +98,8 @@ void Shell::delay(float counts) {
   const double passes = counts < 1 ? 0 : std::floor(counts);
   if (passes == 0 || speed_.speedMhz <= 0 || timeScale_ <= 0) return;
   const double seconds = passes * 0.010 / speed_.speedMhz * timeScale_;
-  console_.pause(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds)));
+  console_.pause(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds)));
 }
 
 void Shell::discardState() {

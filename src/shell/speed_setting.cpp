@@ -42,7 +42,8 @@ void Shell::speedMenu() {
   console_.setScreenMode(ScreenMode::Text);
   console_.setColour(9);
   static constexpr std::array<std::string_view, 7> kLines = {
-      "1 --  8 MHZ", "2 -- 16 MHZ", "3 -- 20 MHZ", "4 -- 25 MHZ", "5 -- 33 MHZ", "6 -- 50 MHZ", "7 -- 66 MHZ",
+      "1 --  8 MHZ", "2 -- 16 MHZ", "3 -- 20 MHZ", "4 -- 25 MHZ",
+      "5 -- 33 MHZ", "6 -- 50 MHZ", "7 -- 66 MHZ",
   };
   int row = 5;
   for (std::string_view line : kLines) {

@@ -29,7 +29,8 @@ constexpr std::array kTrapTable = {
     TrapRow{TrapId::DeleteFileFile, {BadFileName, BadNameScreen, CommandStart}},
     TrapRow{TrapId::ReportLogFile, {FileNotFound, CreatedMessage, MainMenu}},
     TrapRow{TrapId::TestReport, {FileNotFound, NewStudentScreen, MainMenu}},
-    TrapRow{TrapId::TestFile, {FileNotFound, BadNameScreen, LaterStep}},  // back to the word-list choice
+    TrapRow{TrapId::TestFile,
+            {FileNotFound, BadNameScreen, LaterStep}},  // back to the word-list choice
     TrapRow{TrapId::TestFile, {BadFileName, BadNameScreen, LaterStep}},
     TrapRow{TrapId::ListReportFile, {FileNotFound, GreenBadNameScreen, CommandStart}},
     TrapRow{TrapId::ListReportFile, {BadFileName, GreenBadNameScreen, CommandStart}},

@@ -111,7 +111,9 @@ void correctAnswer(Shell& shell, TestState& state, std::size_t i) {
 
 int wordColumn(std::size_t length) { return roundHalfEven(20.0 - static_cast<double>(length) / 2); }
 
-int answerColumn(std::size_t length) { return roundHalfEven(18.0 - static_cast<double>(length) / 2); }
+int answerColumn(std::size_t length) {
+  return roundHalfEven(18.0 - static_cast<double>(length) / 2);
+}
 
 void runDrill(Shell& shell, TestState& state) {
   Console& console = shell.console();
@@ -121,7 +123,8 @@ void runDrill(Shell& shell, TestState& state) {
     const std::string& word = state.testWords[i];
     announce(shell);
     showWord(shell, word);
-    shell.delay(state.needed[i] == 2 ? shell.speed().flashDelayLong : shell.speed().flashDelayShort);
+    shell.delay(state.needed[i] == 2 ? shell.speed().flashDelayLong
+                                     : shell.speed().flashDelayShort);
     state.tries += 1;
     const std::string answer = askAnswer(console, word);
     console.setScreenMode(ScreenMode::Graphics);

@@ -18,19 +18,28 @@ struct PromptVariant {
   std::string_view verb;     // shown in green
   std::string_view closing;  // shown in blue
   UpperCase upperCase;
-  LengthCheck lengthCheck;   // at most 8 characters
+  LengthCheck lengthCheck;  // at most 8 characters
 };
 
 namespace prompts {
-inline constexpr PromptVariant kMakeFile{FileKind::WordList, "MAKE ", ") ? ", UpperCase::Yes, LengthCheck::No};
-inline constexpr PromptVariant kListFile{FileKind::WordList, "LIST", " ) ? ", UpperCase::Yes, LengthCheck::No};
-inline constexpr PromptVariant kPrintFile{FileKind::WordList, "PRINT ", ") ? ", UpperCase::Yes, LengthCheck::No};
-inline constexpr PromptVariant kDeleteFile{FileKind::WordList, "DELETE ", ") ? ", UpperCase::No, LengthCheck::No};
-inline constexpr PromptVariant kReportLog{FileKind::Report, "LOG", " ) ? ", UpperCase::Yes, LengthCheck::Yes};
-inline constexpr PromptVariant kTestWordList{FileKind::WordList, "USE", " ) ? ", UpperCase::Yes, LengthCheck::No};
-inline constexpr PromptVariant kListReport{FileKind::Report, "LIST ", ") ? ", UpperCase::Yes, LengthCheck::No};
-inline constexpr PromptVariant kPrintReport{FileKind::Report, "PRINT ", ") ? ", UpperCase::Yes, LengthCheck::No};
-inline constexpr PromptVariant kDeleteReport{FileKind::Report, "DELETE ", ") ? ", UpperCase::No, LengthCheck::No};
+inline constexpr PromptVariant kMakeFile{FileKind::WordList, "MAKE ", ") ? ", UpperCase::Yes,
+                                         LengthCheck::No};
+inline constexpr PromptVariant kListFile{FileKind::WordList, "LIST", " ) ? ", UpperCase::Yes,
+                                         LengthCheck::No};
+inline constexpr PromptVariant kPrintFile{FileKind::WordList, "PRINT ", ") ? ", UpperCase::Yes,
+                                          LengthCheck::No};
+inline constexpr PromptVariant kDeleteFile{FileKind::WordList, "DELETE ", ") ? ", UpperCase::No,
+                                           LengthCheck::No};
+inline constexpr PromptVariant kReportLog{FileKind::Report, "LOG", " ) ? ", UpperCase::Yes,
+                                          LengthCheck::Yes};
+inline constexpr PromptVariant kTestWordList{FileKind::WordList, "USE", " ) ? ", UpperCase::Yes,
+                                             LengthCheck::No};
+inline constexpr PromptVariant kListReport{FileKind::Report, "LIST ", ") ? ", UpperCase::Yes,
+                                           LengthCheck::No};
+inline constexpr PromptVariant kPrintReport{FileKind::Report, "PRINT ", ") ? ", UpperCase::Yes,
+                                            LengthCheck::No};
+inline constexpr PromptVariant kDeleteReport{FileKind::Report, "DELETE ", ") ? ", UpperCase::No,
+                                             LengthCheck::No};
 }  // namespace prompts
 
 // What the prompt produced: the base name (upper-cased where the variant

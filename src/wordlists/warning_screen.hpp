@@ -9,8 +9,8 @@ class Console;
 // What a warning screen names: the kind of file in its two spellings and the
 // menu key that deletes one.
 struct TakenName {
-  std::string_view kind;    // "File" or "Report"
-  std::string_view noun;    // "file" or "report"
+  std::string_view kind;       // "File" or "Report"
+  std::string_view noun;       // "file" or "report"
   std::string_view deleteKey;  // the menu key that deletes one
 };
 

@@ -39,14 +39,35 @@ TEST_P(PrintRules, CursorEndsWhereTheRulesSay) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrintRules,
     ::testing::Values(
-        PrintCase{"FullRowEndedMovesOneRow", 80, 3, 1, {{std::string(80, 'x'), Separator::End}}, 4, 1},
-        PrintCase{"FullRowLeavesCursorPastTheEnd", 80, 3, 1, {{std::string(80, 'x'), Separator::None}}, 3, 81},
-        PrintCase{"FullFortyColumnRowEnded", 40, 3, 1, {{std::string(40, 'x'), Separator::End}}, 4, 1},
-        PrintCase{"ExactZoneFillSkipsAZone", 80, 1, 1, {{std::string(14, 'a'), Separator::Zone}}, 1, 29},
+        PrintCase{
+            "FullRowEndedMovesOneRow", 80, 3, 1, {{std::string(80, 'x'), Separator::End}}, 4, 1},
+        PrintCase{"FullRowLeavesCursorPastTheEnd",
+                  80,
+                  3,
+                  1,
+                  {{std::string(80, 'x'), Separator::None}},
+                  3,
+                  81},
+        PrintCase{
+            "FullFortyColumnRowEnded", 40, 3, 1, {{std::string(40, 'x'), Separator::End}}, 4, 1},
+        PrintCase{
+            "ExactZoneFillSkipsAZone", 80, 1, 1, {{std::string(14, 'a'), Separator::Zone}}, 1, 29},
         PrintCase{"ShortItemMovesToNextZone", 80, 1, 1, {{"ab", Separator::Zone}}, 1, 15},
         PrintCase{"ZoneAfterColumn57EndsLine", 80, 1, 57, {{"ab", Separator::Zone}}, 2, 1},
-        PrintCase{"ItemThatDoesNotFitStartsNewLine", 80, 5, 60, {{std::string(30, 'y'), Separator::None}}, 6, 31},
-        PrintCase{"LongItemFromColumnOneWraps", 80, 5, 1, {{std::string(100, 'y'), Separator::None}}, 6, 21},
+        PrintCase{"ItemThatDoesNotFitStartsNewLine",
+                  80,
+                  5,
+                  60,
+                  {{std::string(30, 'y'), Separator::None}},
+                  6,
+                  31},
+        PrintCase{"LongItemFromColumnOneWraps",
+                  80,
+                  5,
+                  1,
+                  {{std::string(100, 'y'), Separator::None}},
+                  6,
+                  21},
         PrintCase{"EndLineOnRow24Scrolls", 80, 24, 10, {{"z", Separator::End}}, 24, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -111,9 +132,9 @@ TEST(NumberForms, ScreenAndWriteForms) {
     const char* screen;
     const char* write;
   } const cases[] = {
-      {0, " 0 ", "0"},     {5, " 5 ", "5"},         {95, " 95 ", "95"},       {100, " 100 ", "100"},
-      {-3, "-3 ", "-3"},   {16777216, " 16777216 ", "16777216"}, {2.5f, " 2.5 ", "2.5"},
-      {0.5f, " .5 ", ".5"},
+      {0, " 0 ", "0"},        {5, " 5 ", "5"},      {95, " 95 ", "95"},
+      {100, " 100 ", "100"},  {-3, "-3 ", "-3"},    {16777216, " 16777216 ", "16777216"},
+      {2.5f, " 2.5 ", "2.5"}, {0.5f, " .5 ", ".5"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(screenForm(c.value), c.screen) << c.value;
@@ -127,14 +148,22 @@ TEST(NumberForms, LineParsing) {
     NumberStatus status;
     float value;
   } const cases[] = {
-      {"", NumberStatus::Ok, 0},          {"   ", NumberStatus::Ok, 0},
-      {"-7", NumberStatus::Ok, -7},       {"  42  ", NumberStatus::Ok, 42},
-      {"2.5", NumberStatus::Ok, 2.5f},    {".5", NumberStatus::Ok, 0.5f},
-      {"+3", NumberStatus::Ok, 3},        {"1E3", NumberStatus::Ok, 1000},
-      {"1.5D2", NumberStatus::Ok, 150},   {"12ABC", NumberStatus::Invalid, 0},
-      {"1,2", NumberStatus::Invalid, 0},  {"1 2", NumberStatus::Invalid, 0},
-      {"-", NumberStatus::Invalid, 0},    {".", NumberStatus::Invalid, 0},
-      {"FAST", NumberStatus::Invalid, 0}, {"1E39", NumberStatus::Overflow, 0},
+      {"", NumberStatus::Ok, 0},
+      {"   ", NumberStatus::Ok, 0},
+      {"-7", NumberStatus::Ok, -7},
+      {"  42  ", NumberStatus::Ok, 42},
+      {"2.5", NumberStatus::Ok, 2.5f},
+      {".5", NumberStatus::Ok, 0.5f},
+      {"+3", NumberStatus::Ok, 3},
+      {"1E3", NumberStatus::Ok, 1000},
+      {"1.5D2", NumberStatus::Ok, 150},
+      {"12ABC", NumberStatus::Invalid, 0},
+      {"1,2", NumberStatus::Invalid, 0},
+      {"1 2", NumberStatus::Invalid, 0},
+      {"-", NumberStatus::Invalid, 0},
+      {".", NumberStatus::Invalid, 0},
+      {"FAST", NumberStatus::Invalid, 0},
+      {"1E39", NumberStatus::Overflow, 0},
       {"-1E39", NumberStatus::Overflow, 0},
   };
   for (const Case& c : cases) {

@@ -43,7 +43,9 @@ class SmallDisk : public Scenario {
     }
   }
 
-  void readOnly() { ASSERT_EQ(::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0); }
+  void readOnly() {
+    ASSERT_EQ(::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  }
 
   bool mounted_ = false;
 };

@@ -56,16 +56,16 @@ TEST_P(SpeedFiles, AreReadOrReplaced) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SpeedFiles,
-                         ::testing::Values(SpeedFileCase{"WithoutLineEnd", "33", "33 MHZ"},
-                                           SpeedFileCase{"WithMoreLines", "8\r\n99\r\nx\r\n", "8 MHZ"},
-                                           SpeedFileCase{"Fraction", "33.5\r\n", nullptr},
-                                           SpeedFileCase{"Zero", "0\r\n", nullptr},
-                                           SpeedFileCase{"NotInTable", "100\r\n", nullptr},
-                                           SpeedFileCase{"Word", "FAST\r\n", nullptr},
-                                           SpeedFileCase{"Empty", "", nullptr},
-                                           SpeedFileCase{"Blanks", "   ", nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpeedFiles,
+    ::testing::Values(SpeedFileCase{"WithoutLineEnd", "33", "33 MHZ"},
+                      SpeedFileCase{"WithMoreLines", "8\r\n99\r\nx\r\n", "8 MHZ"},
+                      SpeedFileCase{"Fraction", "33.5\r\n", nullptr},
+                      SpeedFileCase{"Zero", "0\r\n", nullptr},
+                      SpeedFileCase{"NotInTable", "100\r\n", nullptr},
+                      SpeedFileCase{"Word", "FAST\r\n", nullptr},
+                      SpeedFileCase{"Empty", "", nullptr}, SpeedFileCase{"Blanks", "   ", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainMenu, SpeedMenuIgnoresOtherKeys) {
   display.type(" 089a\r");
@@ -84,8 +84,10 @@ TEST_F(MainMenu, MenuScreenTextsAndColours) {
   EXPECT_EQ(bg(4, 23), 1);
   EXPECT_EQ(bg(6, 55), 1);
   EXPECT_EQ(fg(5, 34), 2);
-  EXPECT_EQ(row(7).substr(0, 80), std::string(
-      "=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-= "));
+  EXPECT_EQ(
+      row(7).substr(0, 80),
+      std::string(
+          "=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-= "));
   EXPECT_EQ(fg(7, 1), 4);
   EXPECT_EQ(bg(7, 1), 0);
   EXPECT_EQ(at(8, 5, 10), "12-22-2026");
@@ -119,7 +121,9 @@ TEST_F(MainMenu, SeedsFromMinutesAndSeconds) {
   struct Case {
     LocalTime time;
     double seed;
-  } const cases[] = {{{2026, 1, 1, 9, 59, 59.0}, 5959}, {{2026, 1, 1, 10, 0, 0.0}, 0}, {{2026, 1, 1, 14, 7, 9.0}, 709}};
+  } const cases[] = {{{2026, 1, 1, 9, 59, 59.0}, 5959},
+                     {{2026, 1, 1, 10, 0, 0.0}, 0},
+                     {{2026, 1, 1, 14, 7, 9.0}, 709}};
   for (const Case& c : cases) {
     HeadlessDisplay d;
     d.setLocalTime(c.time);

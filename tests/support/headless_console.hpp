@@ -16,7 +16,9 @@ struct HeadlessConsole {
 
   std::string row(int r) const { return console.textScreen().rowText(r); }
   // The row's text from column `col` on, `length` characters.
-  std::string at(int r, int col, std::size_t length) const { return row(r).substr(col - 1, length); }
+  std::string at(int r, int col, std::size_t length) const {
+    return row(r).substr(col - 1, length);
+  }
 };
 
 }  // namespace klovix::testing

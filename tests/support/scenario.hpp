@@ -62,7 +62,9 @@ class Scenario : public ::testing::Test {
   // The screen as the program left it.
   const TextScreen& screen() const { return screen_; }
   std::string row(int r) const { return screen_.rowText(r); }
-  std::string at(int r, int col, std::size_t length) const { return row(r).substr(col - 1, length); }
+  std::string at(int r, int col, std::size_t length) const {
+    return row(r).substr(col - 1, length);
+  }
   int fg(int r, int col) const { return screen_.cell(r, col).fg; }
   int bg(int r, int col) const { return screen_.cell(r, col).bg; }
   // The graphics screen as the program left it (kept in text mode too).

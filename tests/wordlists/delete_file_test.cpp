@@ -74,7 +74,8 @@ TEST_P(DeleteFileBadName, ShowsTheBadNameScreenThenDeleteFileAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Names, DeleteFileBadName,
                          ::testing::Values(NameCase{"Missing", "week3"}, NameCase{"Star", "*"},
-                                           NameCase{"QuestionMark", "WEEK?"}, NameCase{"WithExtension", "WEEK1.FIL"},
+                                           NameCase{"QuestionMark", "WEEK?"},
+                                           NameCase{"WithExtension", "WEEK1.FIL"},
                                            NameCase{"NineCharacters", "WEEK1WEEK"}),
                          [](const auto& info) { return std::string(info.param.label); });
 

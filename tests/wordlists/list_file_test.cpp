@@ -33,8 +33,8 @@ std::string entryRow(int first, const std::vector<std::string>& words) {
 class ListFile : public WordListScenario {};
 
 TEST_F(ListFile, HeaderAndEntriesInPrintZones) {
-  writeFile("WEEK1.FIL", wordListBytes({"CAT", "DOG", "ABCDEFG", "EMU", "FOX", "GNU", "HEN", "IBIS", "JAY",
-                                        "KOALA", "LYNXCAT", "MOLE"}));
+  writeFile("WEEK1.FIL", wordListBytes({"CAT", "DOG", "ABCDEFG", "EMU", "FOX", "GNU", "HEN", "IBIS",
+                                        "JAY", "KOALA", "LYNXCAT", "MOLE"}));
   EXPECT_EQ(runWith(" 2week1\r"), kScriptEnd);
   EXPECT_EQ(row(1), kBlankRow) << screenDump();
   EXPECT_EQ(row(2), std::string(26, ' ') + "FILE -- WEEK1" + std::string(41, ' '));
@@ -52,7 +52,8 @@ TEST_F(ListFile, HeaderAndEntriesInPrintZones) {
   for (int col : {1, 2, 3, 4, 15, 17}) EXPECT_EQ(fg(5, col), 15) << col;
   for (int col : {5, 6, 7, 9, 19, 21}) EXPECT_EQ(fg(5, col), 1) << col;
   EXPECT_EQ(row(8), kBlankRow);
-  EXPECT_EQ(row(9), std::string(17, ' ') + "End of FILE, Hit Key to Continue !" + std::string(29, ' '));
+  EXPECT_EQ(row(9),
+            std::string(17, ' ') + "End of FILE, Hit Key to Continue !" + std::string(29, ' '));
   EXPECT_EQ(fg(9, 18), 15);
   EXPECT_EQ(fg(9, 51), 15);
   EXPECT_EQ(display.bells(), 0);
@@ -82,7 +83,8 @@ TEST_F(ListFile, EntryEndingInColumn80LeavesNoEmptyRow) {
   const std::string w18 = "ABCDEFGHIJKLMNOPQR";
   writeFile("FULL.FIL", wordListBytes({"A", "B", "C", "D", w18, "F"}));
   EXPECT_EQ(runWith(" 2full\r"), kScriptEnd);
-  EXPECT_EQ(row(5), entryRow(1, {"A", "B", "C", "D"}).substr(0, 56) + "  5 ) " + w18) << screenDump();
+  EXPECT_EQ(row(5), entryRow(1, {"A", "B", "C", "D"}).substr(0, 56) + "  5 ) " + w18)
+      << screenDump();
   EXPECT_EQ(row(6), entryRow(6, {"F"}));
 }
 
@@ -132,7 +134,8 @@ TEST_F(ListFile, LongListsPauseFifteenTimesAtMostAndThenScroll) {
   EXPECT_EQ(row(end - 1), kBlankRow);
   EXPECT_EQ(row(end - 2), kBlankRow);
   EXPECT_EQ(at(end - 3, 57, 11), " 900 ) W900");
-  EXPECT_EQ(findRow("FILE -- BIG", 27), 0) << "entries 751 to 900 need more rows than the screen has";
+  EXPECT_EQ(findRow("FILE -- BIG", 27), 0)
+      << "entries 751 to 900 need more rows than the screen has";
   EXPECT_EQ(display.bells(), 0);
 }
 
@@ -167,8 +170,10 @@ TEST_P(ListFileBadName, ShowsTheBadNameScreenThenListFileAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ListFileBadName,
-                         ::testing::Values(NameCase{"Missing", "week2"}, NameCase{"NineCharacters", "week1week"},
-                                           NameCase{"WithExtension", "week1.fil"}, NameCase{"Star", "*"},
+                         ::testing::Values(NameCase{"Missing", "week2"},
+                                           NameCase{"NineCharacters", "week1week"},
+                                           NameCase{"WithExtension", "week1.fil"},
+                                           NameCase{"Star", "*"},
                                            NameCase{"QuestionMark", "week?"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
@@ -181,7 +186,8 @@ struct FixtureCase {
 
 void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.label; }
 
-class ListFileFixture : public WordListScenario, public ::testing::WithParamInterface<FixtureCase> {};
+class ListFileFixture : public WordListScenario,
+                        public ::testing::WithParamInterface<FixtureCase> {};
 
 TEST_P(ListFileFixture, IsReadWordByWord) {
   const FixtureCase& c = GetParam();
@@ -197,13 +203,19 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ListFileFixture,
     ::testing::Values(
         // A kept trailing blank would make the first entry 15 long and push the second a zone on.
-        FixtureCase{"UnquotedLinesLoseTrailingBlanks", "abcdefg  \r\n  dog\r\n", entryRow(1, {"abcdefg", "dog"})},
-        FixtureCase{"CommaSplitsAnUnquotedLine", "cat,dog\r\nemu\r\n", entryRow(1, {"cat", "dog", "emu"})},
-        FixtureCase{"QuotedCommaStaysInTheWord", "\"ICE,PIE\"\r\n\"X\"\r\n", entryRow(1, {"ICE,PIE", "X"})},
+        FixtureCase{"UnquotedLinesLoseTrailingBlanks", "abcdefg  \r\n  dog\r\n",
+                    entryRow(1, {"abcdefg", "dog"})},
+        FixtureCase{"CommaSplitsAnUnquotedLine", "cat,dog\r\nemu\r\n",
+                    entryRow(1, {"cat", "dog", "emu"})},
+        FixtureCase{"QuotedCommaStaysInTheWord", "\"ICE,PIE\"\r\n\"X\"\r\n",
+                    entryRow(1, {"ICE,PIE", "X"})},
         FixtureCase{"NoFinalLineEnd", "\"CAT\"\r\n\"DOG\"", entryRow(1, {"CAT", "DOG"})},
-        FixtureCase{"EndMarkEndsTheData", std::string("\"CAT\"\r\n\x1A\"DOG\"\r\n"), entryRow(1, {"CAT"})},
-        FixtureCase{"EmptyLineIsAnEmptyWord", "\"CAT\"\r\n\r\n\"DOG\"\r\n", entryRow(1, {"CAT", "", "DOG"})},
-        FixtureCase{"NulBytesAreDropped", std::string("\"C\0AT\"\r\nd\0og\r\n", 14), entryRow(1, {"CAT", "dog"})}),
+        FixtureCase{"EndMarkEndsTheData", std::string("\"CAT\"\r\n\x1A\"DOG\"\r\n"),
+                    entryRow(1, {"CAT"})},
+        FixtureCase{"EmptyLineIsAnEmptyWord", "\"CAT\"\r\n\r\n\"DOG\"\r\n",
+                    entryRow(1, {"CAT", "", "DOG"})},
+        FixtureCase{"NulBytesAreDropped", std::string("\"C\0AT\"\r\nd\0og\r\n", 14),
+                    entryRow(1, {"CAT", "dog"})}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ListFile, DataEndingInBlanksReturnsToTheMenuWithoutAMessage) {

@@ -24,7 +24,8 @@ TEST_F(MakeFile, WritesEachWordUpperCasedAndReturnsToTheMenu) {
 
 TEST_F(MakeFile, TheTwoWordExampleIsTwentyBytes) {
   EXPECT_EQ(runWith(" 1week1\r2\rcat\rICE CREAM\r0"), 0);
-  const std::string expected = "\x22\x43\x41\x54\x22\x0D\x0A\x22\x49\x43\x45\x20\x43\x52\x45\x41\x4D\x22\x0D\x0A";
+  const std::string expected =
+      "\x22\x43\x41\x54\x22\x0D\x0A\x22\x49\x43\x45\x20\x43\x52\x45\x41\x4D\x22\x0D\x0A";
   EXPECT_EQ(expected.size(), 20u);
   EXPECT_EQ(readFile("WEEK1.FIL"), expected);
 }
@@ -58,18 +59,19 @@ const std::string k34 = repeated("abcdefghijklmnopq", 2);
 INSTANTIATE_TEST_SUITE_P(
     Cases, MakeFileEntry,
     ::testing::Values(
-        EntryCase{"CountZero", "0\r", nullptr, 0},
-        EntryCase{"CountEnterAlone", "\r", nullptr, 0},
+        EntryCase{"CountZero", "0\r", nullptr, 0}, EntryCase{"CountEnterAlone", "\r", nullptr, 0},
         EntryCase{"CountWithFractionAsksForItsWholePart", "2.5\ra\rb\r", "\"A\"\r\n\"B\"\r\n", 0},
         EntryCase{"CountBelowOneLeavesAnEmptyList", "0.5\r", "", 0},
         EntryCase{"NegativeCountIsAskedAgain", "-1\r1\rx\r", "\"X\"\r\n", 1},
         EntryCase{"CountNotANumberIsReadAgain", "two\r1\rx\r", "\"X\"\r\n", 0},
-        EntryCase{"WordOf34Characters", "1\r" + k34 + "\r", "\"ABCDEFGHIJKLMNOPQABCDEFGHIJKLMNOPQ\"\r\n", 0},
+        EntryCase{"WordOf34Characters", "1\r" + k34 + "\r",
+                  "\"ABCDEFGHIJKLMNOPQABCDEFGHIJKLMNOPQ\"\r\n", 0},
         EntryCase{"QuotesDoNotCountTowardsTheLength", "1\r  \"" + k34 + "\"  \r",
                   "\"ABCDEFGHIJKLMNOPQABCDEFGHIJKLMNOPQ\"\r\n", 0},
         EntryCase{"WordOf35CharactersIsAskedAgain", "1\r" + k34 + "x\rk" + "ok\r", "\"OK\"\r\n", 1},
         EntryCase{"EmptyAndBlankWordsAreAskedAgain", "1\r\r   \rx\r", "\"X\"\r\n", 2},
-        EntryCase{"QuotedWordKeepsBlanksAndComma", "1\r\" ice, cream \"\r", "\" ICE, CREAM \"\r\n", 0},
+        EntryCase{"QuotedWordKeepsBlanksAndComma", "1\r\" ice, cream \"\r", "\" ICE, CREAM \"\r\n",
+                  0},
         EntryCase{"CommaOutsideQuotesIsReadAgain", "1\rice,cream\rx\r", "\"X\"\r\n", 0},
         EntryCase{"WordWithAQuoteIsRefused", "1\rsay\"hi\rhi\r", "\"HI\"\r\n", 1},
         EntryCase{"NonLettersAreKept", "1\r\"a-1 b'2\"\r", "\"A-1 B'2\"\r\n", 0}),
@@ -87,7 +89,8 @@ TEST_F(MakeFile, NegativeCountLeavesTheFileEmptyWhileItAsksAgain) {
 
 TEST_F(MakeFile, CountQuestionScreen) {
   EXPECT_EQ(runWith(" 1week1\r12"), kScriptEnd);
-  EXPECT_EQ(row(12), " How many Words do you want in File ( WEEK1.FIL ) ? 12" + std::string(26, ' '))
+  EXPECT_EQ(row(12),
+            " How many Words do you want in File ( WEEK1.FIL ) ? 12" + std::string(26, ' '))
       << screenDump();
   EXPECT_EQ(fg(12, 2), 1);
   EXPECT_EQ(fg(12, 39), 2);
@@ -187,7 +190,8 @@ TEST_F(MakeFileWarning, Screen) {
   for (int r : {14, 16, 18}) EXPECT_EQ(fg(r, 26), 2) << r;
   EXPECT_EQ(at(23, 32, 19), "HIT KEY TO CONTINUE");
   EXPECT_EQ(fg(23, 32), 1);
-  for (int r : {1, 9, 10, 11, 13, 15, 17, 19, 20, 21, 22, 24}) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
+  for (int r : {1, 9, 10, 11, 13, 15, 17, 19, 20, 21, 22, 24})
+    EXPECT_EQ(row(r), std::string(80, ' ')) << r;
   EXPECT_EQ(display.bells(), 1);
   EXPECT_EQ(readFile("WEEK1.FIL"), kExisting);
 }
@@ -211,7 +215,8 @@ TEST_P(MakeFileBadName, ShowsTheBadNameScreenThenTheListingAgain) {
   const std::string name = GetParam().typed;
   writeFile("OLD.FIL", "");
   EXPECT_EQ(runWith(" 1" + name + "\r"), kScriptEnd);
-  EXPECT_EQ(row(12), std::string(32, ' ') + "Bad  File  Name" + std::string(33, ' ')) << screenDump();
+  EXPECT_EQ(row(12), std::string(32, ' ') + "Bad  File  Name" + std::string(33, ' '))
+      << screenDump();
   EXPECT_EQ(row(13), std::string(80, ' '));
   EXPECT_EQ(row(14), std::string(27, ' ') + "Please hit key to Re-Enter" + std::string(27, ' '));
   EXPECT_EQ(fg(12, 33), 2);
@@ -224,25 +229,16 @@ TEST_P(MakeFileBadName, ShowsTheBadNameScreenThenTheListingAgain) {
   EXPECT_EQ(wordListFiles(), std::vector<std::string>{"OLD.FIL"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, MakeFileBadName,
-                         ::testing::Values(NameCase{"NineCharacters", "abcdefghi"},
-                                           NameCase{"WithExtension", "WEEK1.FIL"},
-                                           NameCase{"Dot", "a.b"},
-                                           NameCase{"Star", "*"},
-                                           NameCase{"QuestionMark", "WEEK?"},
-                                           NameCase{"Slash", "a/b"},
-                                           NameCase{"Backslash", "a\\b"},
-                                           NameCase{"Plus", "a+b"},
-                                           NameCase{"Colon", "a:b"},
-                                           NameCase{"Semicolon", "a;b"},
-                                           NameCase{"LessThan", "a<b"},
-                                           NameCase{"Equals", "a=b"},
-                                           NameCase{"GreaterThan", "a>b"},
-                                           NameCase{"Brackets", "a[b]"},
-                                           NameCase{"Bar", "a|b"},
-                                           NameCase{"QuotedComma", "\"a,b\""},
-                                           NameCase{"InnerQuote", "a\"b"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, MakeFileBadName,
+    ::testing::Values(
+        NameCase{"NineCharacters", "abcdefghi"}, NameCase{"WithExtension", "WEEK1.FIL"},
+        NameCase{"Dot", "a.b"}, NameCase{"Star", "*"}, NameCase{"QuestionMark", "WEEK?"},
+        NameCase{"Slash", "a/b"}, NameCase{"Backslash", "a\\b"}, NameCase{"Plus", "a+b"},
+        NameCase{"Colon", "a:b"}, NameCase{"Semicolon", "a;b"}, NameCase{"LessThan", "a<b"},
+        NameCase{"Equals", "a=b"}, NameCase{"GreaterThan", "a>b"}, NameCase{"Brackets", "a[b]"},
+        NameCase{"Bar", "a|b"}, NameCase{"QuotedComma", "\"a,b\""}, NameCase{"InnerQuote", "a\"b"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(MakeFile, NameOfEightCharactersIsAccepted) {
   EXPECT_EQ(runWith(" 1abcdefgh\r0.5\r0"), 0) << screenDump();

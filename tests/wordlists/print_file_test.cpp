@@ -14,7 +14,8 @@ constexpr int kScriptEnd = HeadlessDisplay::kScriptEndStatus;
 
 // The printed header of the list `baseName`.
 std::string printedHeader(const std::string& baseName) {
-  return "\r\n" + std::string(29, ' ') + "FILE -- " + baseName + "\r\n\r\n" + std::string(79, '-') + "\r\n";
+  return "\r\n" + std::string(29, ' ') + "FILE -- " + baseName + "\r\n\r\n" + std::string(79, '-') +
+         "\r\n";
 }
 
 class PrintFile : public WordListScenario {
@@ -37,7 +38,13 @@ TEST_F(PrintFile, EntryFillingColumn80EndsTheLineByItself) {
   writeFile("FULL.FIL", wordListBytes({"A", "B", "C", "D", w18, "F"}));
   EXPECT_EQ(runWith(" 3full\r0"), 0);
   ASSERT_EQ(printer.jobs().size(), 1u);
-  const std::string line = "  1 ) A       " "  2 ) B       " "  3 ) C       " "  4 ) D       " "  5 ) " + w18;
+  const std::string line =
+      "  1 ) A       "
+      "  2 ) B       "
+      "  3 ) C       "
+      "  4 ) D       "
+      "  5 ) " +
+      w18;
   ASSERT_EQ(line.size(), 80u);
   EXPECT_EQ(printer.jobs()[0].bytes, printedHeader("FULL") + line + "\r\n" + std::string(14, ' ') +
                                          "  6 ) F       " + "\r\n\r\n");
@@ -117,7 +124,8 @@ TEST_F(PrintFileOnWatchedPrinter, PrintoutRefusedAtTheEndIsPrintedWholeNextTime)
 TEST_F(PrintFile, PrinterNotOnShowsItsScreen) {
   printer.setCheckStatus(PrinterStatus::WriteFailure);
   EXPECT_EQ(runWith(" 3week1\r"), kScriptEnd);
-  EXPECT_EQ(row(12), std::string(20, ' ') + "Bad  File  Name    OR    Printer  Not  On" + std::string(19, ' '))
+  EXPECT_EQ(row(12), std::string(20, ' ') + "Bad  File  Name    OR    Printer  Not  On" +
+                         std::string(19, ' '))
       << screenDump();
   EXPECT_EQ(row(13), std::string(80, ' '));
   EXPECT_EQ(at(14, 28, 26), "Please hit key to Re-Enter");
@@ -167,8 +175,10 @@ TEST_P(PrintFileBadName, ShowsTheBadNameOrPrinterScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PrintFileBadName,
-                         ::testing::Values(NameCase{"Missing", "week2"}, NameCase{"NineCharacters", "week1week"},
-                                           NameCase{"WithExtension", "week1.fil"}, NameCase{"Star", "*"}),
+                         ::testing::Values(NameCase{"Missing", "week2"},
+                                           NameCase{"NineCharacters", "week1week"},
+                                           NameCase{"WithExtension", "week1.fil"},
+                                           NameCase{"Star", "*"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(PrintFile, DataEndingInBlanksHandsOverWhatWasPrinted) {

@@ -19,7 +19,9 @@ class HeadlessSpeaker : public Speaker {
   int silences() const { return silences_; }
   int beeps() const { return beeps_; }
 
-  void play(const ToneSegment& segment, TimePoint startsAt) override { played_.push_back({segment, startsAt}); }
+  void play(const ToneSegment& segment, TimePoint startsAt) override {
+    played_.push_back({segment, startsAt});
+  }
   void silence(TimePoint) override { ++silences_; }
   void beep(TimePoint) override { ++beeps_; }
 

@@ -1,9 +1,9 @@
 #include "present/sound/deferred_speaker.hpp"
 
-#include "present/sound/speaker_factory.hpp"
-
 #include <pthread.h>
 #include <signal.h>
+
+#include "present/sound/speaker_factory.hpp"
 
 namespace klovix {
 
@@ -33,7 +33,9 @@ SoundSetup& DeferredSpeaker::ready() {
   return *setup_;
 }
 
-void DeferredSpeaker::play(const ToneSegment& segment, TimePoint startsAt) { ready().speaker->play(segment, startsAt); }
+void DeferredSpeaker::play(const ToneSegment& segment, TimePoint startsAt) {
+  ready().speaker->play(segment, startsAt);
+}
 
 void DeferredSpeaker::silence(TimePoint now) { ready().speaker->silence(now); }
 
