@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
     case StartChoice::Action::BadOption:
       std::fprintf(stderr, "%s\n", choice.message.c_str());
       return kBadOptionStatus;
-    case StartChoice::Action::Run:
-      break;
+    case StartChoice::Action::Run: break;
   }
   if (!choice.message.empty()) std::fprintf(stderr, "%s\n", choice.message.c_str());
   const double timeScale = timeScaleSetting();

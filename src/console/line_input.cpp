@@ -51,8 +51,7 @@ class LineEditor {
   // Returns false for Ctrl+C.
   bool characterKey(std::uint8_t ch) {
     switch (ch) {
-      case keych::kCtrlC:
-        return false;
+      case keych::kCtrlC: return false;
       case keych::kBackspace:
         if (pos_ > 0) {
           --pos_;
@@ -71,8 +70,7 @@ class LineEditor {
         }
         return true;
       }
-      default:
-        break;
+      default: break;
     }
     if (ch < 32) {
       console_.beep();
@@ -88,9 +86,7 @@ class LineEditor {
 
   void extendedKey(std::uint8_t scanCode) {
     switch (scanCode) {
-      case scan::kInsert:
-        insert_ = !insert_;
-        return;
+      case scan::kInsert: insert_ = !insert_; return;
       case scan::kDelete:
         if (pos_ < line_.size()) erase(pos_, 1);
         return;
@@ -100,12 +96,8 @@ class LineEditor {
       case scan::kRight:
         if (pos_ < line_.size()) ++pos_;
         break;
-      case scan::kHome:
-        pos_ = 0;
-        break;
-      case scan::kEnd:
-        pos_ = line_.size();
-        break;
+      case scan::kHome: pos_ = 0; break;
+      case scan::kEnd: pos_ = line_.size(); break;
       case scan::kCtrlLeft:
         while (pos_ > 0 && !isWordChar(line_[pos_ - 1])) --pos_;
         while (pos_ > 0 && isWordChar(line_[pos_ - 1])) --pos_;
@@ -114,12 +106,8 @@ class LineEditor {
         while (pos_ < line_.size() && isWordChar(line_[pos_])) ++pos_;
         while (pos_ < line_.size() && !isWordChar(line_[pos_])) ++pos_;
         break;
-      case scan::kCtrlEnd:
-        erase(pos_, line_.size() - pos_);
-        break;
-      default:
-        console_.beep();
-        return;
+      case scan::kCtrlEnd: erase(pos_, line_.size() - pos_); break;
+      default: console_.beep(); return;
     }
     insert_ = false;
   }

@@ -106,23 +106,12 @@ MusicSound readNote(NotationReader& reader, char letter, const MusicSettings& se
 void readStyleOrMode(NotationReader& reader, MusicSettings& settings) {
   if (reader.atEnd()) illegalFunctionCall();
   switch (reader.take()) {
-    case 'N':
-      settings.style = NoteStyle::Normal;
-      break;
-    case 'L':
-      settings.style = NoteStyle::Legato;
-      break;
-    case 'S':
-      settings.style = NoteStyle::Staccato;
-      break;
-    case 'F':
-      settings.mode = PlayMode::Foreground;
-      break;
-    case 'B':
-      settings.mode = PlayMode::Background;
-      break;
-    default:
-      illegalFunctionCall();
+    case 'N': settings.style = NoteStyle::Normal; break;
+    case 'L': settings.style = NoteStyle::Legato; break;
+    case 'S': settings.style = NoteStyle::Staccato; break;
+    case 'F': settings.mode = PlayMode::Foreground; break;
+    case 'B': settings.mode = PlayMode::Background; break;
+    default: illegalFunctionCall();
   }
 }
 
@@ -152,34 +141,23 @@ void readMusic(std::string_view notation, MusicSettings& settings,
       continue;
     }
     switch (command) {
-      case 'N':
-        onSound(readNoteNumber(reader, settings));
-        break;
+      case 'N': onSound(readNoteNumber(reader, settings)); break;
       case 'P': {
         const int length = reader.required(1, 64);
         onSound({0, soundDuration(settings.tempo, length, reader.dots())});
         break;
       }
-      case 'L':
-        settings.length = reader.required(1, 64);
-        break;
-      case 'O':
-        settings.octave = reader.required(0, 6);
-        break;
-      case 'T':
-        settings.tempo = reader.required(32, 255);
-        break;
+      case 'L': settings.length = reader.required(1, 64); break;
+      case 'O': settings.octave = reader.required(0, 6); break;
+      case 'T': settings.tempo = reader.required(32, 255); break;
       case '<':
         if (settings.octave > 0) --settings.octave;
         break;
       case '>':
         if (settings.octave < 6) ++settings.octave;
         break;
-      case 'M':
-        readStyleOrMode(reader, settings);
-        break;
-      default:
-        illegalFunctionCall();
+      case 'M': readStyleOrMode(reader, settings); break;
+      default: illegalFunctionCall();
     }
   }
 }

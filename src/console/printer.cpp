@@ -8,13 +8,10 @@ namespace {
 
 ErrorCode failureCode(PrinterStatus status) {
   switch (status) {
-    case PrinterStatus::NotReady:
-      return ErrorCode::DeviceTimeout;
-    case PrinterStatus::OutOfPaper:
-      return ErrorCode::OutOfPaper;
+    case PrinterStatus::NotReady: return ErrorCode::DeviceTimeout;
+    case PrinterStatus::OutOfPaper: return ErrorCode::OutOfPaper;
     case PrinterStatus::Ok:
-    case PrinterStatus::WriteFailure:
-      break;
+    case PrinterStatus::WriteFailure: break;
   }
   return ErrorCode::DeviceFault;
 }
@@ -32,8 +29,7 @@ void Printer::print(std::string_view text, Separator sep) {
   if (itemNeedsNewLine(text.size(), column_, kWidthCols)) endLine();
   for (char ch : text) put(ch);
   switch (sep) {
-    case Separator::None:
-      break;
+    case Separator::None: break;
     case Separator::Zone: {
       const int blanks = zoneBlanks(column_, kWidthCols);
       if (blanks < 0) {
@@ -43,9 +39,7 @@ void Printer::print(std::string_view text, Separator sep) {
       }
       break;
     }
-    case Separator::End:
-      endLine();
-      break;
+    case Separator::End: endLine(); break;
   }
 }
 

@@ -45,8 +45,7 @@ void TextScreen::print(std::string_view text, Separator sep) {
   if (itemNeedsNewLine(text.size(), col_ - 1, width_)) endLine();
   for (char ch : text) putChar(static_cast<std::uint8_t>(ch));
   switch (sep) {
-    case Separator::None:
-      break;
+    case Separator::None: break;
     case Separator::Zone: {
       const int blanks = zoneBlanks(col_ - 1, width_);
       if (blanks < 0) {
@@ -56,9 +55,7 @@ void TextScreen::print(std::string_view text, Separator sep) {
       }
       break;
     }
-    case Separator::End:
-      endLine();
-      break;
+    case Separator::End: endLine(); break;
   }
 }
 

@@ -18,9 +18,7 @@ void Shell::run() {
   for (;;) {
     try {
       switch (next) {
-        case Next::MainMenu:
-          next = mainMenu();
-          break;
+        case Next::MainMenu: next = mainMenu(); break;
         case Next::SpeedMenu:
           speedMenu();
           next = Next::MainMenu;
@@ -48,10 +46,8 @@ Shell::Next Shell::handle(const Failure& failure) {
   if (!rule) return Next::MainMenu;
   runAction(rule->action);
   switch (rule->restart) {
-    case RestartPoint::CommandStart:
-      return Next::Command;
-    case RestartPoint::SpeedMenu:
-      return Next::SpeedMenu;
+    case RestartPoint::CommandStart: return Next::Command;
+    case RestartPoint::SpeedMenu: return Next::SpeedMenu;
     case RestartPoint::MainMenu:
     case RestartPoint::LaterStep:  // a command that goes on later catches it itself
       break;
@@ -70,24 +66,15 @@ bool Shell::goesOnLater(const Failure& failure) {
 void Shell::runAction(TrapAction action) {
   try {
     switch (action) {
-      case TrapAction::None:
-        break;
-      case TrapAction::BadNameScreen:
-        badNameScreen(console_);
-        break;
+      case TrapAction::None: break;
+      case TrapAction::BadNameScreen: badNameScreen(console_); break;
       case TrapAction::GreenBadNameScreen:
         console_.setColour(2);
         badNameScreen(console_);
         break;
-      case TrapAction::BadNameOrPrinterScreen:
-        badNameOrPrinterScreen(console_);
-        break;
-      case TrapAction::NewStudentScreen:
-        newStudentScreen(console_);
-        break;
-      case TrapAction::CreatedMessage:
-        createdMessage(console_, trapSubject_);
-        break;
+      case TrapAction::BadNameOrPrinterScreen: badNameOrPrinterScreen(console_); break;
+      case TrapAction::NewStudentScreen: newStudentScreen(console_); break;
+      case TrapAction::CreatedMessage: createdMessage(console_, trapSubject_); break;
     }
   } catch (const Failure& failure) {
     throw TrapFailure{failure.code};

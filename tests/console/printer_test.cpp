@@ -45,15 +45,9 @@ TEST_P(PrinterRules, BytesAndColumnCountAreWhatTheRulesSay) {
   Printer printer(port);
   for (const Step& s : c.steps) {
     switch (s.kind) {
-      case Step::Kind::Text:
-        printer.print(s.text, s.sep);
-        break;
-      case Step::Kind::Number:
-        printer.printNumber(s.number, s.sep);
-        break;
-      case Step::Kind::ColumnStep:
-        printer.columnStep(s.column);
-        break;
+      case Step::Kind::Text: printer.print(s.text, s.sep); break;
+      case Step::Kind::Number: printer.printNumber(s.number, s.sep); break;
+      case Step::Kind::ColumnStep: printer.columnStep(s.column); break;
     }
   }
   EXPECT_EQ(printer.pending(), c.bytes);

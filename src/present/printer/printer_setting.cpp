@@ -33,14 +33,10 @@ std::optional<std::string> printerSettingProblem(const PrinterSetting& setting) 
 
 std::unique_ptr<PrinterPort> makePrinterPort(const PrinterSetting& setting) {
   switch (setting.kind) {
-    case PrinterSetting::Kind::CupsDefault:
-      return std::make_unique<CupsPrinterPort>();
-    case PrinterSetting::Kind::CupsQueue:
-      return std::make_unique<CupsPrinterPort>(setting.value);
-    case PrinterSetting::Kind::File:
-      return std::make_unique<FilePrinterPort>(setting.value);
-    case PrinterSetting::Kind::Invalid:
-      break;
+    case PrinterSetting::Kind::CupsDefault: return std::make_unique<CupsPrinterPort>();
+    case PrinterSetting::Kind::CupsQueue: return std::make_unique<CupsPrinterPort>(setting.value);
+    case PrinterSetting::Kind::File: return std::make_unique<FilePrinterPort>(setting.value);
+    case PrinterSetting::Kind::Invalid: break;
   }
   return std::make_unique<AbsentPrinterPort>();
 }

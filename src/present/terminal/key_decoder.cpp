@@ -27,16 +27,13 @@ std::optional<std::uint8_t> scanOfFunctionKey(int code) {
 DecodedInput decodeCharacter(char32_t ch) {
   switch (ch) {
     case U'\r':
-    case U'\n':
-      return character(keych::kEnter);
+    case U'\n': return character(keych::kEnter);
     case 8:
-    case 127:
-      return character(keych::kBackspace);
+    case 127: return character(keych::kBackspace);
     case 0:
       // A zero character would read as an extended key without a scan code.
       return {};
-    default:
-      break;
+    default: break;
   }
   if (ch < 127) return character(static_cast<std::uint8_t>(ch));
   if (const auto byte = unicodeToCp437(ch)) return character(*byte);
@@ -45,39 +42,26 @@ DecodedInput decodeCharacter(char32_t ch) {
 
 DecodedInput decodeKeyCode(int code, const ExtendedKeyCodes& extendedCodes) {
   switch (code) {
-    case KEY_ENTER:
-      return character(keych::kEnter);
-    case KEY_BACKSPACE:
-      return character(keych::kBackspace);
-    case KEY_UP:
-      return extended(scan::kUp);
-    case KEY_DOWN:
-      return extended(scan::kDown);
-    case KEY_LEFT:
-      return extended(scan::kLeft);
-    case KEY_RIGHT:
-      return extended(scan::kRight);
+    case KEY_ENTER: return character(keych::kEnter);
+    case KEY_BACKSPACE: return character(keych::kBackspace);
+    case KEY_UP: return extended(scan::kUp);
+    case KEY_DOWN: return extended(scan::kDown);
+    case KEY_LEFT: return extended(scan::kLeft);
+    case KEY_RIGHT: return extended(scan::kRight);
     // Keypad keys and the names some terminals give Home and End.
     case KEY_HOME:
     case KEY_A1:
-    case KEY_FIND:
-      return extended(scan::kHome);
+    case KEY_FIND: return extended(scan::kHome);
     case KEY_END:
     case KEY_C1:
-    case KEY_SELECT:
-      return extended(scan::kEnd);
+    case KEY_SELECT: return extended(scan::kEnd);
     case KEY_PPAGE:
-    case KEY_A3:
-      return extended(scan::kPageUp);
+    case KEY_A3: return extended(scan::kPageUp);
     case KEY_NPAGE:
-    case KEY_C3:
-      return extended(scan::kPageDown);
-    case KEY_IC:
-      return extended(scan::kInsert);
-    case KEY_DC:
-      return extended(scan::kDelete);
-    default:
-      break;
+    case KEY_C3: return extended(scan::kPageDown);
+    case KEY_IC: return extended(scan::kInsert);
+    case KEY_DC: return extended(scan::kDelete);
+    default: break;
   }
   if (const auto f = scanOfFunctionKey(code)) return extended(*f);
   if (code == extendedCodes.ctrlLeft) return extended(scan::kCtrlLeft);

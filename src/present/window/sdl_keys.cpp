@@ -15,57 +15,34 @@ KeyPress deliver(Key key) { return {Effect::Deliver, key}; }
 // The keypad's keys when Num Lock is off, as the keys they stand in for.
 SDL_Keycode keypadNavigation(SDL_Keycode sym) {
   switch (sym) {
-    case SDLK_KP_8:
-      return SDLK_UP;
-    case SDLK_KP_2:
-      return SDLK_DOWN;
-    case SDLK_KP_4:
-      return SDLK_LEFT;
-    case SDLK_KP_6:
-      return SDLK_RIGHT;
-    case SDLK_KP_7:
-      return SDLK_HOME;
-    case SDLK_KP_1:
-      return SDLK_END;
-    case SDLK_KP_9:
-      return SDLK_PAGEUP;
-    case SDLK_KP_3:
-      return SDLK_PAGEDOWN;
-    case SDLK_KP_0:
-      return SDLK_INSERT;
-    case SDLK_KP_PERIOD:
-      return SDLK_DELETE;
-    default:
-      return sym;
+    case SDLK_KP_8: return SDLK_UP;
+    case SDLK_KP_2: return SDLK_DOWN;
+    case SDLK_KP_4: return SDLK_LEFT;
+    case SDLK_KP_6: return SDLK_RIGHT;
+    case SDLK_KP_7: return SDLK_HOME;
+    case SDLK_KP_1: return SDLK_END;
+    case SDLK_KP_9: return SDLK_PAGEUP;
+    case SDLK_KP_3: return SDLK_PAGEDOWN;
+    case SDLK_KP_0: return SDLK_INSERT;
+    case SDLK_KP_PERIOD: return SDLK_DELETE;
+    default: return sym;
   }
 }
 
 std::optional<std::uint8_t> scanCodeOf(SDL_Keycode sym, bool ctrl) {
   switch (sym) {
-    case SDLK_UP:
-      return scan::kUp;
-    case SDLK_DOWN:
-      return scan::kDown;
-    case SDLK_LEFT:
-      return ctrl ? scan::kCtrlLeft : scan::kLeft;
-    case SDLK_RIGHT:
-      return ctrl ? scan::kCtrlRight : scan::kRight;
-    case SDLK_HOME:
-      return ctrl ? scan::kCtrlHome : scan::kHome;
-    case SDLK_END:
-      return ctrl ? scan::kCtrlEnd : scan::kEnd;
-    case SDLK_PAGEUP:
-      return scan::kPageUp;
-    case SDLK_PAGEDOWN:
-      return scan::kPageDown;
-    case SDLK_INSERT:
-      return scan::kInsert;
-    case SDLK_DELETE:
-      return scan::kDelete;
-    case SDLK_F12:
-      return scan::kF12;
-    default:
-      break;
+    case SDLK_UP: return scan::kUp;
+    case SDLK_DOWN: return scan::kDown;
+    case SDLK_LEFT: return ctrl ? scan::kCtrlLeft : scan::kLeft;
+    case SDLK_RIGHT: return ctrl ? scan::kCtrlRight : scan::kRight;
+    case SDLK_HOME: return ctrl ? scan::kCtrlHome : scan::kHome;
+    case SDLK_END: return ctrl ? scan::kCtrlEnd : scan::kEnd;
+    case SDLK_PAGEUP: return scan::kPageUp;
+    case SDLK_PAGEDOWN: return scan::kPageDown;
+    case SDLK_INSERT: return scan::kInsert;
+    case SDLK_DELETE: return scan::kDelete;
+    case SDLK_F12: return scan::kF12;
+    default: break;
   }
   if (sym >= SDLK_F1 && sym <= SDLK_F10)
     return static_cast<std::uint8_t>(scan::kF1 + (sym - SDLK_F1));

@@ -235,9 +235,7 @@ std::optional<TimePoint> WindowDisplay::nextWake(std::optional<TimePoint> deadli
 
 void WindowDisplay::handle(const SDL_Event& event, std::vector<Key>& keys) {
   switch (event.type) {
-    case SDL_QUIT:
-      closed_ = true;
-      break;
+    case SDL_QUIT: closed_ = true; break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
       exposed_ = true;
@@ -266,8 +264,7 @@ void WindowDisplay::handle(const SDL_Event& event, std::vector<Key>& keys) {
     case SDL_TEXTINPUT:
       if (appendTypedText(event.text.text, keys) > 0) bell();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
