@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "program_steps.hpp"
@@ -63,6 +65,28 @@ TEST(SpellingTestRunTest, EnrolTakeTheTestAndListTheReport) {
   ASSERT_TRUE(waitForMainMenu(session));
   session.sendKeys({"0"});
   EXPECT_EQ(session.waitForExit(), 0);
+}
+
+// The program killed outright in the middle of a drill: the student's report
+// is as it was before the test, byte for byte.
+TEST(SpellingTestRunTest, KilledDuringTheDrillLeavesTheReportWhole) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  SessionOptions options = quickSession();
+  const std::string earlier = "\"03-14-1994\",\"A \",95,10,21,22,1,\"WEEK1.FIL\"\r\n";
+  options.files.push_back({"KIM.RPT", earlier});
+  options.files.push_back({"ONE.FIL", "\"DOG\"\r\n"});
+  TmuxSession session(options);
+  ASSERT_TRUE(passTheTitle(session));
+  ASSERT_TRUE(startTest(session, "kim", "one"));
+  ASSERT_TRUE(waitForAnswerScreen(session, 3));
+  ASSERT_TRUE(giveAnswer(session, 3, "dog"));
+  ASSERT_TRUE(waitForAnswerScreen(session, 3));
+
+  const std::optional<pid_t> pid = session.programPid();
+  ASSERT_TRUE(pid.has_value());
+  ASSERT_EQ(::kill(*pid, SIGKILL), 0);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGKILL);
+  EXPECT_EQ(session.readWorkFile("KIM.RPT"), earlier);
 }
 
 }  // namespace
