@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
+
 #include "present/sound/speaker_factory.hpp"
 
 namespace klovix {
@@ -37,7 +39,12 @@ void DeferredSpeaker::play(const ToneSegment& segment, TimePoint startsAt) {
   ready().speaker->play(segment, startsAt);
 }
 
-void DeferredSpeaker::silence(TimePoint now) { ready().speaker->silence(now); }
+void DeferredSpeaker::silence(TimePoint now) {
+  // Nothing can be sounding before the device is open (every play waits for
+  // it), so the main menu's silence need not wait for a slow sound system.
+  if (!setup_ && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  ready().speaker->silence(now);
+}
 
 void DeferredSpeaker::beep(TimePoint now) {
   SoundSetup& setup = ready();
