@@ -177,8 +177,11 @@ class LineEditor {
   bool insert_ = false;
 };
 
-void askAgain(Console& console) {
+// An invalid line: one empty row under the typed line, then the message,
+// after "Overflow" on a row of its own when the number was too large.
+void askAgain(Console& console, NumberStatus status = NumberStatus::Invalid) {
   console.endLine();
+  if (status == NumberStatus::Overflow) console.print("Overflow");
   console.print("Redo from start");
 }
 
@@ -217,8 +220,7 @@ float readNumber(Console& console, QuestionMark mark) {
     if (mark == QuestionMark::Yes) console.print("? ", Separator::None);
     const NumberParse parsed = parseNumberLine(readLine(console));
     if (parsed.status == NumberStatus::Ok) return parsed.value;
-    if (parsed.status == NumberStatus::Overflow) console.print("Overflow");
-    askAgain(console);
+    askAgain(console, parsed.status);
   }
 }
 

@@ -189,7 +189,8 @@ TEST(ReadNumber, OverflowIsShownBeforeAskingAgain) {
   HeadlessConsole h;
   h.display.type("1E40\r5\r");
   EXPECT_EQ(readNumber(h.console, QuestionMark::No), 5);
-  EXPECT_EQ(h.at(2, 1, 8), "Overflow");
+  EXPECT_EQ(h.at(2, 1, 8), "        ");
+  EXPECT_EQ(h.at(3, 1, 8), "Overflow");
   EXPECT_EQ(h.at(4, 1, 15), "Redo from start");
 }
 
