@@ -18,7 +18,12 @@ tmp_parent=${TMPDIR:-/tmp}
 tmp_root=$(mktemp -d "$tmp_parent/klovix-fuzz.XXXXXX")
 trap 'rm -rf "$tmp_root"' EXIT
 
-"$here/scripts/setup.sh" "$build" -DKLOVIX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF
+fuzz_targets=""
+for corpus in "$here"/fuzz/corpus/*/; do
+  fuzz_targets+=" fuzz_$(basename "$corpus")"
+done
+KLOVIX_BUILD_TARGETS=$fuzz_targets "$here/scripts/setup.sh" "$build" \
+  -DKLOVIX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DKLOVIX_BENCH=OFF
 
 # Runs one target in its own directory and leaves its verdict in a file, so
 # that targets can run side by side.

@@ -2,6 +2,7 @@
 # Installs the Debian packages listed in scripts/packages.txt that are missing,
 # then configures and builds into the given build directory.
 # Usage: scripts/setup.sh BUILD_DIR [extra cmake arguments...]
+# The extra arguments apply when BUILD_DIR is configured for the first time.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:?build directory}
@@ -28,4 +29,10 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >&2
 fi
 # Ninja rebuilds only what changed, so this is quick when nothing did.
-cmake --build "$build" >&2
+# KLOVIX_BUILD_TARGETS (space-separated) builds just those targets.
+if [ -n "${KLOVIX_BUILD_TARGETS:-}" ]; then
+  # shellcheck disable=SC2086 # a list of target names
+  cmake --build "$build" --target $KLOVIX_BUILD_TARGETS >&2
+else
+  cmake --build "$build" >&2
+fi
