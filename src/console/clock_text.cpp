@@ -12,8 +12,9 @@ std::string dateText(const LocalTime& t) {
 }
 
 std::string timeText(const LocalTime& t) {
-  long total = static_cast<long>(t.hour) * 3600 + t.minute * 60 + std::lround(t.second);
-  total %= 24 * 3600;
+  long total =
+      static_cast<long>(t.hour) * 3600 + static_cast<long>(t.minute) * 60 + std::lround(t.second);
+  total %= 24L * 3600;
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
   return buf;

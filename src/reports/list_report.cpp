@@ -81,7 +81,7 @@ void pagePrompt(Console& console, int column, std::string_view text) {
 // The shared first steps: the prompt, the file trap, the open, a clear screen.
 std::optional<ChosenFile> openReport(Shell& shell, const PromptVariant& variant, TrapId trap) {
   shell.discardState();
-  const std::optional<ChosenFile> chosen = fileNamePrompt(shell, variant);
+  std::optional<ChosenFile> chosen = fileNamePrompt(shell, variant);
   if (!chosen) return std::nullopt;
   shell.armTrap(trap);
   shell.console().files().openInput(1, chosen->fileName);

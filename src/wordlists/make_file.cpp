@@ -96,14 +96,13 @@ void makeFile(Shell& shell) {
   float wordNumber = 1;
   while (wordNumber <= count) {
     const std::string answer = askWord(console, wordNumber);
-    if (answer.empty()) {
+    // The file format has no escape for a quote: a word holding one would
+    // read back as two words, so it is refused like an empty answer.
+    if (answer.empty() ||
+        (answer.size() <= kMaxWordLength && answer.find('"') != std::string::npos)) {
       console.beep();
     } else if (answer.size() > kMaxWordLength) {
       tooLongScreen(console);
-    } else if (answer.find('"') != std::string::npos) {
-      // The file format has no escape for a quote: such a word would read
-      // back as two words, so it is refused like an empty answer.
-      console.beep();
     } else {
       files.writeRecord(1, {RecordItem{upperCase(answer)}});
       wordNumber += 1;
