@@ -81,7 +81,6 @@ class Console : private MusicClock {
   void beep();
   // Plays a text of the music notation; fails with code 5 on a bad one.
   void playMusic(std::string_view notation) { music_.play(notation); }
-  const MusicPlayer& music() const { return music_; }
 
   std::string dateText();
   std::string timeText();
