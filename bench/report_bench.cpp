@@ -1,12 +1,8 @@
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 
+#include "bench_directory.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "console/file_store.hpp"
@@ -23,25 +19,8 @@ namespace {
 constexpr int kRecords = 100'000;
 const std::string kLine = "\"03-14-1994\",\"A \",95,10,21,22,1,\"WEEK1.FIL\"\r\n";
 
-// A directory holding KIM.RPT with kRecords records, removed at exit.
-class ReportDirectory {
- public:
-  ReportDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "klovix-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    std::ofstream out(path_ / "KIM.RPT", std::ios::binary);
-    for (int i = 0; i < kRecords; ++i) out << kLine;
-  }
-  ~ReportDirectory() { std::filesystem::remove_all(path_); }
-  std::string str() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-const ReportDirectory& reportDirectory() {
-  static const ReportDirectory dir;
+const BenchDirectory& reportDirectory() {
+  static const BenchDirectory dir("KIM.RPT", kRecords, [](int) { return kLine; });
   return dir;
 }
 

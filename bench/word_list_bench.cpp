@@ -1,11 +1,8 @@
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 
+#include "bench_directory.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "console/file_store.hpp"
@@ -20,25 +17,9 @@ namespace {
 
 constexpr int kWords = 100'000;
 
-// A directory holding BIG.FIL with kWords words, removed at exit.
-class ListDirectory {
- public:
-  ListDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "klovix-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    std::ofstream out(path_ / "BIG.FIL", std::ios::binary);
-    for (int i = 0; i < kWords; ++i) out << "\"WORD" << i << "\"\r\n";
-  }
-  ~ListDirectory() { std::filesystem::remove_all(path_); }
-  std::string str() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-const ListDirectory& listDirectory() {
-  static const ListDirectory dir;
+const BenchDirectory& listDirectory() {
+  static const BenchDirectory dir("BIG.FIL", kWords,
+                                  [](int i) { return "\"WORD" + std::to_string(i) + "\"\r\n"; });
   return dir;
 }
 

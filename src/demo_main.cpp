@@ -16,24 +16,12 @@
 #include "present/terminal/system_clock.hpp"
 #include "present/terminal/terminal_display.hpp"
 #include "present/window/window_display.hpp"
+#include "spelltest/closing_tune.hpp"
 
 namespace {
 
 using namespace klovix;
 using std::chrono::milliseconds;
-
-constexpr std::string_view kClosingTune[] = {
-    "MB",
-    "L6 MN <ffffd+dfa+>cdddc",
-    "L6 ML <a+",
-    "L6 MN a+agggaa+aa+gfgfd",
-    "L6 ML f",
-    "L6 MN ffffd+dfa+>cdddc",
-    "L6 ML <a+",
-    "L6 MN p20a+",
-    "L4 MN >cc<a+aa+",
-    "<",
-};
 
 void circles(Console& console) {
   console.clearScreen();

@@ -4,6 +4,7 @@
 #include "console/console.hpp"
 #include "reports/report_file.hpp"
 #include "shell/shell.hpp"
+#include "spelltest/closing_tune.hpp"
 #include "spelltest/test_phases.hpp"
 
 namespace klovix {
@@ -30,19 +31,6 @@ constexpr std::array<GradeBand, 11> kGradeTable = {{
     {67, 71, "D "},
     {64, 68, "D-"},
 }};
-
-constexpr std::array<std::string_view, 10> kClosingTune = {
-    "MB",
-    "L6 MN <ffffd+dfa+>cdddc",
-    "L6 ML <a+",
-    "L6 MN a+agggaa+aa+gfgfd",
-    "L6 ML f",
-    "L6 MN ffffd+dfa+>cdddc",
-    "L6 ML <a+",
-    "L6 MN p20a+",
-    "L4 MN >cc<a+aa+",
-    "<",
-};
 
 void resultLine(Console& console, int row, std::string_view label, float value) {
   console.placeCursor(row, 32);
