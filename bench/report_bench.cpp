@@ -2,16 +2,11 @@
 
 #include <string>
 
-#include "bench_directory.hpp"
-#include "console/console.hpp"
+#include "bench_support.hpp"
 #include "console/failure.hpp"
 #include "console/file_store.hpp"
-#include "present/headless/headless_display.hpp"
-#include "present/headless/headless_printer_port.hpp"
-#include "present/headless/headless_speaker.hpp"
 #include "reports/report_commands.hpp"
 #include "reports/report_file.hpp"
-#include "shell/shell.hpp"
 
 namespace klovix {
 namespace {
@@ -47,21 +42,9 @@ BENCHMARK(readAllRecords)->Unit(benchmark::kMillisecond);
 // scripted keys run out.
 void listReportFirstPage(benchmark::State& state) {
   const std::string dir = reportDirectory().str();
-  HeadlessPrinterPort printer;
-  HeadlessSpeaker speaker;
   for (auto _ : state) {
-    HeadlessDisplay display;
-    Console console({display, display, speaker, BeepVia::TerminalBell, printer, dir});
-    Shell shell(console, {}, 0.0);
-    display.type("kim\r");
-    try {
-      listReport(shell);
+    if (!runUntilKeysRunOut(dir, "kim\r", listReport))
       state.SkipWithError("the listing ended without a page prompt");
-    } catch (const ProgramEnd&) {
-    }
-    if (console.textScreen().rowText(23).substr(29, 23) != "Hit Key for Next Page !") {
-      state.SkipWithError("not stopped at the first page prompt");
-    }
   }
 }
 BENCHMARK(listReportFirstPage)->Unit(benchmark::kMillisecond);

@@ -2,14 +2,9 @@
 
 #include <string>
 
-#include "bench_directory.hpp"
-#include "console/console.hpp"
+#include "bench_support.hpp"
 #include "console/failure.hpp"
 #include "console/file_store.hpp"
-#include "present/headless/headless_display.hpp"
-#include "present/headless/headless_printer_port.hpp"
-#include "present/headless/headless_speaker.hpp"
-#include "shell/shell.hpp"
 #include "wordlists/word_list_commands.hpp"
 
 namespace klovix {
@@ -46,18 +41,9 @@ BENCHMARK(readAllWords)->Unit(benchmark::kMillisecond);
 // scripted keys run out.
 void listFileFirstPage(benchmark::State& state) {
   const std::string dir = listDirectory().str();
-  HeadlessPrinterPort printer;
-  HeadlessSpeaker speaker;
   for (auto _ : state) {
-    HeadlessDisplay display;
-    Console console({display, display, speaker, BeepVia::TerminalBell, printer, dir});
-    Shell shell(console, {}, 0.0);
-    display.type("big\r");
-    try {
-      listFile(shell);
+    if (!runUntilKeysRunOut(dir, "big\r", listFile))
       state.SkipWithError("the listing ended without a page prompt");
-    } catch (const ProgramEnd&) {
-    }
   }
 }
 BENCHMARK(listFileFirstPage)->Unit(benchmark::kMillisecond);

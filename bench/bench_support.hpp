@@ -7,6 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/console.hpp"
+#include "present/headless/headless_display.hpp"
+#include "present/headless/headless_printer_port.hpp"
+#include "present/headless/headless_speaker.hpp"
+#include "shell/shell.hpp"
+
 namespace klovix {
 
 // A temporary directory holding one file of `lines` copies of a line made by
@@ -30,5 +36,23 @@ class BenchDirectory {
  private:
   std::filesystem::path path_;
 };
+
+// Runs `command` on the headless console over `dir` with `keys` typed, until
+// the keys run out (at a page prompt, for a long listing); false when the
+// command ended before that.
+inline bool runUntilKeysRunOut(const std::string& dir, std::string_view keys, Command command) {
+  HeadlessPrinterPort printer;
+  HeadlessSpeaker speaker;
+  HeadlessDisplay display;
+  Console console({display, display, speaker, BeepVia::TerminalBell, printer, dir});
+  Shell shell(console, {}, 0.0);
+  display.type(keys);
+  try {
+    command(shell);
+  } catch (const ProgramEnd&) {
+    return true;
+  }
+  return false;
+}
 
 }  // namespace klovix
