@@ -5,8 +5,8 @@
 #include "bench_support.hpp"
 #include "console/failure.hpp"
 #include "console/file_store.hpp"
-#include "reports/report_commands.hpp"
-#include "reports/report_file.hpp"
+#include "commands/reports/report_commands.hpp"
+#include "classfiles/report_file.hpp"
 
 namespace klovix {
 namespace {

@@ -5,7 +5,7 @@
 #include "bench_support.hpp"
 #include "console/failure.hpp"
 #include "console/file_store.hpp"
-#include "wordlists/word_list_commands.hpp"
+#include "commands/wordlists/word_list_commands.hpp"
 
 namespace klovix {
 namespace {

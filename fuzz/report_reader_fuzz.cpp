@@ -15,7 +15,7 @@
 #include "console/file_store.hpp"
 #include "console/record_form.hpp"
 #include "fuzz_support.hpp"
-#include "reports/report_file.hpp"
+#include "classfiles/report_file.hpp"
 
 namespace {
 

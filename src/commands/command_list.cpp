@@ -1,0 +1,17 @@
+#include "commands/command_list.hpp"
+
+#include "commands/reports/report_commands.hpp"
+#include "commands/spelltest/spelling_test.hpp"
+#include "commands/wordlists/word_list_commands.hpp"
+
+namespace klovix {
+
+const CommandTable& menuCommands() {
+  static constexpr CommandTable kCommands = {
+      makeFile,     listFile,   printFile,   deleteFile,   reportLog,
+      spellingTest, listReport, printReport, deleteReport,
+  };
+  return kCommands;
+}
+
+}  // namespace klovix

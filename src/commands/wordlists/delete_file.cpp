@@ -1,0 +1,16 @@
+#include "console/console.hpp"
+#include "shell/shell.hpp"
+#include "commands/common/file_name_prompt.hpp"
+#include "commands/wordlists/word_list_commands.hpp"
+
+namespace klovix {
+
+void deleteFile(Shell& shell) {
+  shell.discardState();
+  const std::optional<ChosenFile> chosen = fileNamePrompt(shell, prompts::kDeleteFile);
+  if (!chosen) return;
+  shell.armTrap(TrapId::DeleteFileFile);
+  shell.console().files().deleteFile(chosen->fileName);
+}
+
+}  // namespace klovix
