@@ -11,6 +11,8 @@
 #include "present/printer/printer_setting.hpp"
 #include "present/sound/deferred_speaker.hpp"
 #include "present/sound/speaker_factory.hpp"
+#include "present/speech/espeak_engine.hpp"
+#include "present/speech/speech_setting.hpp"
 #include "present/terminal/system_clock.hpp"
 #include "present/terminal/terminal_display.hpp"
 #include "present/window/presentation_choice.hpp"
@@ -87,6 +89,15 @@ int main(int argc, char** argv) {
     if (!sound.warning.empty()) std::fprintf(stderr, "klovix: %s\n", sound.warning.c_str());
   }
 
+  const SpeechSetting speechSetting =
+      readSpeechSetting(std::getenv("KLOVIX_SPEECH"), choice.speech, std::getenv("KLOVIX_VOICE"),
+                        std::getenv("KLOVIX_SPEECH_RATE"));
+  SpeechSetup speech = openSpeech(speechSetting);
+  for (const std::string& line : speechSetting.problems)
+    std::fprintf(stderr, "klovix: %s\n", line.c_str());
+  for (const std::string& line : speech.problems)
+    std::fprintf(stderr, "klovix: %s\n", line.c_str());
+
   std::string problem;
   std::unique_ptr<Display> display = openDisplay(choice, problem);
   if (!display) {
@@ -103,6 +114,7 @@ int main(int argc, char** argv) {
   SystemClock clock;
   try {
     Console console({*display, clock, *sound.speaker, sound.beepVia, *printerPort, "."});
+    console.speech().setEngine(speech.engine.get(), speech.mode);
     Shell shell(console, menuCommands(), timeScale);
     shell.run();
   } catch (const ProgramEnd& end) {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "console/speaker.hpp"
 #include "present/sound/square_wave.hpp"
@@ -25,6 +26,7 @@ class SdlSpeaker : public Speaker {
   SdlSpeaker& operator=(const SdlSpeaker&) = delete;
 
   void play(const ToneSegment& segment, TimePoint startsAt) override;
+  void playSamples(std::shared_ptr<const SampleBlock> block, TimePoint startsAt) override;
   void silence(TimePoint now) override;
   void beep(TimePoint now) override;
 
@@ -32,9 +34,11 @@ class SdlSpeaker : public Speaker {
   void fill(std::int16_t* out, std::size_t count);
 
  private:
+  // A tone, or recorded samples at the device's rate when `recorded` is set.
   struct Queued {
     double frequencyHz;
     std::size_t samplesLeft;
+    std::shared_ptr<const std::vector<std::int16_t>> recorded;
   };
 
   SdlSpeaker() = default;
