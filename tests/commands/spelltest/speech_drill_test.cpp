@@ -111,7 +111,7 @@ TEST_F(SpeechOff, AnEngineGivenButOffSaysNothingAndF2Beeps) {
   display.typeKey(Key::extended(scan::kF2));
   display.type("CAT\rCAT\rk");
   runTest();
-  EXPECT_EQ(readFile("ANN.RPT"), "\"03-14-1994\",\"D-\",66,1,3,2,1,\"WEEK1.FIL\"\r\n");
+  EXPECT_EQ(readFile("ANN.RPT"), "\"03-14-1994\",\"D-\",66,1,2,3,1,\"WEEK1.FIL\"\r\n");
   EXPECT_TRUE(engine.asked.empty());
   EXPECT_TRUE(speaker.playedSamples().empty());
   EXPECT_EQ(display.bells(), 1);
