@@ -213,8 +213,8 @@ TEST(LineEditorF2, RunsItsActionAndLeavesTheLineAndCursorAlone) {
     cursorCols.push_back(h.display.lastFrame().cursorCol);
   };
   for (const Key key : {Key::character('c'), Key::character('t'), Key::extended(scan::kLeft),
-                        Key::extended(scan::kInsert), Key::extended(scan::kF2),
-                        Key::character('a'), Key::extended(scan::kF2), Key::character('\r')}) {
+                        Key::extended(scan::kInsert), Key::extended(scan::kF2), Key::character('a'),
+                        Key::extended(scan::kF2), Key::character('\r')}) {
     h.display.typeKey(key);
   }
   // Insert mode, switched on before F2, is still on after it.

@@ -64,9 +64,9 @@ TEST_F(SpeechTest, LettersAndTheWordAreSynthesisedOnceWhilePrepared) {
   speech.say("BOB");
   speech.sayAndSpell("BOB");
   using Asked = std::vector<std::pair<std::string, SpeechUnit>>;
-  EXPECT_EQ(engine.asked, (Asked{{"BOB", SpeechUnit::Words},
-                                 {"B", SpeechUnit::Letter},
-                                 {"O", SpeechUnit::Letter}}));
+  EXPECT_EQ(
+      engine.asked,
+      (Asked{{"BOB", SpeechUnit::Words}, {"B", SpeechUnit::Letter}, {"O", SpeechUnit::Letter}}));
 }
 
 TEST_F(SpeechTest, NewSpeechStopsTheOldButNotMusic) {

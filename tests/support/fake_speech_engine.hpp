@@ -52,8 +52,8 @@ class FakeSpeechEngine : public SpeechEngine {
   std::vector<std::pair<std::string, SpeechUnit>> asked;
 
  private:
-  std::vector<std::pair<std::promise<std::shared_ptr<const SampleBlock>>,
-                        std::shared_ptr<SampleBlock>>>
+  std::vector<
+      std::pair<std::promise<std::shared_ptr<const SampleBlock>>, std::shared_ptr<SampleBlock>>>
       waiting_;
 };
 

@@ -13,8 +13,8 @@ std::shared_ptr<const std::vector<std::int16_t>> resampled(const SampleBlock& bl
     *out = in;
     return out;
   }
-  const auto count = static_cast<std::size_t>(static_cast<double>(in.size()) * sampleRate /
-                                              block.sampleRate);
+  const auto count =
+      static_cast<std::size_t>(static_cast<double>(in.size()) * sampleRate / block.sampleRate);
   out->reserve(count);
   const double step = static_cast<double>(block.sampleRate) / sampleRate;
   for (std::size_t i = 0; i < count; ++i) {
@@ -22,7 +22,8 @@ std::shared_ptr<const std::vector<std::int16_t>> resampled(const SampleBlock& bl
     const auto left = static_cast<std::size_t>(at);
     const std::size_t right = left + 1 < in.size() ? left + 1 : left;
     const double frac = at - static_cast<double>(left);
-    out->push_back(static_cast<std::int16_t>(std::lround(in[left] + (in[right] - in[left]) * frac)));
+    out->push_back(
+        static_cast<std::int16_t>(std::lround(in[left] + (in[right] - in[left]) * frac)));
   }
   return out;
 }

@@ -62,7 +62,7 @@ class EspeakEngine : public SpeechEngine {
   std::unique_ptr<Library> library_;
   std::string voice_;
   int sampleRate_ = 0;  // of the library's output, set on its thread before any request
-  std::mutex mutex_;  // guards the requests and `stopping_`
+  std::mutex mutex_;    // guards the requests and `stopping_`
   std::condition_variable wake_;
   std::deque<Request> requests_;
   bool stopping_ = false;

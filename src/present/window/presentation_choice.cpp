@@ -81,9 +81,11 @@ StartChoice chooseStart(std::span<const std::string_view> args, std::string_view
     if (arg.starts_with(kSpeechOption)) {
       choice.speech = speechModeNamed(arg.substr(kSpeechOption.size()));
       if (!choice.speech) {
-        return {Action::BadOption, {}, {}, {},
-                "klovix: unknown speech mode in " + std::string(arg) +
-                    " (off, say or dictation)"};
+        return {Action::BadOption,
+                {},
+                {},
+                {},
+                "klovix: unknown speech mode in " + std::string(arg) + " (off, say or dictation)"};
       }
     } else if (arg == "--terminal") {
       setting = {Presentation::Terminal, WindowFailure::Quiet};

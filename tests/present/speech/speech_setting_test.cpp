@@ -43,10 +43,24 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"Unset", nullptr, {}, nullptr, nullptr, SpeechMode::Off, "en", 140, {}},
         SettingCase{"Empty", "", {}, "", "", SpeechMode::Off, "en", 140, {}},
         SettingCase{"Given", "dictation", {}, "de", "200", SpeechMode::Dictation, "de", 200, {}},
-        SettingCase{"OptionWins", "dictation", SpeechMode::Say, nullptr, nullptr, SpeechMode::Say,
-                    "en", 140, {}},
-        SettingCase{"OptionOffWins", "say", SpeechMode::Off, nullptr, nullptr, SpeechMode::Off,
-                    "en", 140, {}},
+        SettingCase{"OptionWins",
+                    "dictation",
+                    SpeechMode::Say,
+                    nullptr,
+                    nullptr,
+                    SpeechMode::Say,
+                    "en",
+                    140,
+                    {}},
+        SettingCase{"OptionOffWins",
+                    "say",
+                    SpeechMode::Off,
+                    nullptr,
+                    nullptr,
+                    SpeechMode::Off,
+                    "en",
+                    140,
+                    {}},
         SettingCase{"UnknownMode",
                     "loud",
                     {},
@@ -103,8 +117,9 @@ TEST(OpenSpeech, MissingVoiceDataTurnsSpeechOffWithOneLine) {
   std::filesystem::remove_all(empty);
   EXPECT_FALSE(setup.engine);
   EXPECT_EQ(setup.mode, SpeechMode::Off);
-  EXPECT_EQ(setup.problems, (std::vector<std::string>{
-                                "speech is off: the voice data of the speech engine is missing"}));
+  EXPECT_EQ(
+      setup.problems,
+      (std::vector<std::string>{"speech is off: the voice data of the speech engine is missing"}));
 }
 
 TEST(OpenSpeech, UnknownVoiceFallsBackToEnglishWithOneLine) {
