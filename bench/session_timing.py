@@ -3,7 +3,8 @@
 the CPU it uses idle at the main menu, how long the word stays on the screen
 against its flash time and how long the 42 circles of the announcement take
 against 42 x circleDelay (both read from the output stream itself), and the
-peak memory with a 100,000-word list loaded.
+peak memory with a 100,000-word list loaded. KLOVIX_SPEECH=say in the
+environment measures the same with the word spoken as it is flashed.
 
 Runs build/klovix in a pseudo-terminal of its own at 33 MHz in a temporary
 class directory, timestamps every chunk the program writes, and finds the
@@ -149,11 +150,13 @@ def main():
         peak_kib = peak_memory_kib(pid)
         os.kill(pid, 15)
         os.waitpid(pid, 0)
+        speech = os.environ.get("KLOVIX_SPEECH", "")
+        label = f" (speech: {speech})" if speech and speech != "off" else ""
         print("| measurement | result | target |")
         print("|---|---|---|")
-        print(f"| flash time error (median of {len(flashes)}) | {statistics.median(flashes) * 1000:+.1f} ms "
+        print(f"| flash time error{label} (median of {len(flashes)}) | {statistics.median(flashes) * 1000:+.1f} ms "
               f"| within ±5 ms |")
-        print(f"| 42 circles against 42 x circleDelay | {announcement * 100:+.2f} % | within 2 % |")
+        print(f"| 42 circles against 42 x circleDelay{label} | {announcement * 100:+.2f} % | within 2 % |")
         print(f"| idle at the main menu for {IDLE_SECONDS:g} s | {idle_share * 100:.2f} % of a core | under 0.5 % |")
         print(f"| peak memory, {LIST_WORDS:,}-word list loaded | {peak_kib / 1024:.1f} MiB | |")
     finally:
