@@ -45,7 +45,7 @@ void announce(Shell& shell) {
 }
 
 // The band across the circles, with the word in it unless it is dictated;
-// spoken speech starts with the flash.
+// the spoken word starts with the flash.
 void showWord(Shell& shell, const std::string& word) {
   Console& console = shell.console();
   console.placeCursor(12, 1);

@@ -107,6 +107,12 @@ class QuietStderr {
 
 }  // namespace
 
+// The leak checker of a sanitizer build would report the library's own
+// allocations, kept to the end of the process, as the program's.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libespeak-ng.so\n"; }
+#endif
+
 struct EspeakEngine::Library {
   void* handle = nullptr;
   int (*initialise)(int output, int bufferMs, const char* path, int options) = nullptr;
@@ -116,12 +122,10 @@ struct EspeakEngine::Library {
   int (*synth)(const void* text, std::size_t size, unsigned position, int positionType,
                unsigned endPosition, unsigned flags, unsigned* uniqueIdentifier,
                void* userData) = nullptr;
-  int (*synchronise)() = nullptr;
-  int (*terminate)() = nullptr;
 
-  ~Library() {
-    if (handle) dlclose(handle);
-  }
+  // The library stays loaded and initialised to the end of the process: its
+  // terminate call can wait forever on a thread of its own, and it keeps
+  // allocations past it anyway. Opening it again initialises it again.
 
   template <typename F>
   bool find(F& function, const char* name) {
@@ -140,9 +144,7 @@ struct EspeakEngine::Library {
                           library->find(library->setSynthCallback, "espeak_SetSynthCallback") &&
                           library->find(library->setVoiceByName, "espeak_SetVoiceByName") &&
                           library->find(library->setParameter, "espeak_SetParameter") &&
-                          library->find(library->synth, "espeak_Synth") &&
-                          library->find(library->synchronise, "espeak_Synchronize") &&
-                          library->find(library->terminate, "espeak_Terminate");
+                          library->find(library->synth, "espeak_Synth");
     if (!complete) {
       problem = std::string(kLibraryName) + " lacks the functions of its interface";
       return nullptr;
@@ -214,7 +216,6 @@ void EspeakEngine::run(EspeakOptions options, std::promise<Started> started) {
     }
   }
   if (!outcome.problem.empty()) {
-    if (sampleRate_ > 0) lib.terminate();
     started.set_value(std::move(outcome));
     return;
   }
@@ -231,16 +232,16 @@ void EspeakEngine::run(EspeakOptions options, std::promise<Started> started) {
     lock.unlock();
     request.done.set_value(synthesiseNow(request));
   }
-  lib.terminate();
 }
 
 std::shared_ptr<const SampleBlock> EspeakEngine::synthesiseNow(const Request& request) {
   auto block = std::make_shared<SampleBlock>();
   block->sampleRate = sampleRate_;
   const unsigned flags = request.unit == SpeechUnit::Letter ? kCharsUtf8 | kSsml : kCharsUtf8;
+  // In the synchronous mode the call returns once every sample has been
+  // handed to the callback.
   const int status = library_->synth(request.utf8.c_str(), request.utf8.size() + 1, 0,
                                      kPositionCharacter, 0, flags, nullptr, &block->samples);
-  if (status == kOk) library_->synchronise();
   if (status != kOk) block->samples.clear();
   return block;
 }

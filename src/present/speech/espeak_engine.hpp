@@ -31,7 +31,7 @@ class EspeakEngine : public SpeechEngine {
   // voice data is missing, with the reason in `problem`.
   static std::unique_ptr<EspeakEngine> open(const EspeakOptions& options, std::string& problem);
   static constexpr const char* kFallbackVoice = "en";
-  // Finishes the request being synthesised, drops the rest and unloads.
+  // Finishes the request being synthesised and drops the rest.
   ~EspeakEngine() override;
   EspeakEngine(const EspeakEngine&) = delete;
   EspeakEngine& operator=(const EspeakEngine&) = delete;
@@ -41,10 +41,10 @@ class EspeakEngine : public SpeechEngine {
   // The voice in use: the one asked for, or the fallback.
   const std::string& voice() const { return voice_; }
 
+ private:
   // The library's own functions, looked up when it is loaded.
   struct Library;
 
- private:
   struct Request {
     std::string utf8;
     SpeechUnit unit;
