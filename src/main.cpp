@@ -35,14 +35,15 @@ double timeScaleSetting() {
   return scale;
 }
 
-// The window when it is chosen and opens, else the terminal; nothing when
-// there is neither, with the reason in `problem`.
+// The window when it is chosen and opens; the terminal when it is chosen, or
+// when the window was only tried; else nothing, with the reason in `problem`.
 std::unique_ptr<Display> openDisplay(const StartChoice& choice, std::string& problem) {
   if (choice.presentation == StartChoice::Presentation::Window) {
     std::string why;
     if (std::unique_ptr<WindowDisplay> window = WindowDisplay::open(&why)) return window;
     if (choice.windowFailure == StartChoice::WindowFailure::Report) {
-      std::fprintf(stderr, "klovix: cannot open a window (%s), using the terminal\n", why.c_str());
+      problem = "cannot open a window (" + why + "); --terminal shows KLOVIX in this terminal";
+      return nullptr;
     }
   }
   return TerminalDisplay::open(problem);

@@ -128,6 +128,9 @@ TerminalDisplay::TerminalDisplay(::screen* screen, int signalFd, const sigset_t&
   // Leaving and entering once, before anything is drawn, makes it one.
   endwin();
   refresh();
+  // Keys typed before the program took the terminal, while it was being
+  // built for instance, were not meant for its first screens.
+  flushinp();
 }
 
 TerminalDisplay::~TerminalDisplay() {
