@@ -111,13 +111,39 @@ fi
 target_args=()
 [ ${#targets[@]} -eq 0 ] || target_args=(--target "${targets[@]}")
 
-# Ninja rebuilds only what changed; asked first, so that a start with
-# nothing to build stays silent.
-if [[ $(cmake --build "$build" "${target_args[@]}" -- -n 2>&1) == *"no work to do"* ]]; then
-  exit 0
-fi
-say "building ${targets[*]:-everything} in $build"
-cmake --build "$build" "${target_args[@]}" >&2 || {
+# Shows the build's output on standard error, less what a build with
+# nothing to do says, so that such a start stays silent. On a terminal the
+# progress lines overwrite each other, as ninja's own do there.
+show_build() {
+  local line announced="" progress="" cols=80
+  if [ -t 2 ]; then
+    read -r _ cols < <(stty size <&2 2>/dev/null || echo 25 80)
+  fi
+  while IFS= read -r line; do
+    case $line in
+      'ninja: no work to do.' | *'Re-checking globbed directories'*) continue ;;
+    esac
+    if [ -z "$announced" ]; then
+      say "building ${targets[*]:-everything} in $build"
+      announced=1
+    fi
+    if [ -t 2 ] && [[ $line == '['*/*']'* ]]; then
+      # Cut to the width, or the next line would overwrite only the last row.
+      printf '\r\033[K%s' "${line:0:cols-1}" >&2
+      progress=1
+    else
+      [ -z "$progress" ] || echo >&2
+      progress=""
+      printf '%s\n' "$line" >&2
+    fi
+  done
+  [ -z "$progress" ] || echo >&2
+}
+
+# Ninja rebuilds only what changed.
+status=0
+cmake --build "$build" "${target_args[@]}" 2>&1 | show_build || status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ]; then
   say "the build failed (the messages are above)"
   exit 1
-}
+fi

@@ -47,8 +47,15 @@ fi
 exec env -u DEBIAN_FRONTEND STUB_UID=0 "$@"'
 stub cmake 'echo "cmake $*" >>"$STUB_LOG"
 case " $* " in
-  *" -n "*) [ -n "${STUB_BUILT:-}" ] && echo "ninja: no work to do." || echo "[1/2] dry" ;;
-  *" --build "*) echo "[1/2] Building CXX object main.cpp.o"; echo "[2/2] Linking CXX executable klovix" ;;
+  *" --build "*)
+    echo "[0/2] Re-checking globbed directories..."
+    if [ -n "${STUB_BUILT:-}" ]; then
+      echo "ninja: no work to do."
+    else
+      echo "[1/2] Building CXX object main.cpp.o"
+      echo "[2/2] Linking CXX executable klovix"
+    fi
+    exit "${STUB_BUILD_STATUS:-0}" ;;
   *) testing=ON
      while [ $# -gt 0 ]; do
        case $1 in -B) build=$2 ;; -DBUILD_TESTING=OFF) testing=OFF ;; esac
@@ -160,7 +167,11 @@ expect_status 0
 [ ! -s "$work/err" ] || fail "stderr: $(cat "$work/err")"
 [ ! -s "$work/out" ] || fail "stdout: $(cat "$work/out")"
 expect_no_log "apt-get"
-expect_no_log "cmake --build $work/build --target klovix$"
+
+case_name="a failed build: said so, status 1"
+run_again STUB_INSTALLED="run-a run-b" STUB_BUILD_STATUS=1
+expect_status 1
+expect_err "klovix: the build failed (the messages are above)"
 
 case_name="the program's list leaves the developer tools to the tests' list"
 for tool in cups tmux clang libgtest-dev libbenchmark-dev lintian; do
