@@ -65,7 +65,9 @@ exec apt-get install -y -q --no-install-recommends -o Dpkg::Options::=--force-co
     command -v sudo >/dev/null 2>&1 || needs_administrator "this account cannot install packages (there is no sudo)"
     as_root=(sudo "${as_root[@]}")
   fi
-  say "installing ${#missing[@]} packages: ${missing[*]}"
+  noun=packages
+  [ ${#missing[@]} -gt 1 ] || noun=package
+  say "installing ${#missing[@]} $noun: ${missing[*]}"
   status=0
   "${as_root[@]}" </dev/null >&2 || status=$?
   case $status in
@@ -78,17 +80,16 @@ exec apt-get install -y -q --no-install-recommends -o Dpkg::Options::=--force-co
   esac
 fi
 
+# CMake's own lines are kept in the build directory and shown only when
+# configuring fails.
 configure() {
   say "configuring the build in $build"
-  local log
-  log=$(mktemp "${TMPDIR:-/tmp}/klovix-configure-XXXXXX")
-  if ! cmake "$@" >"$log" 2>&1; then
-    cat "$log" >&2
-    rm -f "$log"
+  mkdir -p "$build"
+  if ! cmake "$@" >"$build/configure.log" 2>&1; then
+    cat "$build/configure.log" >&2
     say "configuring the build failed (the messages are above)"
     exit 1
   fi
-  rm -f "$log"
 }
 
 if [ ! -f "$build/build.ninja" ]; then

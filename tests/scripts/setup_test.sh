@@ -22,7 +22,7 @@ printf '# needed to build and run\nrun-a\n\nrun-b\n' >"$work/repo/scripts/packag
 printf 'test-c\n# a comment\n' >"$work/repo/scripts/test-packages.txt"
 
 mkdir -p "$work/tools"
-for tool in bash sh env dirname mktemp cat rm grep; do
+for tool in bash sh env dirname mkdir cat rm grep; do
   ln -s "$(command -v "$tool")" "$work/tools/$tool"
 done
 stub() {
@@ -95,7 +95,7 @@ case_name="as root: the missing packages of the program's list, no sudo, no ques
 mode=()
 run_setup STUB_UID=0 STUB_INSTALLED="run-b"
 expect_status 0
-expect_err "klovix: installing 1 packages: run-a"
+expect_err "klovix: installing 1 package: run-a"
 expect_log "apt-get update -q (uid 0, DEBIAN_FRONTEND=noninteractive)"
 expect_log "apt-get install $install_flags run-a (uid 0, DEBIAN_FRONTEND=noninteractive)"
 expect_sudo_calls 0
