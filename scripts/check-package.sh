@@ -2,7 +2,8 @@
 # Makes the Debian package from a configured and built BUILD_DIR and checks
 # it the way Debian does: lintian (every tag shown, an error or a warning
 # fails), then desktop-file-validate and appstreamcli on the files the
-# package installs (any complaint fails).
+# package installs (any complaint fails); then tries the desktop entry's
+# launcher.
 # Usage: scripts/check-package.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?build directory}" && pwd)
@@ -44,4 +45,19 @@ if [ "$failed" -ne 0 ]; then
   echo "check-package: the desktop entry or the metainfo does not validate" >&2
   exit 1
 fi
-echo "check-package: lintian, desktop-file-validate and appstreamcli find nothing"
+
+# The desktop entry's launcher, from where the package puts it, with no
+# display to open a window on: it makes the class directory, goes there and
+# starts the packaged program, which says it has no window.
+launcher=$(sed -n 's/^Exec=//p' "$work"/root/usr/share/applications/klovix.desktop)
+mkdir -p "$work/home" "$work/runtime"
+status=0
+(cd / && env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY=:97 XDG_RUNTIME_DIR="$work/runtime" \
+  KLOVIX_SOUND=none "$work/root$launcher" >"$work/launcher.log" 2>&1) || status=$?
+if [ "$status" -ne 2 ] || [ ! -d "$work/home/class" ] ||
+  ! grep -q '^klovix: cannot open a window' "$work/launcher.log"; then
+  cat "$work/launcher.log" >&2
+  echo "check-package: the launcher $launcher did not start the program in ~/class (status $status)" >&2
+  exit 1
+fi
+echo "check-package: lintian, desktop-file-validate and appstreamcli find nothing; the launcher works"
