@@ -12,6 +12,7 @@ namespace {
 
 // Exit status after Ctrl+C, as for a program interrupted from the keyboard.
 constexpr int kBreakExitStatus = 130;
+constexpr const char* kBreak = "*Break*";
 
 bool isWordChar(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -37,9 +38,9 @@ class LineEditor {
       } else if (!characterKey(key.ch)) {
         console_.hideCursor();
         finishLine();
-        console_.print("*Break*");
+        console_.print(kBreak);
         console_.present();
-        throw ProgramEnd{kBreakExitStatus};
+        throw ProgramEnd{kBreakExitStatus, kBreak};
       }
     }
     console_.hideCursor();
