@@ -286,9 +286,31 @@ bool WindowDisplay::fullScreen() const {
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
+// On an X server without a window manager (a kiosk) nobody acts on the
+// full-screen request, yet SDL takes the window to be as large as the
+// screen from then on, and the picture would be placed for a size the
+// window does not have. So the window itself is first moved and sized over
+// the whole display, which a bare server does at once and a window manager
+// then turns into its full screen; and on the way back it gets its own size
+// and place again, which a bare server would not restore either.
 void WindowDisplay::toggleFullScreen() {
   const bool full = !fullScreen();
-  SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (full) {
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) == 0) {
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    if (windowedW_ > 0 && windowedH_ > 0) {
+      SDL_SetWindowSize(window_, windowedW_, windowedH_);
+      SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+    }
+  }
   // The program is worked from the keyboard alone; on the full screen the
   // mouse pointer would only sit in the picture.
   SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);

@@ -107,6 +107,11 @@ class WindowDisplay : public Display {
   std::optional<int> endStatus_;
   std::unique_ptr<SignalWatch> signals_;
   std::uint32_t signalEvent_ = static_cast<std::uint32_t>(-1);
+  // The window's place and size before the full screen, to go back to.
+  int windowedX_ = 0;
+  int windowedY_ = 0;
+  int windowedW_ = 0;
+  int windowedH_ = 0;
   // Whether the text input of the key pressed last is typed (not with Alt).
   bool typesText_ = true;
   std::uint64_t renders_ = 0;
