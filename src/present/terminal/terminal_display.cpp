@@ -118,8 +118,9 @@ TerminalDisplay::TerminalDisplay(::screen* screen, int signalFd, const sigset_t&
   // The keys are read from standard input and decoded here, not by curses,
   // which knows only the sequences of the terminfo entry. The keypad's
   // transmit mode is still asked for, since the entry's key strings are
-  // those of that mode.
-  setKeypadTransmit(true);
+  // those of that mode. Curses leaves it at endwin but enters it again only
+  // in its own key reading, so it is asked for after every return (here,
+  // after the first refresh below, and in redrawAll).
   // Curses must not look at the input between its writes, or a key typed
   // during a frame would cut the frame short.
   typeahead(-1);
@@ -137,10 +138,10 @@ TerminalDisplay::TerminalDisplay(::screen* screen, int signalFd, const sigset_t&
   // Leaving and entering once, before anything is drawn, makes it one.
   endwin();
   refresh();
+  keypad(stdscr, TRUE);
 }
 
 TerminalDisplay::~TerminalDisplay() {
-  setKeypadTransmit(false);
   endwin();
   delscreen(screen_);
   // Signals that came after the last wait are dropped rather than delivered
@@ -338,16 +339,15 @@ void TerminalDisplay::resize() {
 }
 
 void TerminalDisplay::redrawAll() {
-  setKeypadTransmit(true);
   clearok(curscr, TRUE);
   resize();
+  keypad(stdscr, TRUE);
 }
 
 // Gives the terminal back to the shell and stops the program's process
 // group, as the terminal's suspend key does in cooked mode. The program goes
 // on here once it is continued (fg), with its type-ahead kept.
 void TerminalDisplay::suspend() {
-  setKeypadTransmit(false);
   endwin();
   sigset_t stop;
   sigemptyset(&stop);

@@ -69,12 +69,6 @@ std::vector<KeySequence> terminfoKeySequences() {
   return keys;
 }
 
-void setKeypadTransmit(bool on) {
-  std::string capName(on ? "smkx" : "rmkx");
-  const char* value = tigetstr(capName.data());
-  if (value != nullptr && reinterpret_cast<std::intptr_t>(value) != -1) putp(value);
-}
-
 std::vector<KeySequence> terminfoKeySequencesFor(const std::string& term) {
   TERMINAL* previous = cur_term;
   int status = 0;

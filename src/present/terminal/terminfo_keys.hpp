@@ -15,8 +15,4 @@ std::vector<KeySequence> terminfoKeySequences();
 // terminal; empty when the type is unknown.
 std::vector<KeySequence> terminfoKeySequencesFor(const std::string& term);
 
-// Switches the keypad's transmit mode (smkx / rmkx) of the terminal in use,
-// in which it sends the key strings its entry lists.
-void setKeypadTransmit(bool on);
-
 }  // namespace klovix
