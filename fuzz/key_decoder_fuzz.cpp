@@ -30,7 +30,8 @@ std::vector<klovix::KeySequence> someTerminfoKeys() {
 std::vector<DecodedInput> decode(std::string_view bytes, std::size_t piece) {
   KeyDecoder decoder(someTerminfoKeys());
   std::vector<DecodedInput> out;
-  for (std::size_t at = 0; at < bytes.size(); at += piece) decoder.feed(bytes.substr(at, piece), out);
+  for (std::size_t at = 0; at < bytes.size(); at += piece)
+    decoder.feed(bytes.substr(at, piece), out);
   decoder.timeOut(out);
   require(!decoder.waiting(), "nothing is pending after the wait");
   return out;

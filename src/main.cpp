@@ -72,9 +72,7 @@ int main(int argc, char** argv) {
     case StartChoice::Action::ShowVersion:
       std::fputs(std::string(versionText()).c_str(), stdout);
       return 0;
-    case StartChoice::Action::BadOption:
-      warn(choice.message);
-      return kBadOptionStatus;
+    case StartChoice::Action::BadOption: warn(choice.message); return kBadOptionStatus;
     case StartChoice::Action::Run: break;
   }
   if (!choice.message.empty()) warn(choice.message);

@@ -78,8 +78,8 @@ bool tooSmall(std::string_view number) {
   const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
   const std::size_t first = mantissa.find_first_of("123456789");
   if (first == std::string_view::npos) return true;
-  const long place = first < point ? static_cast<long>(point - first)
-                                   : -static_cast<long>(first - point - 1);
+  const long place =
+      first < point ? static_cast<long>(point - first) : -static_cast<long>(first - point - 1);
   return place + exponent < 1;
 }
 

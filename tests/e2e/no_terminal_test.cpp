@@ -68,20 +68,18 @@ TEST_P(HalfTerminalTest, SaysSoInOneLineAndEndsWithStatusTwo) {
   EXPECT_EQ(err.str(), std::string("klovix: ") + GetParam().says + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HalfTerminalTest,
-                         ::testing::Values(
-                             HalfTerminalCase{"OutputRedirected", "tmux-256color",
-                                              "%s >out.txt 2>err.txt",
-                                              "standard input and output must be a terminal"},
-                             HalfTerminalCase{"InputRedirected", "tmux-256color",
-                                              "%s </dev/null 2>err.txt",
-                                              "standard input and output must be a terminal"},
-                             HalfTerminalCase{"UnknownTerminalType", "no-such-terminal",
-                                              "%s 2>err.txt",
-                                              "unknown terminal type \"no-such-terminal\""},
-                             HalfTerminalCase{"DumbTerminal", "dumb", "%s 2>err.txt",
-                                              "terminal type \"dumb\" cannot place the cursor"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HalfTerminalTest,
+    ::testing::Values(HalfTerminalCase{"OutputRedirected", "tmux-256color", "%s >out.txt 2>err.txt",
+                                       "standard input and output must be a terminal"},
+                      HalfTerminalCase{"InputRedirected", "tmux-256color",
+                                       "%s </dev/null 2>err.txt",
+                                       "standard input and output must be a terminal"},
+                      HalfTerminalCase{"UnknownTerminalType", "no-such-terminal", "%s 2>err.txt",
+                                       "unknown terminal type \"no-such-terminal\""},
+                      HalfTerminalCase{"DumbTerminal", "dumb", "%s 2>err.txt",
+                                       "terminal type \"dumb\" cannot place the cursor"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace klovix::e2e

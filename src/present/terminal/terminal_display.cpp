@@ -1,16 +1,16 @@
 #include "present/terminal/terminal_display.hpp"
 
 #include <curses.h>
-#include <signal.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
-#include <charconv>
 #include <string_view>
 #include <system_error>
 
@@ -98,8 +98,7 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::open(std::string& problem) {
     if (problem.empty()) problem = "cannot set up the terminal";
     return nullptr;
   }
-  return std::unique_ptr<TerminalDisplay>(
-      new TerminalDisplay(screen, signalFd, oldMask, suspend));
+  return std::unique_ptr<TerminalDisplay>(new TerminalDisplay(screen, signalFd, oldMask, suspend));
 }
 
 TerminalDisplay::TerminalDisplay(::screen* screen, int signalFd, const sigset_t& oldMask,

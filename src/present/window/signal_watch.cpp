@@ -39,8 +39,10 @@ SignalWatch::SignalWatch(int signalFd, int stopFd, const sigset_t& oldMask)
 SignalWatch::~SignalWatch() {
   if (thread_.joinable()) {
     const std::uint64_t one = 1;
-    if (write(stopFd_, &one, sizeof one) == static_cast<ssize_t>(sizeof one)) thread_.join();
-    else thread_.detach();
+    if (write(stopFd_, &one, sizeof one) == static_cast<ssize_t>(sizeof one))
+      thread_.join();
+    else
+      thread_.detach();
   }
   // Signals that came after the last wait are dropped rather than delivered
   // when the mask is restored; the program is ending anyway.

@@ -139,8 +139,12 @@ const SequenceCase kEveryTerminal[] = {
     {"\x1bOn", {key('.')}},
     {"\x1bOE", {kIgnored}},  // the keypad's middle key
     // Alt+key is ignored, sequences included; unknown sequences go whole.
-    {"\x1b" "a", {kIgnored}},
-    {"\x1b" "1", {kIgnored}},
+    {"\x1b"
+     "a",
+     {kIgnored}},
+    {"\x1b"
+     "1",
+     {kIgnored}},
     {"\x1b\xc3\xa9", {kIgnored}},
     {"\x1b\x1b[D", {kIgnored}},
     {"\x1b[200~x\x1b[201~", {kIgnored, key('x'), kIgnored}},
@@ -151,7 +155,9 @@ const SequenceCase kEveryTerminal[] = {
     // A lone Escape, after the wait, and Escape twice.
     {"\x1b", {kEscape}},
     {"\x1b\x1b", {kEscape, kEscape}},
-    {"\x1b\x1b" "a", {kEscape, kIgnored}},
+    {"\x1b\x1b"
+     "a",
+     {kEscape, kIgnored}},
     {"a\x1b", {key('a'), kEscape}},
     // A sequence cut off by the wait, or by a control byte, is dropped.
     {"\x1b[1;", {kIgnored}},
@@ -161,8 +167,8 @@ const SequenceCase kEveryTerminal[] = {
     {"\xc3\xa9\x1bOM", {key(130), key(keych::kEnter)}},
 };
 
-const char* const kTerminalTypes[] = {"",      "xterm",  "xterm-256color", "screen",
-                                      "tmux-256color", "linux", "vt100",  "vt220", "rxvt"};
+const char* const kTerminalTypes[] = {"",      "xterm", "xterm-256color", "screen", "tmux-256color",
+                                      "linux", "vt100", "vt220",          "rxvt"};
 
 TEST_F(KeyDecoderTest, EveryFamilysSequencesUnderEveryTerminalType) {
   for (const char* term : kTerminalTypes) {
@@ -212,7 +218,9 @@ TEST_F(KeyDecoderTest, ASequenceSplitAcrossReadsIsOneKey) {
 }
 
 TEST_F(KeyDecoderTest, AMalformedCharacterIsRefused) {
-  EXPECT_EQ(decode("\xff" "a"), (std::vector<DecodedInput>{kRefused, key('a')}));
+  EXPECT_EQ(decode("\xff"
+                   "a"),
+            (std::vector<DecodedInput>{kRefused, key('a')}));
 }
 
 TEST_F(KeyDecoderTest, UnknownTerminalTypeHasNoKeys) {

@@ -1,6 +1,5 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
