@@ -242,10 +242,10 @@ void KeyDecoder::escapeByte(char b, std::vector<DecodedInput>& out) {
   const bool altPrefix = escape_.size() >= 2 && escape_[1] == kEsc;
   const std::size_t introducerAt = altPrefix ? 2 : 1;
   if (escape_.size() == introducerAt) {
-    if (b == '[' || b == 'O') {
+    // A second Escape is Alt with a key that sends a sequence, or Escape
+    // pressed twice; the byte after it tells.
+    if (b == '[' || b == 'O' || (!altPrefix && b == kEsc)) {
       escape_.push_back(b);
-    } else if (!altPrefix && b == kEsc) {
-      escape_.push_back(b);  // Alt with a key that sends a sequence, or Escape twice
     } else if (altPrefix) {
       // Two Escapes and then no sequence: the first was the Escape key.
       out.push_back(character(keych::kEscape));
