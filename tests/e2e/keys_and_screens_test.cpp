@@ -54,6 +54,19 @@ TEST_P(TerminalTypeKeys, HomeEndF1AndTheKeypadAtTheMenuAndInALine) {
   const TerminalScreen prompt = session.capture();
   EXPECT_FALSE(anyRowHas(prompt, "~")) << prompt.dump();
 
+  // A lone Escape erases the line once the wait for a sequence is over.
+  session.typeText("QQ");
+  ASSERT_TRUE(waitForNamePrompt(session, std::string(kMakePrompt) + "QQ"));
+  session.sendKeys({"Escape"});
+  ASSERT_TRUE(session.waitUntil(
+      [](const TerminalScreen& s) {
+        for (int r = 1; r <= s.rows(); ++r) {
+          if (s.rowText(r) == std::string(kMakePrompt) + std::string(80 - kMakePrompt.size(), ' '))
+            return true;
+        }
+        return false;
+      },
+      "the name erased"));
   session.typeText("AB");
   session.sendKeys({"Home"});
   session.typeText("X");
