@@ -24,8 +24,9 @@ constexpr std::string_view kHelp =
     "\n"
     "Settings (environment variables):\n"
     "  KLOVIX_DISPLAY     auto (the default): a window in a graphical session,\n"
-    "                     else the terminal; terminal; window (the terminal\n"
-    "                     when no window opens). The options override it.\n"
+    "                     else the terminal; terminal; window (ends with\n"
+    "                     status 2 when no window opens). The options\n"
+    "                     override it.\n"
     "  KLOVIX_SOUND       auto (the default): the sound card, silent without\n"
     "                     one; none: silent; wav:PATH: all sound into the WAV\n"
     "                     file PATH.\n"
@@ -85,7 +86,7 @@ StartChoice chooseStart(std::span<const std::string_view> args, std::string_view
                 {},
                 {},
                 {},
-                "klovix: unknown speech mode in " + std::string(arg) + " (off, say or dictation)"};
+                "unknown speech mode in " + std::string(arg) + " (off, say or dictation)"};
       }
     } else if (arg == "--terminal") {
       setting = {Presentation::Terminal, WindowFailure::Quiet};
@@ -98,7 +99,7 @@ StartChoice chooseStart(std::span<const std::string_view> args, std::string_view
               {},
               {},
               {},
-              "klovix: unknown option " + std::string(arg) + " (klovix --help lists the options)"};
+              "unknown option " + std::string(arg) + " (klovix --help lists the options)"};
     }
   }
   choice.presentation = setting.presentation;
