@@ -107,12 +107,6 @@ class QuietStderr {
 
 }  // namespace
 
-// The leak checker of a sanitizer build would report the library's own
-// allocations, kept to the end of the process, as the program's.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libespeak-ng.so\n"; }
-#endif
-
 struct EspeakEngine::Library {
   void* handle = nullptr;
   int (*initialise)(int output, int bufferMs, const char* path, int options) = nullptr;
