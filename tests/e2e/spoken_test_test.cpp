@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "program_steps.hpp"
 #include "screen_assertions.hpp"
@@ -53,20 +54,34 @@ void terminate(TmuxSession& session) {
   EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
 }
 
-// Dictation: the word is never on the screen before the answer, and the
-// sound file holds speech, not only the square wave of the tune.
+// Dictation: the word is never on the screen before the answer, F2 says it
+// again without touching the typed text, and the sound file holds speech.
 TEST(SpokenTest, DictationCanBeTakenByEar) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession session(spokenSession("dictation"));
   ASSERT_TRUE(passTheTitle(session));
   ASSERT_TRUE(startTest(session, "kim", "one"));
   EXPECT_FALSE(wordShownBeforeTheAnswer(session));
+  session.typeText("do");
+  ASSERT_TRUE(session.waitUntil(
+      [](const TerminalScreen& s) { return text40At(s, 13, 16, "? do "); }, "the answer begun"));
+  session.sendKeys({"F2"});
+  session.typeText("g");
+  ASSERT_TRUE(
+      session.waitUntil([](const TerminalScreen& s) { return text40At(s, 13, 16, "? dog"); },
+                        "the answer typed around F2"));
+  // The word said again starts after the first has ended, which is then
+  // written out whole.
+  const std::size_t once = fileText(session.workDir() / "speech.wav").size() - 44;
+  // Time to say it; ending the program silences what is still being said.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   terminate(session);
   EXPECT_EQ(fileText(session.workDir() / "err.txt"), "");
 
   const std::string wav = fileText(session.workDir() / "speech.wav");
-  // "dog" takes about a third of a second.
+  // "dog" takes about a third of a second, twice.
   ASSERT_GT(wav.size(), 44u + 2 * 8820);
+  EXPECT_GT(wav.size() - 44, once * 19 / 10);
   // A square wave takes three values; a fifth of a second of speech takes
   // hundreds.
   std::set<int> values;
