@@ -8,13 +8,14 @@
 #include "commands/command_list.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
+#include "present/modules/backend_modules.hpp"
+#include "present/modules/module_backends.hpp"
 #include "present/printer/printer_setting.hpp"
 #include "present/sound/deferred_speaker.hpp"
 #include "present/sound/speaker_factory.hpp"
 #include "present/terminal/system_clock.hpp"
 #include "present/terminal/terminal_display.hpp"
 #include "present/window/presentation_choice.hpp"
-#include "present/window/window_display.hpp"
 #include "shell/shell.hpp"
 
 namespace {
@@ -37,15 +38,21 @@ double timeScaleSetting() {
 
 // The window when it is chosen and opens, else the terminal; nothing when
 // there is neither, with the reason in `problem`.
-std::unique_ptr<Display> openDisplay(const StartChoice& choice, std::string& problem) {
+std::unique_ptr<Display> openDisplay(const StartChoice& choice, BackendModules& modules,
+                                     std::string& problem) {
   if (choice.presentation == StartChoice::Presentation::Window) {
     std::string why;
-    if (std::unique_ptr<WindowDisplay> window = WindowDisplay::open(&why)) return window;
+    if (std::unique_ptr<Display> window = openWindowModule(modules, &why)) return window;
     if (choice.windowFailure == StartChoice::WindowFailure::Report) {
       std::fprintf(stderr, "klovix: cannot open a window (%s), using the terminal\n", why.c_str());
     }
   }
   return TerminalDisplay::open(problem);
+}
+
+void tell(BackendModules& modules) {
+  for (const std::string& problem : modules.takeProblems())
+    std::fprintf(stderr, "klovix: %s\n", problem.c_str());
 }
 
 }  // namespace
@@ -72,32 +79,47 @@ int main(int argc, char** argv) {
   const double timeScale = timeScaleSetting();
 
   // Devices that may complain are opened before the screen is taken, so
-  // their messages stay readable.
+  // their messages stay readable. The window, the audio device and the print
+  // queue are modules, loaded only once they are needed.
+  BackendModules modules(BackendModules::besideProgram(KLOVIX_MODULE_DIR_FROM_BIN));
   const PrinterSetting printerSetting = parsePrinterSetting(std::getenv("KLOVIX_PRINTER"));
   if (const auto problem = printerSettingProblem(printerSetting))
     std::fprintf(stderr, "klovix: %s\n", problem->c_str());
-  const std::unique_ptr<PrinterPort> printerPort = makePrinterPort(printerSetting);
+  const bool cups = printerSetting.kind == PrinterSetting::Kind::CupsDefault ||
+                    printerSetting.kind == PrinterSetting::Kind::CupsQueue;
+  if (cups) modules.remember(missingCupsModule(modules));
+  const std::unique_ptr<PrinterPort> printerPort =
+      makePrinterPort(printerSetting, [&modules](const std::string& queue) {
+        return std::make_unique<ModuleCupsPrinterPort>(modules, queue);
+      });
   const char* soundValue = std::getenv("KLOVIX_SOUND");
   const std::string soundSetting = soundValue ? soundValue : "";
+  const bool sdlSound = soundSetting != "none" && !soundSetting.starts_with("wav:");
+  if (sdlSound) modules.remember(missingSoundModule(modules));
+  auto openSdl = [&modules] { return openSdlSpeakerModule(modules); };
   SoundSetup sound;
-  const bool soundInBackground = (soundSetting.empty() || soundSetting == "auto") &&
-                                 choice.presentation == StartChoice::Presentation::Terminal;
-  if (!soundInBackground) {
-    sound = openSound(soundSetting);
+  const bool soundDeferred = soundSetting.empty() || soundSetting == "auto";
+  if (!soundDeferred) {
+    sound = openSound(soundSetting, openSdl);
     if (!sound.warning.empty()) std::fprintf(stderr, "klovix: %s\n", sound.warning.c_str());
   }
 
   std::string problem;
-  std::unique_ptr<Display> display = openDisplay(choice, problem);
+  std::unique_ptr<Display> display = openDisplay(choice, modules, problem);
+  tell(modules);
   if (!display) {
     std::fprintf(stderr, "klovix: %s\n", problem.c_str());
     return 2;
   }
-  // In the terminal the audio device opens beside the first screen, once
-  // nothing but the terminal is left to write to standard error. (Beside a
-  // window it does not: SDL wants its subsystems started from one thread.)
-  if (soundInBackground) {
-    sound = openSoundInBackground(soundSetting);
+  // In the terminal the audio device opens when the first sound is made, so
+  // that a session without sound never loads the sound system; beside a
+  // window, which has loaded most of it already, it opens in the background
+  // once the window is up.
+  if (soundDeferred) {
+    const bool window = dynamic_cast<TerminalDisplay*>(display.get()) == nullptr;
+    sound = openSoundDeferred(soundSetting, openSdl,
+                              window ? DeferredSpeaker::Opening::InBackground
+                                     : DeferredSpeaker::Opening::OnFirstUse);
     sound.deferred->setBell([&display] { display->bell(); });
   }
   SystemClock clock;
@@ -106,6 +128,10 @@ int main(int argc, char** argv) {
     Shell shell(console, menuCommands(), timeScale);
     shell.run();
   } catch (const ProgramEnd& end) {
+    // What went wrong with a module on the way, once the terminal is back.
+    sound.speaker.reset();
+    display.reset();
+    tell(modules);
     return end.exitStatus;
   } catch (const TrapFailure& failure) {
     sound.speaker.reset();
