@@ -113,11 +113,11 @@ def main():
         print(f"first frame\t{first_frame_ms(directory):.1f} ms")
         s, (share, woken, peak, threads) = main_menu(directory, "none")
         s.end()
-        print(f"idle main menu, sound none\t{share * 100:.2f} % of a core, {woken:.1f} wake-ups/s")
+        print(f"idle main menu, window, sound none\t{share * 100:.2f} % of a core, {woken:.1f} wake-ups/s")
         s, (share, woken, peak, threads) = main_menu(directory, "auto")
-        print(f"idle main menu, dummy audio device\t{share * 100:.2f} % of a core, "
+        print(f"idle main menu, window, dummy audio device\t{share * 100:.2f} % of a core, "
               f"{woken:.1f} wake-ups/s")
-        print(f"peak memory, main menu\t{peak / 1024:.1f} MiB, {threads} thread(s)")
+        print(f"peak memory, window, main menu\t{peak / 1024:.1f} MiB, {threads} thread(s)")
         # The student's name is asked with a blinking cursor.
         s.type("6", pause=1.0)
         probe = IdleProbe(s.pid)
@@ -130,7 +130,7 @@ def main():
         probe = IdleProbe(s.pid)
         time.sleep(ANNOUNCEMENT_S)
         share, _ = probe.result()
-        print(f"announcement at 33 MHz\t{share * 100:.1f} % of a core")
+        print(f"window announcement at 33 MHz\t{share * 100:.1f} % of a core")
         s.end()
     finally:
         xvfb.terminate()
