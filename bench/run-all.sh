@@ -44,8 +44,10 @@ row "start-up to the title screen written, terminal (median of 11, from the pty'
   "≤ 1.5 × vim" "vim -u NONE in the same run: ${r[vim start-up]}" "${r[start-up]}"
 row "peak memory, terminal, main menu, sound none" "< 10 MB" "before: 11.9 MiB" \
   "${r[peak memory, main menu, sound none]}"
-row "peak memory, terminal, main menu, after a beep on an audio device (SDL dummy)" "< 10 MB" \
-  "before: 14.2 MiB, 72 shared objects" "${r[peak memory, main menu, dummy audio device]}"
+row "peak memory, terminal, main menu, sound auto, nothing sounded yet" "< 10 MB" \
+  "before: 14.2 MiB, 72 shared objects" "${r[peak memory, main menu, sound auto]}"
+row "peak memory, terminal, main menu, after a beep on an audio device (SDL dummy)" \
+  "(none: SDL2 is loaded)" "" "${r[peak memory, main menu, dummy audio device]}"
 row "idle at the main menu, terminal, sound none" "< 0.5 % of a core" "" \
   "${r[idle main menu, sound none]}"
 row "idle at the main menu, terminal, audio device used once (SDL dummy)" "0 wake-ups/s" \

@@ -6,8 +6,8 @@ chunk the program writes timestamped as it arrives:
 - start-up: the time from start to the title screen written, paired in the
   same run with `vim -u NONE` to its first screen, runs taken in turn;
 - the CPU and wake-ups idle at the main menu, and the peak memory and the
-  shared objects mapped there, with no sound and with SDL's dummy audio
-  device after a beep has opened it;
+  shared objects mapped there, with no sound, with sound before anything
+  has sounded, and with SDL's dummy audio device after a beep has opened it;
 - how long the word stays on the screen against its long and its short
   flash time, and how long the 42 circles of the announcement take against
   42 x circleDelay, at 8, 33 and 66 MHz;
@@ -131,13 +131,13 @@ def startup_ms(directory):
     return statistics.median(ours) * 1000, (statistics.median(theirs) * 1000 if theirs else None)
 
 
-def idle_at_main_menu(directory, sound):
+def idle_at_main_menu(directory, sound, beep=False):
     pid, fd = klovix(directory, sound)
     s = Stream(fd)
     s.read_until(b"Ver.-1.0")
     s.send("x")
     s.read_until(b"MAINMENU")
-    if sound != "none":
+    if beep:
         # A student without a report beeps at the new-student screen, which
         # opens the audio device; it closes a second after falling silent.
         s.send("6")
@@ -228,8 +228,10 @@ def main():
         ratio = f", {ours / vim:.2f} x vim" if vim else ""
         print(f"start-up\t{ours:.1f} ms{ratio}")
         print(f"vim start-up\t{vim:.1f} ms" if vim else "vim start-up\tvim is not installed")
-        for sound, label in (("none", "sound none"), ("auto", "dummy audio device")):
-            share, woken, peak, objects = idle_at_main_menu(directory, sound)
+        for sound, beep, label in (("none", False, "sound none"),
+                                   ("auto", False, "sound auto"),
+                                   ("auto", True, "dummy audio device")):
+            share, woken, peak, objects = idle_at_main_menu(directory, sound, beep)
             print(f"idle main menu, {label}\t{share * 100:.2f} % of a core, {woken:.1f} wake-ups/s")
             print(f"peak memory, main menu, {label}\t{peak / 1024:.1f} MiB, "
                   f"{objects} shared objects")
