@@ -1,11 +1,14 @@
 #include "classfiles/report_file.hpp"
 
+#include "classfiles/class_file_names.hpp"
 #include "console/file_store.hpp"
 #include "console/text_ops.hpp"
 
 namespace klovix {
 
-std::string reportFileName(std::string_view studentName) { return upperCase(studentName) + ".RPT"; }
+std::string reportFileName(std::string_view studentName) {
+  return classFileName(FileKind::Report, upperCase(studentName));
+}
 
 ReportRecord readRecord(FileStore& files, int fileNumber) {
   ReportRecord record;

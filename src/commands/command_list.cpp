@@ -6,12 +6,11 @@
 
 namespace klovix {
 
-const CommandTable& menuCommands() {
-  static constexpr CommandTable kCommands = {
+CommandTable menuCommands() {
+  return {
       makeFile,     listFile,   printFile,   deleteFile,   reportLog,
       spellingTest, listReport, printReport, deleteReport,
   };
-  return kCommands;
 }
 
 }  // namespace klovix

@@ -5,6 +5,6 @@
 namespace klovix {
 
 // The commands of menu keys 1 to 9.
-const CommandTable& menuCommands();
+CommandTable menuCommands();
 
 }  // namespace klovix

@@ -8,33 +8,26 @@
 namespace klovix {
 namespace {
 
-struct KindTexts {
-  std::string_view extension;
-  std::string_view pattern;
-  std::string_view question;
-};
-
-constexpr KindTexts textsOf(FileKind kind) {
-  if (kind == FileKind::WordList) return {".FIL", "*.FIL", "Enter NAME of File you want to ( "};
-  return {".RPT", "*.RPT", "Enter NAME of Report you want to ( "};
+constexpr std::string_view questionOf(FileKind kind) {
+  return kind == FileKind::WordList ? "Enter NAME of File you want to ( "
+                                    : "Enter NAME of Report you want to ( ";
 }
 
 }  // namespace
 
 std::optional<ChosenFile> fileNamePrompt(Shell& shell, const PromptVariant& variant) {
   Console& console = shell.console();
-  const KindTexts texts = textsOf(variant.kind);
   console.clearScreen();
   console.setColour(9);
   shell.armTrap(TrapId::Listing);
   try {
-    console.fileListing(texts.pattern);
+    console.fileListing(patternOf(variant.kind));
   } catch (const Failure& failure) {
     if (!shell.goesOnLater(failure)) throw;
   }
   console.endLine();
   console.setColour(1);
-  console.print(texts.question, Separator::None);
+  console.print(questionOf(variant.kind), Separator::None);
   console.setColour(2);
   console.print(variant.verb, Separator::None);
   console.setColour(1);
@@ -45,8 +38,9 @@ std::optional<ChosenFile> fileNamePrompt(Shell& shell, const PromptVariant& vari
 
   ChosenFile chosen;
   chosen.baseName = variant.upperCase == UpperCase::Yes ? upperCase(answer) : answer;
-  if (variant.lengthCheck == LengthCheck::Yes && chosen.baseName.size() > 8) mustUse8Letters(shell);
-  chosen.fileName = chosen.baseName + std::string(texts.extension);
+  if (variant.lengthCheck == LengthCheck::Yes && chosen.baseName.size() > kMaxReportBaseLength)
+    mustUse8Letters(shell);
+  chosen.fileName = classFileName(variant.kind, chosen.baseName);
   return chosen;
 }
 

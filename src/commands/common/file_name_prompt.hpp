@@ -4,11 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "classfiles/class_file_names.hpp"
+
 namespace klovix {
 
 class Shell;
 
-enum class FileKind { WordList, Report };
 enum class UpperCase { No, Yes };
 enum class LengthCheck { No, Yes };
 

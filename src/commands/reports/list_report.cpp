@@ -1,12 +1,12 @@
 #include <string>
 #include <vector>
 
+#include "classfiles/report_file.hpp"
+#include "commands/common/file_name_prompt.hpp"
+#include "commands/reports/report_commands.hpp"
 #include "console/console.hpp"
 #include "console/number_form.hpp"
-#include "commands/reports/report_commands.hpp"
-#include "classfiles/report_file.hpp"
 #include "shell/shell.hpp"
-#include "commands/common/file_name_prompt.hpp"
 
 namespace klovix {
 namespace {

@@ -1,8 +1,8 @@
-#include "console/console.hpp"
-#include "commands/reports/report_commands.hpp"
-#include "shell/shell.hpp"
 #include "commands/common/file_name_prompt.hpp"
 #include "commands/common/warning_screen.hpp"
+#include "commands/reports/report_commands.hpp"
+#include "console/console.hpp"
+#include "shell/shell.hpp"
 
 namespace klovix {
 

@@ -1,11 +1,11 @@
 #include <cmath>
 #include <string>
 
+#include "commands/spelltest/test_phases.hpp"
 #include "console/console.hpp"
 #include "console/line_input.hpp"
 #include "console/text_ops.hpp"
 #include "shell/shell.hpp"
-#include "commands/spelltest/test_phases.hpp"
 
 namespace klovix {
 namespace {

@@ -1,11 +1,11 @@
 #include <array>
 #include <cmath>
 
-#include "console/console.hpp"
 #include "classfiles/report_file.hpp"
-#include "shell/shell.hpp"
 #include "commands/spelltest/closing_tune.hpp"
 #include "commands/spelltest/test_phases.hpp"
+#include "console/console.hpp"
+#include "shell/shell.hpp"
 
 namespace klovix {
 namespace {

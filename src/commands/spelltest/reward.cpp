@@ -1,6 +1,6 @@
+#include "commands/spelltest/test_phases.hpp"
 #include "console/console.hpp"
 #include "shell/shell.hpp"
-#include "commands/spelltest/test_phases.hpp"
 
 namespace klovix {
 

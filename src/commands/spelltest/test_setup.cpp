@@ -1,10 +1,11 @@
+#include "classfiles/report_file.hpp"
+#include "classfiles/word_list_file.hpp"
+#include "commands/common/file_name_prompt.hpp"
+#include "commands/spelltest/test_phases.hpp"
 #include "console/console.hpp"
 #include "console/line_input.hpp"
 #include "console/text_ops.hpp"
-#include "classfiles/report_file.hpp"
 #include "shell/shell.hpp"
-#include "commands/spelltest/test_phases.hpp"
-#include "commands/common/file_name_prompt.hpp"
 
 namespace klovix {
 namespace {
@@ -38,7 +39,7 @@ void loadWords(FileStore& files, const std::string& fileName, TestState& state) 
   files.openInput(kWordListFileNumber, fileName);
   float n = 0;
   while (!files.atEnd(kWordListFileNumber)) {
-    files.readTextField(kWordListFileNumber);
+    readWord(files, kWordListFileNumber);
     n += 1;
   }
   files.close(kWordListFileNumber);
@@ -51,7 +52,7 @@ void loadWords(FileStore& files, const std::string& fileName, TestState& state) 
   files.openInput(kWordListFileNumber, fileName);
   std::size_t index = 0;
   while (!files.atEnd(kWordListFileNumber)) {
-    const std::string word = files.readTextField(kWordListFileNumber);
+    const std::string word = readWord(files, kWordListFileNumber);
     // The list could have grown between the passes; the first count holds.
     if (++index < size) state.testWords[index] = upperCase(word);
   }
@@ -64,7 +65,7 @@ std::optional<TestState> setUpTest(Shell& shell) {
   Console& console = shell.console();
   const std::string name = upperCase(askStudentName(console));
   if (name.empty()) return std::nullopt;
-  if (name.size() > 8) mustUse8Letters(shell);
+  if (name.size() > kMaxReportBaseLength) mustUse8Letters(shell);
   openReport(shell, name);
 
   for (;;) {

@@ -1,7 +1,7 @@
-#include "console/console.hpp"
-#include "shell/shell.hpp"
 #include "commands/common/file_name_prompt.hpp"
 #include "commands/wordlists/word_list_commands.hpp"
+#include "console/console.hpp"
+#include "shell/shell.hpp"
 
 namespace klovix {
 

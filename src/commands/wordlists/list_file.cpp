@@ -1,10 +1,11 @@
 #include <string>
 
+#include "classfiles/word_list_file.hpp"
+#include "commands/common/file_name_prompt.hpp"
+#include "commands/wordlists/word_list_commands.hpp"
 #include "console/console.hpp"
 #include "console/number_form.hpp"
 #include "shell/shell.hpp"
-#include "commands/common/file_name_prompt.hpp"
-#include "commands/wordlists/word_list_commands.hpp"
 
 namespace klovix {
 namespace {
@@ -56,7 +57,7 @@ void listFile(Shell& shell) {
   listHeader(console, chosen->baseName);
   float entry = 0;
   while (!files.atEnd(1)) {
-    const std::string word = files.readTextField(1);
+    const std::string word = readWord(files, 1);
     entry += 1;
     if (startsNewPage(entry)) {
       pageMessage(console, 25, "Hit Key for Next Page !");
@@ -91,7 +92,7 @@ void printFile(Shell& shell) {
   printer.print(std::string(79, '-'));
   float entry = 0;
   while (!files.atEnd(1)) {
-    const std::string word = files.readTextField(1);
+    const std::string word = readWord(files, 1);
     entry += 1;
     printer.print(entryNumber(entry), Separator::None);
     printer.print(") ", Separator::None);

@@ -1,17 +1,15 @@
 #include <string>
 
-#include "console/console.hpp"
-#include "console/line_input.hpp"
-#include "console/text_ops.hpp"
-#include "shell/shell.hpp"
+#include "classfiles/word_list_file.hpp"
 #include "commands/common/file_name_prompt.hpp"
 #include "commands/common/warning_screen.hpp"
 #include "commands/wordlists/word_list_commands.hpp"
+#include "console/console.hpp"
+#include "console/line_input.hpp"
+#include "shell/shell.hpp"
 
 namespace klovix {
 namespace {
-
-constexpr std::size_t kMaxWordLength = 34;
 
 // True when the name is taken; a new name goes on through the trap table.
 bool nameIsTaken(Shell& shell, const std::string& fileName) {
@@ -96,16 +94,14 @@ void makeFile(Shell& shell) {
   float wordNumber = 1;
   while (wordNumber <= count) {
     const std::string answer = askWord(console, wordNumber);
-    // The file format has no escape for a quote: a word holding one would
-    // read back as two words, so it is refused like an empty answer.
-    if (answer.empty() ||
-        (answer.size() <= kMaxWordLength && answer.find('"') != std::string::npos)) {
-      console.beep();
-    } else if (answer.size() > kMaxWordLength) {
-      tooLongScreen(console);
-    } else {
-      files.writeRecord(1, {RecordItem{upperCase(answer)}});
-      wordNumber += 1;
+    switch (wordProblem(answer)) {
+      case WordProblem::None:
+        writeWord(files, 1, answer);
+        wordNumber += 1;
+        break;
+      case WordProblem::TooLong: tooLongScreen(console); break;
+      case WordProblem::Empty:
+      case WordProblem::HoldsQuote: console.beep(); break;
     }
   }
   files.close(1);
