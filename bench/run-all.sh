@@ -41,7 +41,7 @@ echo "| figure | goal | anchor | result |"
 echo "|---|---|---|---|"
 row() { echo "| $1 | $2 | $3 | $4 |"; }
 row "start-up to the title screen written, terminal (median of 11, from the pty's output)" \
-  "≤ 1.5 × vim" "vim -u NONE in the same run: ${r[vim start-up]}" "${r[start-up]}"
+  "≤ 1.5 × vim" "vim.tiny -u NONE to its first screen, same run: ${r[vim start-up]}" "${r[start-up]}"
 row "peak memory, terminal, main menu, sound none" "< 10 MB" "before: 11.9 MiB" \
   "${r[peak memory, main menu, sound none]}"
 row "peak memory, terminal, main menu, sound auto, nothing sounded yet" "< 10 MB" \

@@ -114,7 +114,8 @@ def strip_escapes(data):
 
 def startup_ms(directory):
     """Medians of klovix to its title and of vim -u NONE to its first screen."""
-    vim = shutil.which("vim") or shutil.which("vim.tiny")
+    # vim-tiny's, the one the set-up installs, when there is a choice.
+    vim = shutil.which("vim.tiny") or shutil.which("vim")
     ours, theirs = [], []
     for _ in range(STARTS):
         started = time.monotonic()
@@ -124,8 +125,6 @@ def startup_ms(directory):
         if vim:
             started = time.monotonic()
             pid, fd = spawn([vim, "-u", "NONE", "-i", "NONE", "-N"], directory)
-            # The last line of its screen: the ~ of the last empty row is
-            # written after the intro text.
             theirs.append(Stream(fd).read_until(b"VIM-ViIMproved") - started)
             end(pid, fd)
     return statistics.median(ours) * 1000, (statistics.median(theirs) * 1000 if theirs else None)
