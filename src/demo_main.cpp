@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/spelltest/closing_tune.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "present/headless/headless_printer_port.hpp"
@@ -17,7 +18,6 @@
 #include "present/sound/speaker_factory.hpp"
 #include "present/terminal/system_clock.hpp"
 #include "present/terminal/terminal_display.hpp"
-#include "commands/spelltest/closing_tune.hpp"
 
 namespace {
 
@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
   const bool window = argc > 1 && std::string_view(argv[1]) == "--window";
   const char* soundSetting = std::getenv("KLOVIX_SOUND");
   BackendModules modules(BackendModules::besideProgram(KLOVIX_MODULE_DIR_FROM_BIN));
-  SoundSetup sound =
-      openSound(soundSetting ? soundSetting : "", [&modules] { return openSdlSpeakerModule(modules); });
+  SoundSetup sound = openSound(soundSetting ? soundSetting : "",
+                               [&modules] { return openSdlSpeakerModule(modules); });
   std::string problem;
   std::unique_ptr<Display> display;
   if (window) display = openWindowModule(modules, &problem);

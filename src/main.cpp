@@ -117,9 +117,9 @@ int main(int argc, char** argv) {
   // once the window is up.
   if (soundDeferred) {
     const bool window = dynamic_cast<TerminalDisplay*>(display.get()) == nullptr;
-    sound = openSoundDeferred(soundSetting, openSdl,
-                              window ? DeferredSpeaker::Opening::InBackground
-                                     : DeferredSpeaker::Opening::OnFirstUse);
+    sound = openSoundDeferred(
+        soundSetting, openSdl,
+        window ? DeferredSpeaker::Opening::InBackground : DeferredSpeaker::Opening::OnFirstUse);
     sound.deferred->setBell([&display] { display->bell(); });
   }
   SystemClock clock;

@@ -23,9 +23,8 @@ TEST(MissingModulesTest, EachMissingModuleIsNamedAtStart) {
   const ProcessResult result = runProcess(
       {program.string()}, {"KLOVIX_DISPLAY=window", "KLOVIX_SOUND=auto", "KLOVIX_PRINTER="});
   fs::remove_all(dir);
-  const std::string looked =
-      "is not installed (looked in " + dir.string() + " or " + dir.parent_path().string() +
-      "/lib/klovix)";
+  const std::string looked = "is not installed (looked in " + dir.string() + " or " +
+                             dir.parent_path().string() + "/lib/klovix)";
   EXPECT_NE(result.err.find("klovix: cannot open a window (klovix-window.so " + looked +
                             "), using the terminal\n"),
             std::string::npos)

@@ -34,7 +34,8 @@ SoundSetup openSound(std::string_view setting, const SdlSpeakerOpener& openSdl) 
     }
     return silent("KLOVIX_SOUND: cannot write the sound file " + path);
   }
-  return sdlOrSilent(openSdl, "KLOVIX_SOUND: unknown setting " + std::string(setting) + ", using auto");
+  return sdlOrSilent(openSdl,
+                     "KLOVIX_SOUND: unknown setting " + std::string(setting) + ", using auto");
 }
 
 SoundSetup openSoundDeferred(std::string_view setting, SdlSpeakerOpener openSdl,

@@ -30,8 +30,8 @@ std::vector<AxisTap> axisTaps(int sourcePx, int outputPx) {
   const long long n = sourcePx;
   const long long m = outputPx;
   for (long long o = 0; o < m; ++o) {
-    const long long from = o * n;       // the output pixel covers [from, to)
-    const long long to = (o + 1) * n;   // of the source, in units of 1 / m
+    const long long from = o * n;      // the output pixel covers [from, to)
+    const long long to = (o + 1) * n;  // of the source, in units of 1 / m
     const long long first = from / m;
     const long long last = std::min((to - 1) / m, n - 1);
     AxisTap& tap = taps[static_cast<std::size_t>(o)];
@@ -63,8 +63,9 @@ PixelRect PictureScaler::outputRectOf(const PixelRect& source) const {
   // One output pixel more on each side covers the blended borders.
   const auto span = [](int from, int to, int sourcePx, int outputPx, int& outFrom, int& outTo) {
     outFrom = std::max(0, static_cast<int>(static_cast<long long>(from) * outputPx / sourcePx) - 1);
-    outTo = std::min(outputPx, static_cast<int>((static_cast<long long>(to) * outputPx +
-                                                 sourcePx - 1) / sourcePx) + 1);
+    outTo = std::min(
+        outputPx,
+        static_cast<int>((static_cast<long long>(to) * outputPx + sourcePx - 1) / sourcePx) + 1);
   };
   int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   span(source.x, source.x + source.w, kPictureWidthPx, widthPx_, x0, x1);
@@ -82,9 +83,9 @@ void PictureScaler::scale(std::span<const std::uint32_t> picture, const PixelRec
     for (int x = output.x; x < output.x + output.w; ++x) {
       const AxisTap& h = columns_[static_cast<std::size_t>(x)];
       const std::uint32_t upper = blend(top[h.first], top[h.second], h.weight);
-      out[x] = v.weight == 0 ? upper
-                             : blend(upper, blend(bottom[h.first], bottom[h.second], h.weight),
-                                     v.weight);
+      out[x] = v.weight == 0
+                   ? upper
+                   : blend(upper, blend(bottom[h.first], bottom[h.second], h.weight), v.weight);
     }
   }
 }

@@ -50,9 +50,10 @@ bool WindowDisplay::create(std::string* failure) {
   SDL_Rect usable{0, 0, kAreaWidthPx, kAreaHeightPx};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = initialWindowScale(usable.w, usable.h);
-  window_ = SDL_CreateWindow("KLOVIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kAreaWidthPx * scale, kAreaHeightPx * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | output_.choosePath());
+  window_ =
+      SDL_CreateWindow("KLOVIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       kAreaWidthPx * scale, kAreaHeightPx * scale,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | output_.choosePath());
   if (window_ == nullptr) {
     fail(failure);
     return false;

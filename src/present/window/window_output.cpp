@@ -277,8 +277,8 @@ std::vector<std::uint32_t> WindowOutput::readShown(int& widthPx, int& heightPx) 
     drawWithRenderer(flashShown_);
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), outputW_ * 4);
   } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
-    SDL_ConvertPixels(outputW_, outputH_, surface->format->format, surface->pixels,
-                      surface->pitch, SDL_PIXELFORMAT_RGB888, pixels.data(), outputW_ * 4);
+    SDL_ConvertPixels(outputW_, outputH_, surface->format->format, surface->pixels, surface->pitch,
+                      SDL_PIXELFORMAT_RGB888, pixels.data(), outputW_ * 4);
   }
   for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
   return pixels;

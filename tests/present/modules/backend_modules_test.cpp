@@ -85,8 +85,9 @@ TEST_F(BackendModulesTest, MissingModulesAreRememberedOnceEach) {
   EXPECT_EQ(missingSoundModule(BackendModules({KLOVIX_MODULE_BUILD_DIR})), "");
   const std::vector<std::string> problems = modules.takeProblems();
   ASSERT_EQ(problems.size(), 2u);
-  EXPECT_TRUE(problems[0].starts_with("printing will fail as with a printer that is not on: "
-                                      "klovix-cups.so is not installed"))
+  EXPECT_TRUE(
+      problems[0].starts_with("printing will fail as with a printer that is not on: "
+                              "klovix-cups.so is not installed"))
       << problems[0];
   EXPECT_TRUE(problems[1].starts_with("no sound: klovix-sdl-sound.so is not installed"))
       << problems[1];

@@ -49,8 +49,9 @@ std::unique_ptr<PrinterPort> cupsPort(const std::string& queue) {
 }
 
 TEST(PrinterSetting, EachKindGetsItsPort) {
-  EXPECT_NE(dynamic_cast<CupsPrinterPort*>(makePrinterPort({Kind::CupsDefault, ""}, cupsPort).get()),
-            nullptr);
+  EXPECT_NE(
+      dynamic_cast<CupsPrinterPort*>(makePrinterPort({Kind::CupsDefault, ""}, cupsPort).get()),
+      nullptr);
   EXPECT_NE(dynamic_cast<CupsPrinterPort*>(makePrinterPort({Kind::CupsQueue, "q"}, cupsPort).get()),
             nullptr);
   const auto file = makePrinterPort({Kind::File, "/tmp/p"}, cupsPort);

@@ -16,8 +16,8 @@ struct Size {
   int widthPx;
   int heightPx;
 };
-constexpr Size kSizes[] = {{640, 480},   {800, 600},  {1024, 768},
-                           {1280, 960},  {1366, 768}, {1920, 1080}};
+constexpr Size kSizes[] = {{640, 480},  {800, 600},  {1024, 768},
+                           {1280, 960}, {1366, 768}, {1920, 1080}};
 
 // Every source pixel gets the same amount of the output (the same
 // thickness), and only an output pixel across a border is a blend, at most
@@ -56,7 +56,8 @@ TEST(AxisTaps, WholeMultiplesAreExact) {
   for (int multiple : {1, 2, 3}) {
     const std::vector<AxisTap> taps = axisTaps(kPictureWidthPx, kPictureWidthPx * multiple);
     for (std::size_t o = 0; o < taps.size(); ++o) {
-      ASSERT_EQ(taps[o], (AxisTap{int(o) / multiple, int(o) / multiple, 0})) << multiple << " " << o;
+      ASSERT_EQ(taps[o], (AxisTap{int(o) / multiple, int(o) / multiple, 0}))
+          << multiple << " " << o;
     }
   }
 }
@@ -76,7 +77,8 @@ TEST(PictureScaler, OnePixelStrokesStayCrispAtEverySize) {
   constexpr int kRow = 201;
   constexpr int kCol = 333;
   for (int x = 0; x < kPictureWidthPx; ++x) picture[std::size_t(kRow) * kPictureWidthPx + x] = kLit;
-  for (int y = 0; y < kPictureHeightPx; ++y) picture[std::size_t(y) * kPictureWidthPx + kCol] = kLit;
+  for (int y = 0; y < kPictureHeightPx; ++y)
+    picture[std::size_t(y) * kPictureWidthPx + kCol] = kLit;
 
   for (const Size& size : kSizes) {
     const PixelRect area = pictureArea(size.widthPx, size.heightPx);

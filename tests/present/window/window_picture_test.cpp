@@ -236,7 +236,8 @@ class WindowShown : public WindowPicture {
     scaler.scale(picture(), {0, 0, area.w, area.h});
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        const bool inside = x >= area.x && x < area.x + area.w && y >= area.y && y < area.y + area.h;
+        const bool inside =
+            x >= area.x && x < area.x + area.w && y >= area.y && y < area.y + area.h;
         const std::uint32_t want =
             inside ? scaler.pixels()[std::size_t(y - area.y) * area.w + (x - area.x)] : kBlack;
         if (shown[std::size_t(y) * w + x] != want) {
