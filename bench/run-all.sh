@@ -22,7 +22,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 "$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1
-cmake --build "$build" --target word_list_bench report_bench first_frame_probe >/dev/null 2>&1
+cmake --build "$build" --target word_list_bench report_bench sound_bench first_frame_probe >/dev/null 2>&1
 
 bench_ms() { # the real time of one Google Benchmark, in ms
   "$build/bench/$1" --benchmark_filter="^$2\$" --benchmark_format=csv 2>/dev/null |
@@ -60,6 +60,8 @@ row "idle at the main menu, window 1280 × 960, audio device open (SDL dummy)" \
   "no wake-ups from the audio device" "before: ~90 wake-ups/s" \
   "${r[idle main menu, window, dummy audio device]}"
 row "first frame of the window (median of 7)" "< 60 ms" "before: ~180 ms" "${r[first frame]}"
+row "a beep on an audio device closed after a silence (SDL dummy): reopening it" "< 20 ms" "" \
+  "$(bench_ms sound_bench beepOnAClosedDevice/iterations:5)"
 row "window: CPU per blink of the cursor" "" "before: ~39 ms" "${r[CPU per blink]}"
 row "window: CPU during the announcement at 33 MHz" "" "before: 53 %" \
   "${r[window announcement at 33 MHz]}"
