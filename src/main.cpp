@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
   } catch (const TrapFailure& failure) {
     sound.speaker.reset();
     display.reset();
+    tell(modules);
     std::fprintf(stderr, "klovix: %s (error %d) while handling an earlier error\n",
                  std::string(errorName(failure.code)).c_str(), static_cast<int>(failure.code));
     return 1;
