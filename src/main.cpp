@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,24 +18,17 @@
 #include "present/terminal/terminal_display.hpp"
 #include "present/window/presentation_choice.hpp"
 #include "shell/shell.hpp"
+#include "shell/time_scale_setting.hpp"
 
 namespace {
 
 using namespace klovix;
 
-// KLOVIX_TIME_SCALE: a number of 0 or more; anything else keeps real time.
-double timeScaleSetting() {
-  const char* value = std::getenv("KLOVIX_TIME_SCALE");
-  if (!value || !*value) return 1.0;
-  char* end = nullptr;
-  const double scale = std::strtod(value, &end);
-  if (*end != '\0' || !(scale >= 0) || scale > 1e6) {
-    std::fprintf(stderr, "klovix: KLOVIX_TIME_SCALE=%s is not a number of 0 or more; using 1\n",
-                 value);
-    return 1.0;
-  }
-  return scale;
-}
+constexpr std::chrono::seconds kFarewellShownFor{1};
+
+// Every start-up warning in one form: the program's name, once, then the
+// message.
+void warn(const std::string& message) { std::fprintf(stderr, "klovix: %s\n", message.c_str()); }
 
 // The window when it is chosen and opens, else the terminal; nothing when
 // there is neither, with the reason in `problem`.
@@ -44,15 +38,29 @@ std::unique_ptr<Display> openDisplay(const StartChoice& choice, BackendModules& 
     std::string why;
     if (std::unique_ptr<Display> window = openWindowModule(modules, &why)) return window;
     if (choice.windowFailure == StartChoice::WindowFailure::Report) {
-      std::fprintf(stderr, "klovix: cannot open a window (%s), using the terminal\n", why.c_str());
+      warn("cannot open a window (" + why + "), using the terminal");
     }
   }
   return TerminalDisplay::open(problem);
 }
 
 void tell(BackendModules& modules) {
-  for (const std::string& problem : modules.takeProblems())
-    std::fprintf(stderr, "klovix: %s\n", problem.c_str());
+  for (const std::string& problem : modules.takeProblems()) warn(problem);
+}
+
+// A window shows the last word for a moment before it closes; the terminal
+// has it written on its own screen once the program's screen is gone.
+void sayFarewell(std::unique_ptr<Display>& display, SoundSetup& sound, const std::string& text) {
+  if (dynamic_cast<TerminalDisplay*>(display.get()) == nullptr) {
+    const TimePoint until = display->now() + kFarewellShownFor;
+    std::vector<Key> ignored;
+    while (display->now() < until && !display->waitInput(until, ignored).endStatus) {
+    }
+  }
+  sound.speaker.reset();
+  display.reset();
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -70,21 +78,19 @@ int main(int argc, char** argv) {
     case StartChoice::Action::ShowVersion:
       std::fputs(std::string(versionText()).c_str(), stdout);
       return 0;
-    case StartChoice::Action::BadOption:
-      std::fprintf(stderr, "%s\n", choice.message.c_str());
-      return kBadOptionStatus;
+    case StartChoice::Action::BadOption: warn(choice.message); return kBadOptionStatus;
     case StartChoice::Action::Run: break;
   }
-  if (!choice.message.empty()) std::fprintf(stderr, "%s\n", choice.message.c_str());
-  const double timeScale = timeScaleSetting();
+  if (!choice.message.empty()) warn(choice.message);
+  const TimeScaleSetting timeScale = parseTimeScale(std::getenv("KLOVIX_TIME_SCALE"));
+  if (!timeScale.problem.empty()) warn(timeScale.problem);
 
   // Devices that may complain are opened before the screen is taken, so
   // their messages stay readable. The window, the audio device and the print
   // queue are modules, loaded only once they are needed.
   BackendModules modules(BackendModules::besideProgram(KLOVIX_MODULE_DIR_FROM_BIN));
   const PrinterSetting printerSetting = parsePrinterSetting(std::getenv("KLOVIX_PRINTER"));
-  if (const auto problem = printerSettingProblem(printerSetting))
-    std::fprintf(stderr, "klovix: %s\n", problem->c_str());
+  if (const auto problem = printerSettingProblem(printerSetting)) warn(*problem);
   const bool cups = printerSetting.kind == PrinterSetting::Kind::CupsDefault ||
                     printerSetting.kind == PrinterSetting::Kind::CupsQueue;
   if (cups) modules.remember(missingCupsModule(modules));
@@ -101,14 +107,14 @@ int main(int argc, char** argv) {
   const bool soundDeferred = soundSetting.empty() || soundSetting == "auto";
   if (!soundDeferred) {
     sound = openSound(soundSetting, openSdl);
-    if (!sound.warning.empty()) std::fprintf(stderr, "klovix: %s\n", sound.warning.c_str());
+    if (!sound.warning.empty()) warn(sound.warning);
   }
 
   std::string problem;
   std::unique_ptr<Display> display = openDisplay(choice, modules, problem);
   tell(modules);
   if (!display) {
-    std::fprintf(stderr, "klovix: %s\n", problem.c_str());
+    warn(problem);
     return 2;
   }
   // In the terminal the audio device opens when the first sound is made, so
@@ -125,9 +131,10 @@ int main(int argc, char** argv) {
   SystemClock clock;
   try {
     Console console({*display, clock, *sound.speaker, sound.beepVia, *printerPort, "."});
-    Shell shell(console, menuCommands(), timeScale);
+    Shell shell(console, menuCommands(), timeScale.scale);
     shell.run();
   } catch (const ProgramEnd& end) {
+    if (!end.farewell.empty()) sayFarewell(display, sound, end.farewell);
     // What went wrong with a module on the way, once the terminal is back.
     sound.speaker.reset();
     display.reset();
