@@ -71,6 +71,8 @@ def first_frame_ms(directory):
     times = []
     for i in range(STARTS):
         probe = os.path.join(directory, f"frame{i}")
+        if os.path.exists(probe):
+            os.remove(probe)
         s = Session(directory, "auto", probe)
         deadline = time.monotonic() + 10
         while not os.path.exists(probe) and time.monotonic() < deadline:
