@@ -18,10 +18,11 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq >&2 || true
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
-"$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1
+"$here/scripts/setup.sh" --tests "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1
 cmake --build "$build" --target word_list_bench report_bench sound_bench first_frame_probe >/dev/null 2>&1
 
 bench_ms() { # the real time of one Google Benchmark, in ms

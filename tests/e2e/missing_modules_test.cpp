@@ -13,8 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The program copied where none of its modules are: each one the settings
-// need is named on standard error before anything else happens, and the
-// program goes on without it.
+// need is named on standard error before the screen is taken; sound and
+// printing go on without theirs, and a window asked for is refused.
 TEST(MissingModulesTest, EachMissingModuleIsNamedAtStart) {
   const fs::path dir = fs::temp_directory_path() / ("klovix_alone_" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -26,7 +26,7 @@ TEST(MissingModulesTest, EachMissingModuleIsNamedAtStart) {
   const std::string looked = "is not installed (looked in " + dir.string() + " or " +
                              dir.parent_path().string() + "/lib/klovix)";
   EXPECT_NE(result.err.find("klovix: cannot open a window (klovix-window.so " + looked +
-                            "), using the terminal\n"),
+                            "); --terminal shows KLOVIX in this terminal\n"),
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("klovix: no sound: klovix-sdl-sound.so " + looked + "\n"),
@@ -37,7 +37,6 @@ TEST(MissingModulesTest, EachMissingModuleIsNamedAtStart) {
                             looked + "\n"),
             std::string::npos)
       << result.err;
-  // Then it carries on to the terminal, which this test does not give it.
   EXPECT_EQ(result.exitStatus, 2);
 }
 
