@@ -7,6 +7,7 @@
 
 #include "commands/spelltest/spelltest_fixture.hpp"
 #include "present/sound/resample.hpp"
+#include "present/sound/square_wave.hpp"
 #include "present/sound/wav_file.hpp"
 #include "present/sound/wav_speaker.hpp"
 #include "present/speech/espeak_engine.hpp"
@@ -216,6 +217,45 @@ INSTANTIATE_TEST_SUITE_P(Modes, SpokenTestWav,
                          [](const auto& info) {
                            return info.param == SpeechMode::Say ? "Say" : "Dictation";
                          });
+
+// One whole test answered right twice, its sound written to a WAV file,
+// with speech off and `engine` given (or none).
+class UnspokenRun : public testing::SpellTest {
+ public:
+  std::string record(SpeechEngine* engine) {
+    const std::string path = (dir_ / "sound.wav").string();
+    {
+      std::unique_ptr<WavSpeaker> wav = WavSpeaker::create(path);
+      soundOut = wav.get();
+      speechEngine = engine;
+      speechMode = SpeechMode::Off;
+      writeList("WEEK1", {"CAT"});
+      display.type(startKeys() + "CAT\rCAT\rk");
+      runTest(1.0);
+    }
+    return readFile("sound.wav");
+  }
+
+ private:
+  void TestBody() override {}
+};
+
+// With speech off the sound file is what it always was: the square wave of
+// the closing tune, byte for byte the same as without any engine.
+TEST(UnspokenTestWav, HoldsOnlyTheTune) {
+  std::string problem;
+  const std::unique_ptr<EspeakEngine> engine = EspeakEngine::open({"en", 140, {}}, problem);
+  ASSERT_TRUE(engine) << problem;
+  const std::string withEngine = UnspokenRun().record(engine.get());
+  EXPECT_EQ(withEngine, UnspokenRun().record(nullptr));
+  ASSERT_GT(withEngine.size(), 44u + 44100);
+  for (std::size_t i = 44; i + 1 < withEngine.size(); i += 2) {
+    const auto sample =
+        static_cast<std::int16_t>(static_cast<unsigned char>(withEngine[i]) |
+                                  static_cast<unsigned char>(withEngine[i + 1]) << 8);
+    ASSERT_TRUE(sample == 0 || std::abs(sample) == SquareWave::kAmplitude) << "byte " << i;
+  }
+}
 
 }  // namespace
 }  // namespace klovix
