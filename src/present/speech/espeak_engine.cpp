@@ -107,6 +107,9 @@ class QuietStderr {
 
 }  // namespace
 
+// The library stays loaded and initialised to the end of the process: its
+// terminate call can wait forever on a thread of its own, and it keeps
+// allocations past it anyway. Opening it again initialises it again.
 struct EspeakEngine::Library {
   void* handle = nullptr;
   int (*initialise)(int output, int bufferMs, const char* path, int options) = nullptr;
@@ -116,10 +119,6 @@ struct EspeakEngine::Library {
   int (*synth)(const void* text, std::size_t size, unsigned position, int positionType,
                unsigned endPosition, unsigned flags, unsigned* uniqueIdentifier,
                void* userData) = nullptr;
-
-  // The library stays loaded and initialised to the end of the process: its
-  // terminate call can wait forever on a thread of its own, and it keeps
-  // allocations past it anyway. Opening it again initialises it again.
 
   template <typename F>
   bool find(F& function, const char* name) {
