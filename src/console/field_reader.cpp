@@ -12,6 +12,11 @@ constexpr char kQuote = '"';
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
+// Keeps a field's first kMaxFieldBytes bytes; the rest is read past.
+void keep(std::string& value, char c) {
+  if (value.size() < kMaxFieldBytes) value += c;
+}
+
 void skipBlanks(InputBuffer& in) {
   while (!in.atEnd() && in.peek() == ' ') in.advance();
 }
@@ -49,7 +54,7 @@ std::string readQuoted(InputBuffer& in) {
       consumeSeparator(in);
       break;
     }
-    if (c != '\0') value += c;
+    if (c != '\0') keep(value, c);
   }
   return value;
 }
@@ -67,7 +72,8 @@ std::string readUnquoted(InputBuffer& in) {
       break;
     }
     in.advance();
-    if (c != kLf && c != '\0') value += c;
+    // Leading tabs are dropped as they come, so they take no room.
+    if (c != kLf && c != '\0' && !(c == '\t' && value.empty())) keep(value, c);
   }
   const auto first = value.find_first_not_of('\t');
   if (first == std::string::npos) return {};
@@ -97,7 +103,7 @@ float readNumberField(InputBuffer& in) {
   while (!in.atEnd()) {
     const char c = in.peek();
     if (c == ' ' || c == ',' || c == kCr) break;
-    field += c;
+    keep(field, c);
     in.advance();
   }
   skipBlanks(in);

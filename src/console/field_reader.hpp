@@ -42,6 +42,11 @@ class InputBuffer {
   bool ended_ = false;
 };
 
+// The most a field keeps: the line input takes no more, so no longer word can
+// be typed and no longer field can be a number. Whatever a field holds beyond
+// it is read past, so memory stays flat whatever a file holds.
+inline constexpr std::size_t kMaxFieldBytes = 255;
+
 // Reads one text field: blanks skipped, then a quoted field (everything up to
 // the closing quote, NUL dropped, then blanks and one comma or CR LF consumed)
 // or an unquoted one (up to a comma or CR LF, LF and NUL dropped, leading tabs
@@ -52,7 +57,7 @@ std::string readTextField(InputBuffer& in);
 // Reads one number field: blanks skipped, the field runs to a blank, comma or
 // CR, and its leading number is the value (0 if it has none). The separator
 // after it is consumed, also after trailing blanks. Fails with InputPastEnd
-// when no data is left.
+// when no data is left. Both keep at most kMaxFieldBytes bytes of a field.
 float readNumberField(InputBuffer& in);
 
 }  // namespace klovix
