@@ -116,7 +116,15 @@ void Console::discardTypeAhead() {
   typeAhead_.clear();
 }
 
-void Console::pause(std::chrono::nanoseconds duration) { waitUntil(display_.now() + duration); }
+void Console::pause(std::chrono::nanoseconds duration) {
+  const TimePoint now = display_.now();
+  // A program that has fallen more than one pause behind starts afresh
+  // rather than rush through the pauses that follow.
+  const bool inSequence = lastPauseDeadline_ && now - *lastPauseDeadline_ <= duration;
+  const TimePoint deadline = (inSequence ? *lastPauseDeadline_ : now) + duration;
+  waitUntil(deadline);
+  lastPauseDeadline_ = deadline;
+}
 
 void Console::waitUntil(TimePoint deadline) {
   present();
