@@ -25,3 +25,4 @@ echo "| ListFile of it, name entered to first page | $(bench_ms word_list_bench 
 echo "| reading a 100,000-record report | $(bench_ms report_bench readAllRecords) | under 50 ms |"
 echo "| ListReport of it, name entered to first page | $(bench_ms report_bench listReportFirstPage) | under 20 ms |"
 python3 "$here/bench/session_timing.py" "$build" 4 10 | tail -n +3
+python3 "$here/bench/pause_sequences.py" "$build" 5 | tail -n +3

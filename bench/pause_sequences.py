@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Measures two sequences of pauses of the real program in the terminal
+presentation, read from its output stream: the announcement's 42 circles
+against 42 x circleDelay (from the start key to the word appearing) and the
+reward's 34 figures against 34 x boxDelay (from the right answer to "VERY
+GOOD"), at 8, 33 and 66 MHz, each the median of a few fresh runs.
+
+Usage: bench/pause_sequences.py [BUILD_DIR] [RUNS]  (RUNS defaults to 5)
+"""
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+
+import session_timing as st
+
+RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+# speed: (circleDelay, boxDelay), as in the speed table
+SPEEDS = {8: (2, 2), 33: (175, 200), 66: (350, 400)}
+WORD = "ZEBRA"
+
+
+def one_run(speed):
+    """One test's first turn, answered right: the two errors as fractions."""
+    circle_delay, box_delay = SPEEDS[speed]
+    count_s = 0.010 / speed
+    directory = tempfile.mkdtemp(prefix="klovix-pauses-")
+    try:
+        with open(os.path.join(directory, "KLOVIX10.MHZ"), "wb") as f:
+            f.write(f"{speed}\r\n".encode())
+        with open(os.path.join(directory, f"{WORD}.FIL"), "wb") as f:
+            f.write(f'"{WORD}"\r\n'.encode() * 3)
+        with open(os.path.join(directory, "KIM.RPT"), "wb"):
+            pass
+        pid, fd = st.spawn(directory)
+        s = st.Stream(fd)
+        s.read_until(b"Ver.-1.0")
+        s.send("x")
+        s.read_until(b"MAINMENU")
+        s.send("6")
+        s.read_until(b"NAME")
+        s.send("kim\r")
+        s.read_until(b"USE")
+        s.send(WORD.lower() + "\r")
+        s.read_until(b"HitKeytoStart")
+        started = s.send(" ")
+        shown = s.read_until(WORD.encode())
+        s.read_until(b"SPELLTHEWORD")
+        answered = s.send(WORD + "\r")
+        rewarded = s.read_until(b"VERYGOOD")
+        os.kill(pid, 15)
+        os.waitpid(pid, 0)
+        return ((shown - started) / (42 * circle_delay * count_s) - 1,
+                (rewarded - answered) / (34 * box_delay * count_s) - 1)
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+def main():
+    print("| measurement | result | target |")
+    print("|---|---|---|")
+    for speed in SPEEDS:
+        runs = [one_run(speed) for _ in range(RUNS)]
+        circles = statistics.median(r[0] for r in runs)
+        figures = statistics.median(r[1] for r in runs)
+        print(f"| 42 circles against 42 x circleDelay at {speed} MHz (median of {RUNS}) "
+              f"| {circles * 100:+.2f} % | within 2 % |")
+        print(f"| 34 reward figures against 34 x boxDelay at {speed} MHz (median of {RUNS}) "
+              f"| {figures * 100:+.2f} % | within 2 % |")
+
+
+if __name__ == "__main__":
+    main()
