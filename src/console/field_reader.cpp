@@ -1,5 +1,6 @@
 #include "console/field_reader.hpp"
 
+#include <cstring>
 #include <utility>
 
 #include "console/failure.hpp"
@@ -47,6 +48,8 @@ std::string readQuoted(InputBuffer& in) {
   in.advance();
   std::string value;
   while (!in.atEnd()) {
+    if (value.size() == kMaxFieldBytes) in.skipToAny("\"");
+    if (in.atEnd()) break;
     const char c = in.peek();
     in.advance();
     if (c == kQuote) {
@@ -62,6 +65,8 @@ std::string readQuoted(InputBuffer& in) {
 std::string readUnquoted(InputBuffer& in) {
   std::string value;
   while (!in.atEnd()) {
+    if (value.size() == kMaxFieldBytes) in.skipToAny(",\r");
+    if (in.atEnd()) break;
     const char c = in.peek();
     if (c == ',') {
       in.advance();
@@ -86,6 +91,25 @@ std::string readUnquoted(InputBuffer& in) {
 InputBuffer::InputBuffer(ByteSupplier supply, std::size_t blockBytes)
     : supply_(std::move(supply)), block_(blockBytes == 0 ? 1 : blockBytes) {}
 
+void InputBuffer::skipToAny(std::string_view stops) {
+  while (!atEnd()) {
+    const char* from = block_.data() + pos_;
+    const std::size_t left = size_ - pos_;
+    // memchr for each stop keeps this fast even in an unoptimised build.
+    std::size_t next = left;
+    for (const char stop : stops) {
+      if (const void* found = std::memchr(from, stop, next)) {
+        next = static_cast<std::size_t>(static_cast<const char*>(found) - from);
+      }
+    }
+    if (const void* mark = std::memchr(from, kEndMark, next)) {
+      next = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
+    }
+    pos_ += next;
+    if (next < left) return;
+  }
+}
+
 bool InputBuffer::fill() {
   pos_ = 0;
   size_ = supply_(block_.data(), block_.size());
@@ -101,6 +125,8 @@ float readNumberField(InputBuffer& in) {
   skipLeadingBlanksOrFail(in);
   std::string field;
   while (!in.atEnd()) {
+    if (field.size() == kMaxFieldBytes) in.skipToAny(" ,\r");
+    if (in.atEnd()) break;
     const char c = in.peek();
     if (c == ' ' || c == ',' || c == kCr) break;
     keep(field, c);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace klovix {
@@ -29,6 +30,9 @@ class InputBuffer {
   // Both require !atEnd().
   char peek() const { return block_[pos_]; }
   void advance() { ++pos_; }
+  // Moves on to the next byte that is one of `stops`, or to the end of the
+  // data, a block at a time; a long run of other bytes costs little.
+  void skipToAny(std::string_view stops);
 
  private:
   static constexpr char kEndMark = 0x1A;

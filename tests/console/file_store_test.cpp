@@ -276,7 +276,8 @@ TEST_F(FileStoreTest, NoWriteFollowsASymbolicLink) {
 
 TEST_F(FileStoreTest, FieldsKeepAtMost255Bytes) {
   dir_.write("LONG.FIL", "\"" + std::string(1000, 'A') + "\",12" + std::string(300, 'x') + "," +
-                             std::string(400, '\t') + "CAT," + std::string(300, 'B') + "\r\n\"END\"");
+                             std::string(400, '\t') + "CAT," + std::string(300, 'B') +
+                             "\r\n\"END\"");
   store_.openInput(1, "LONG.FIL");
   EXPECT_EQ(store_.readTextField(1), std::string(255, 'A'));
   EXPECT_EQ(store_.readNumberField(1), 12.0f);

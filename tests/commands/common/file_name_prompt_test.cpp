@@ -141,15 +141,14 @@ TEST_P(BlankNames, AreNotPartOfTheName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlankNames,
-    ::testing::Values(
-        BlankNameCase{"ReportLogBlanksOnly", " 5\"   \"\r", "", "", 0},
-        BlankNameCase{"ReportLogBlanksAround", " 5\" lee \"\r", "LEE.RPT",
-                      "                         Report LEE.RPT Is Created", 12},
-        BlankNameCase{"MakeFileBlanksAround", " 1\" ab \"\r0\r", "", "", 0},
-        BlankNameCase{"MakeFileBlanksAroundAWord", " 1\" ab \"\r1\rcat\r", "AB.FIL",
-                      "", 0},
-        BlankNameCase{"TestNameBlanksAround", " 6\" kim\"\r", "",
-                      "Enter NAME of File you want to ( USE ) ? ", 3}),
+    ::testing::Values(BlankNameCase{"ReportLogBlanksOnly", " 5\"   \"\r", "", "", 0},
+                      BlankNameCase{"ReportLogBlanksAround", " 5\" lee \"\r", "LEE.RPT",
+                                    "                         Report LEE.RPT Is Created", 12},
+                      BlankNameCase{"MakeFileBlanksAround", " 1\" ab \"\r0\r", "", "", 0},
+                      BlankNameCase{"MakeFileBlanksAroundAWord", " 1\" ab \"\r1\rcat\r", "AB.FIL",
+                                    "", 0},
+                      BlankNameCase{"TestNameBlanksAround", " 6\" kim\"\r", "",
+                                    "Enter NAME of File you want to ( USE ) ? ", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -21,10 +21,22 @@ TEST(ColumnRule, PutsTheAnswerUnderTheWord) {
     std::size_t length;
     int word;
     int answer;
-  } const cases[] = {{1, 20, 18}, {2, 19, 17},  {3, 18, 16}, {4, 18, 16}, {5, 18, 16}, {6, 17, 15},
-                     {7, 16, 14}, {10, 15, 13}, {20, 10, 8}, {33, 4, 2},  {34, 3, 1},
+  } const cases[] = {{1, 20, 18},
+                     {2, 19, 17},
+                     {3, 18, 16},
+                     {4, 18, 16},
+                     {5, 18, 16},
+                     {6, 17, 15},
+                     {7, 16, 14},
+                     {10, 15, 13},
+                     {20, 10, 8},
+                     {33, 4, 2},
+                     {34, 3, 1},
                      // Longer words come only from a list made by hand: column 1 at least.
-                     {35, 2, 1},  {38, 1, 1},  {39, 1, 1},  {60, 1, 1}};
+                     {35, 2, 1},
+                     {38, 1, 1},
+                     {39, 1, 1},
+                     {60, 1, 1}};
   for (const Case& c : cases) {
     EXPECT_EQ(wordColumn(c.length), c.word) << c.length;
     EXPECT_EQ(answerColumn(c.length), c.answer) << c.length;
