@@ -20,7 +20,7 @@ constexpr off_t kEndMarkWindowBytes = 128;
 constexpr char kEndMark = 0x1A;
 // How long an append waits for another program to finish its own.
 constexpr std::chrono::seconds kLockPatience{3};
-constexpr std::chrono::milliseconds kLockRetry{10};
+constexpr std::chrono::milliseconds kLockRetry{1};
 
 off_t fileSize(int fd) {
   struct stat info {};
