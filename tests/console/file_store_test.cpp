@@ -1,5 +1,6 @@
 #include "console/file_store.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -272,6 +273,24 @@ TEST_F(FileStoreTest, NoWriteFollowsASymbolicLink) {
   EXPECT_EQ(failureOf([&] { store_.openOutput(1, "LINK.RPT"); }), ErrorCode::PathNotFound);
   EXPECT_EQ(failureOf([&] { store_.openAppend(1, "LINK.RPT"); }), ErrorCode::PathNotFound);
   EXPECT_EQ(dir_.read("target"), "KEEP\r\n");
+}
+
+// Another program that keeps the report locked (a hung session on a shared
+// directory, say) makes the append fail after a few seconds, not skip the lock.
+TEST_F(FileStoreTest, AppendFailsWhenTheReportStaysLocked) {
+  const std::string old = "\"03-14-1994\",\"A \",95,10,21,22,1,\"WEEK1.FIL\"\r\n";
+  dir_.write("KIM.RPT", old);
+  const int other = ::open((dir_.path() / "KIM.RPT").c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+  store_.openAppend(1, "KIM.RPT");
+  EXPECT_EQ(failureOf([&] { store_.writeRecord(1, {"LATE"s}); }), ErrorCode::PermissionDenied);
+  store_.close(1);
+  ::close(other);
+  EXPECT_EQ(dir_.read("KIM.RPT"), old);
 }
 
 TEST_F(FileStoreTest, FieldsKeepAtMost255Bytes) {
