@@ -15,6 +15,7 @@ constexpr DecodedInput extended(std::uint8_t scanCode) {
 }
 
 std::optional<std::uint8_t> scanOfFunctionKey(int code) {
+  if (code < KEY_F0 || code > KEY_F(12)) return std::nullopt;
   const int n = code - KEY_F0;
   if (n >= 1 && n <= 10) return static_cast<std::uint8_t>(scan::kF1 + n - 1);
   if (n == 11) return scan::kF11;

@@ -1,7 +1,6 @@
 #include "present/terminal/glyph_table.hpp"
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <climits>
@@ -53,8 +52,8 @@ TEST_F(GlyphTableTest, NoGlyphIsWrittenAsAnEightBitControlByte) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("klovix-locale-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const std::string make = "localedef -i ru_RU -f KOI8-R '" + (dir / "ru_RU.KOI8-R").string() +
-                           "' >/dev/null 2>&1";
+  const std::string make =
+      "localedef -i ru_RU -f KOI8-R '" + (dir / "ru_RU.KOI8-R").string() + "' >/dev/null 2>&1";
   ::setenv("LOCPATH", dir.c_str(), 1);
   if (std::system(make.c_str()) != 0 || std::setlocale(LC_ALL, "ru_RU.KOI8-R") == nullptr) {
     ::unsetenv("LOCPATH");

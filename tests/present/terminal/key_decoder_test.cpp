@@ -3,6 +3,8 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace klovix {
 namespace {
 
@@ -80,6 +82,9 @@ TEST(KeyDecoderTest, FunctionKeysBecomeScanCodes) {
 
 TEST(KeyDecoderTest, MissingExtendedKeysMatchNothing) {
   EXPECT_EQ(decodeKeyCode(600, ExtendedKeyCodes{}), kIgnored);
+  // Found by fuzzing: the far ends of the code range are no function keys.
+  EXPECT_EQ(decodeKeyCode(INT_MIN, ExtendedKeyCodes{}), kIgnored);
+  EXPECT_EQ(decodeKeyCode(INT_MAX, ExtendedKeyCodes{}), kIgnored);
 }
 
 }  // namespace
