@@ -112,11 +112,14 @@ TEST_F(SmallDisk, ReadOnlyDirectoryKeepsTheChosenSpeedAndRefusesNewFiles) {
   display.type(" 5");
   display.type("1new\r");
   display.type("2week1\rk");
+  // Enrolling fails back to the menu too, rather than end the program.
+  display.type("5kim\r");
   display.type("0");
   EXPECT_EQ(run(menuCommands()), 0);
   EXPECT_EQ(at(8, 71, 6), "33 MHZ");
   EXPECT_FALSE(exists("KLOVIX10.MHZ"));
   EXPECT_FALSE(exists("NEW.FIL"));
+  EXPECT_FALSE(exists("KIM.RPT"));
   EXPECT_EQ(readFile("WEEK1.FIL"), kList);
 }
 
