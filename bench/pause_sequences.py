@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Measures two sequences of pauses of the real program in the terminal
 presentation, read from its output stream: the announcement's 42 circles
-against 42 x circleDelay (from the start key to the word appearing) and the
-reward's 34 figures against 34 x boxDelay (from the right answer to "VERY
-GOOD"), at 8, 33 and 66 MHz, each the median of a few fresh runs.
+against 42 x circleDelay (from the first frame after the start key, which the
+first circle's pause presents, to the word appearing after the last) and the
+reward's 34 figures against 34 x boxDelay (from the first frame after the
+right answer's Enter to "VERY GOOD" after the last), at 8, 33 and 66 MHz,
+each the median of a few fresh runs. Timing from the first frame leaves out
+how long the program takes to wake up for the key.
 
 Usage: bench/pause_sequences.py [BUILD_DIR] [RUNS]  (RUNS defaults to 5)
 """
@@ -44,15 +47,21 @@ def one_run(speed):
         s.read_until(b"USE")
         s.send(WORD.lower() + "\r")
         s.read_until(b"HitKeytoStart")
-        started = s.send(" ")
+        first = len(s.chunks)
+        s.send(" ")
         shown = s.read_until(WORD.encode())
+        circles_started = s.chunks[first][0]
         s.read_until(b"SPELLTHEWORD")
-        answered = s.send(WORD + "\r")
+        s.send(WORD)
+        s.read_until(WORD.encode())
+        first = len(s.chunks)
+        s.send("\r")
         rewarded = s.read_until(b"VERYGOOD")
+        reward_started = s.chunks[first][0]
         os.kill(pid, 15)
         os.waitpid(pid, 0)
-        return ((shown - started) / (42 * circle_delay * count_s) - 1,
-                (rewarded - answered) / (34 * box_delay * count_s) - 1)
+        return ((shown - circles_started) / (42 * circle_delay * count_s) - 1,
+                (rewarded - reward_started) / (34 * box_delay * count_s) - 1)
     finally:
         shutil.rmtree(directory, ignore_errors=True)
 

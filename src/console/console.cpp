@@ -102,6 +102,8 @@ std::string Console::keyPoll() {
 }
 
 Key Console::waitKey() {
+  // A wait for the user ends a sequence of pauses, however soon a key comes.
+  lastPauseDeadline_.reset();
   while (typeAhead_.empty()) {
     present();
     takeInput(std::nullopt);

@@ -78,6 +78,7 @@ class Console : private MusicClock {
   // Pauses in a row keep a running deadline: one that begins within its own
   // length of the last pause's deadline ends `duration` after that deadline,
   // so drawing between them and late wake-ups do not add up over a sequence.
+  // A wait for a key ends the sequence.
   void pause(std::chrono::nanoseconds duration);
 
   // Waits for background music to finish, then beeps.

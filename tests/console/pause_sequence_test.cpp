@@ -21,10 +21,12 @@ class SlowDisplay : public Display, public WallClock {
       : drawCost_(drawCost), lateness_(lateness) {}
 
   void present(const Frame&) override { now_ += drawCost_; }
-  WaitResult waitInput(std::optional<TimePoint> deadline, std::vector<Key>&) override {
+  WaitResult waitInput(std::optional<TimePoint> deadline, std::vector<Key>& keys) override {
     if (deadline) {
       deadlines.push_back(*deadline);
       now_ = std::max(now_, *deadline + lateness_);
+    } else {
+      keys.push_back(Key::character('k'));  // typed at once
     }
     return {};
   }
@@ -92,6 +94,20 @@ TEST(PauseSequenceBreak, APauseLongAfterTheLastStartsAfresh) {
   Console console({display, display, speaker, BeepVia::TerminalBell, printer, "."});
   console.pause(10ms);
   display.elapse(5s);  // a key wait, say
+  const TimePoint resumed = display.now();
+  console.pause(10ms);
+  ASSERT_EQ(display.deadlines.size(), 2u);
+  EXPECT_EQ(display.deadlines[1], resumed + 10ms);
+}
+
+TEST(PauseSequenceBreak, AKeyWaitEndsTheSequenceHoweverSoonTheKeyComes) {
+  SlowDisplay display(0ns, 0ns);
+  HeadlessSpeaker speaker;
+  HeadlessPrinterPort printer;
+  Console console({display, display, speaker, BeepVia::TerminalBell, printer, "."});
+  console.pause(10ms);
+  display.elapse(1ms);
+  console.waitKey();
   const TimePoint resumed = display.now();
   console.pause(10ms);
   ASSERT_EQ(display.deadlines.size(), 2u);
