@@ -37,14 +37,14 @@ std::vector<std::string_view> parts(std::string_view input) {
 }
 
 // Makes the entry; false when the file system will not have such a name.
-bool make(const fs::path& dir, std::string_view spec, std::set<std::string>& listable,
+bool make(const fs::path& dir, std::string_view item, std::set<std::string>& listable,
           const std::optional<std::string>& pattern) {
-  if (spec.size() < 2) return false;
-  const std::string name(spec.substr(1));
+  if (item.size() < 2) return false;
+  const std::string name(item.substr(1));
   if (name.find('/') != std::string::npos || name == "." || name == ".." || name.size() > 255)
     return false;
   const fs::path path = dir / name;
-  const int kind = static_cast<unsigned char>(spec[0]) % 4;
+  const int kind = static_cast<unsigned char>(item[0]) % 4;
   bool made;
   if (kind % 2 == 0) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -71,17 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto& scratch = klovix::fuzzing::scratch();
   scratch.empty();
-  const std::vector<std::string_view> specs = parts(input);
+  const std::vector<std::string_view> items = parts(input);
   const std::optional<std::string> pattern =
-      klovix::storeName(specs.front(), klovix::Wildcards::Allowed);
+      klovix::storeName(items.front(), klovix::Wildcards::Allowed);
   std::set<std::string> listable;
-  for (std::size_t i = 1; i < specs.size() && i <= 32; ++i) {
-    make(scratch.str(), specs[i], listable, pattern);
+  for (std::size_t i = 1; i < items.size() && i <= 32; ++i) {
+    make(scratch.str(), items[i], listable, pattern);
   }
 
   klovix::FileStore store(scratch.str());
   try {
-    const klovix::FileListing listing = store.listing(specs.front());
+    const klovix::FileListing listing = store.listing(items.front());
     require(pattern.has_value(), "only a good pattern lists");
     require(listing.entries.size() == listable.size(), "every listable name is listed, once");
     for (const std::string& entry : listing.entries) {
