@@ -9,6 +9,7 @@ each the median of a few fresh runs. Timing from the first frame leaves out
 how long the program takes to wake up for the key.
 
 Usage: bench/pause_sequences.py [BUILD_DIR] [RUNS]  (RUNS defaults to 5)
+Prints one line per figure: name<TAB>value.
 """
 import os
 import shutil
@@ -16,7 +17,8 @@ import statistics
 import sys
 import tempfile
 
-import session_timing as st
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import session_timing as st  # noqa: E402
 
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 # speed: (circleDelay, boxDelay), as in the speed table
@@ -36,7 +38,7 @@ def one_run(speed):
             f.write(f'"{WORD}"\r\n'.encode() * 3)
         with open(os.path.join(directory, "KIM.RPT"), "wb"):
             pass
-        pid, fd = st.spawn(directory)
+        pid, fd = st.klovix(directory)
         s = st.Stream(fd)
         s.read_until(b"Ver.-1.0")
         s.send("x")
@@ -58,8 +60,7 @@ def one_run(speed):
         s.send("\r")
         rewarded = s.read_until(b"VERYGOOD")
         reward_started = s.chunks[first][0]
-        os.kill(pid, 15)
-        os.waitpid(pid, 0)
+        st.end(pid, fd)
         return ((shown - circles_started) / (42 * circle_delay * count_s) - 1,
                 (rewarded - reward_started) / (34 * box_delay * count_s) - 1)
     finally:
@@ -67,16 +68,12 @@ def one_run(speed):
 
 
 def main():
-    print("| measurement | result | target |")
-    print("|---|---|---|")
     for speed in SPEEDS:
         runs = [one_run(speed) for _ in range(RUNS)]
         circles = statistics.median(r[0] for r in runs)
         figures = statistics.median(r[1] for r in runs)
-        print(f"| 42 circles against 42 x circleDelay at {speed} MHz (median of {RUNS}) "
-              f"| {circles * 100:+.2f} % | within 2 % |")
-        print(f"| 34 reward figures against 34 x boxDelay at {speed} MHz (median of {RUNS}) "
-              f"| {figures * 100:+.2f} % | within 2 % |")
+        print(f"circles at {speed} MHz\t{circles * 100:+.2f} %")
+        print(f"reward figures at {speed} MHz\t{figures * 100:+.2f} %")
 
 
 if __name__ == "__main__":
