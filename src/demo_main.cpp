@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/spelltest/closing_tune.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "present/headless/headless_printer_port.hpp"
@@ -16,7 +17,6 @@
 #include "present/terminal/system_clock.hpp"
 #include "present/terminal/terminal_display.hpp"
 #include "present/window/window_display.hpp"
-#include "commands/spelltest/closing_tune.hpp"
 
 namespace {
 
