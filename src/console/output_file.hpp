@@ -28,7 +28,7 @@ class OutputFile {
   void close();
 
  private:
-  static constexpr std::size_t kFlushBytes = 64 * 1024;
+  static constexpr std::size_t kFlushBytes = std::size_t{64} * 1024;
 
   void flushPending();
   void appendWhole(std::string_view record);
