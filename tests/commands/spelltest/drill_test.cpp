@@ -3,6 +3,7 @@
 #include "commands/spelltest/pause_probe.hpp"
 #include "commands/spelltest/spelltest_fixture.hpp"
 #include "commands/spelltest/test_phases.hpp"
+#include "support/golden_screen.hpp"
 
 namespace klovix {
 namespace {
@@ -163,6 +164,13 @@ TEST_P(Screens, WrongAnswerScreenShowsTheRightSpelling) {
   EXPECT_EQ(fg(13, c.wordCol), 2);
   EXPECT_EQ(at(23, 14, 14), "Please Hit Key");
   EXPECT_EQ(fg(23, 14), 2);
+}
+
+TEST_F(Drill, WrongAnswerScreenMatchesItsGolden) {
+  writeList("WEEK1", {"ELEPHANT"});
+  display.type(startKeys() + "ELEFANT\r");
+  runTest();
+  EXPECT_TRUE(testing::matchesGolden(screen(), "wrong_answer"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, Screens,
