@@ -210,7 +210,9 @@ TEST_P(LongWords, AreShownFromColumnOneAtLeast) {
   const int col = wordColumn(w.size());
   const std::size_t onRow13 = std::min(w.size(), std::size_t(41 - col));
   EXPECT_EQ(at(13, col, onRow13), w.substr(0, onRow13)) << w.size();
-  if (onRow13 < w.size()) EXPECT_EQ(at(14, 1, w.size() - onRow13), w.substr(onRow13));
+  if (onRow13 < w.size()) {
+    EXPECT_EQ(at(14, 1, w.size() - onRow13), w.substr(onRow13));
+  }
 }
 
 TEST_P(LongWords, AreDrilledAndRecordedLikeAnyOther) {
