@@ -186,7 +186,7 @@ SpeechSound EspeakEngine::synthesise(std::string text, SpeechUnit unit) {
   return sound;
 }
 
-void EspeakEngine::run(EspeakOptions options, std::promise<Started> started) {
+void EspeakEngine::run(const EspeakOptions& options, std::promise<Started> started) {
   // Signals are the program's thread's business.
   sigset_t all;
   sigfillset(&all);

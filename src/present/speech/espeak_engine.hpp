@@ -56,7 +56,7 @@ class EspeakEngine : public SpeechEngine {
   };
 
   explicit EspeakEngine(std::unique_ptr<Library> library);
-  void run(EspeakOptions options, std::promise<Started> started);
+  void run(const EspeakOptions& options, std::promise<Started> started);
   std::shared_ptr<const SampleBlock> synthesiseNow(const Request& request);
 
   std::unique_ptr<Library> library_;
