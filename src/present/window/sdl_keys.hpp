@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/keys.hpp"
+#include "present/window/typed_text.hpp"
 
 namespace klovix {
 
@@ -21,11 +22,5 @@ struct KeyPress {
 // Ctrl+letter), the keys without a character, and the window's own keys
 // (F11, Alt+Enter).
 KeyPress translateKeyPress(SDL_Keycode sym, Uint16 mod);
-
-// Appends the characters of an SDL text-input event, as code-page-437 keys.
-// Returns how many characters were refused: those the code page has no glyph
-// for, and those whose glyph sits on a control code, which the program would
-// take for that control key.
-int appendTypedText(const char* utf8, std::vector<Key>& keys);
 
 }  // namespace klovix
