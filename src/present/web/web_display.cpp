@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 
+#include "console/text_screen.hpp"
 #include "present/web/web_keys.hpp"
 #include "present/window/frame_renderer.hpp"
 #include "present/window/typed_text.hpp"
@@ -28,10 +29,21 @@ EM_JS(int, klovix_next_event, (char* text, int capacity), {
 // (ms < 0: no time limit).
 EM_ASYNC_JS(void, klovix_wait_event, (double ms), { await klovixPage.waitEvent(ms); });
 
-EM_JS(void, klovix_show_picture, (const unsigned char* rgba, int width, int height, int flash), {
-  klovixPage.showPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
-                         flash !== 0);
-});
+// Shows rows `firstRow` to `endRow` (exclusive) of the picture at `rgba`,
+// `width` pixels a row, with the bell's flash over it when `flash` is set.
+EM_JS(void, klovix_show_picture,
+      (const unsigned char* rgba, int width, int firstRow, int endRow, int flash), {
+        klovixPage.showPicture(HEAPU8.subarray(rgba + firstRow * width * 4, rgba + endRow * width * 4),
+                               width, firstRow, endRow - firstRow, flash !== 0);
+      });
+
+// Tells the page where the text screen's cells are, so that it can read the
+// characters on the screen (the browser tests do) without calling into the
+// program while it waits.
+EM_JS(void, klovix_text_cells,
+      (const void* first, int rowStride, int colStride, int widthCols, int graphics), {
+        klovixPage.textCells = {first, rowStride, colStride, widthCols, graphics : graphics !== 0};
+      });
 
 namespace klovix {
 
@@ -45,13 +57,23 @@ constexpr int kEventTextBytes = 64;
 
 WebDisplay::WebDisplay() : picture_(kPixels, 0), rgba_(kPixels * 4, 0) {}
 
+
 void WebDisplay::present(const Frame& frame) {
   frame_ = frame;
+  if (frame.text != nullptr) {
+    const auto address = [&frame](int row, int col) {
+      return reinterpret_cast<const char*>(&frame.text->cell(row, col));
+    };
+    klovix_text_cells(address(1, 1), static_cast<int>(address(2, 1) - address(1, 1)),
+                      static_cast<int>(address(1, 2) - address(1, 1)), frame.widthCols,
+                      frame.mode == ScreenMode::Graphics ? 1 : 0);
+  }
   redrawAt(now());
 }
 
 void WebDisplay::redrawAt(TimePoint t) {
   bool changed = false;
+  bool whole = false;
   if (frame_) {
     blinks_ = frameBlinks(*frame_);
     const FrameLook look = lookOf(*frame_, blinks_, t);
@@ -66,18 +88,35 @@ void WebDisplay::redrawAt(TimePoint t) {
   if (flash != flashShown_) {
     flashShown_ = flash;
     changed = true;
+    whole = true;
   }
-  if (changed) show();
+  if (changed) show(whole);
 }
 
-void WebDisplay::show() {
-  // The canvas wants R, G, B, A bytes; wasm is little-endian.
+void WebDisplay::show(bool whole) {
+  // The canvas wants R, G, B, A bytes; wasm is little-endian. Only the band
+  // of rows that changed goes to the canvas: a blinking cursor costs a few
+  // rows, not the whole picture.
   auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
-  for (std::size_t i = 0; i < kPixels; ++i) {
-    const std::uint32_t rgb = picture_[i];
-    out[i] = 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+  int firstRow = whole ? 0 : kPictureHeightPx;
+  int endRow = whole ? kPictureHeightPx : 0;
+  for (int y = 0; y < kPictureHeightPx; ++y) {
+    bool changed = false;
+    const std::size_t start = static_cast<std::size_t>(y) * kPictureWidthPx;
+    for (std::size_t i = start; i < start + kPictureWidthPx; ++i) {
+      const std::uint32_t rgb = picture_[i];
+      const std::uint32_t rgba =
+          0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+      changed = changed || out[i] != rgba;
+      out[i] = rgba;
+    }
+    if (changed) {
+      firstRow = std::min(firstRow, y);
+      endRow = y + 1;
+    }
   }
-  klovix_show_picture(rgba_.data(), kPictureWidthPx, kPictureHeightPx, flashShown_ ? 1 : 0);
+  if (firstRow >= endRow) return;
+  klovix_show_picture(rgba_.data(), kPictureWidthPx, firstRow, endRow, flashShown_ ? 1 : 0);
 }
 
 void WebDisplay::takeEvents(std::vector<Key>& keys) {

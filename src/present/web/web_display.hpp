@@ -29,7 +29,8 @@ class WebDisplay : public Display {
 
  private:
   void redrawAt(TimePoint t);
-  void show();
+  // Hands the picture to the page: all of it, or only the rows that changed.
+  void show(bool whole);
   void takeEvents(std::vector<Key>& keys);
   std::optional<TimePoint> nextWake(std::optional<TimePoint> deadline, TimePoint t) const;
 

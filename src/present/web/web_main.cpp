@@ -23,6 +23,15 @@ EM_ASYNC_JS(void, klovix_mount_class, (const char* path),
 // Tells the page that the program has ended, with a line for the user.
 EM_JS(void, klovix_ended, (const char* message), { klovixPage.ended(UTF8ToString(message)); });
 
+// The page address's time-scale value, as KLOVIX_TIME_SCALE gives it to the
+// desktop edition: every pause lasts that many times as long; 1 when absent.
+EM_JS(double, klovix_time_scale, (), {
+  const value = new URLSearchParams(location.search).get('time-scale');
+  if (value === null || value === '') return 1;
+  const scale = Number(value);
+  return Number.isFinite(scale) && scale >= 0 && scale <= 1e6 ? scale : 1;
+});
+
 namespace {
 // The path line of the file listings shows it.
 constexpr const char* kClassDirectory = "/klovix";
@@ -37,7 +46,7 @@ int main() {
   WebPrinterPort printerPort;
   try {
     Console console({display, clock, speaker, BeepVia::Speaker, printerPort, kClassDirectory});
-    Shell shell(console, menuCommands(), 1.0);
+    Shell shell(console, menuCommands(), klovix_time_scale());
     shell.run();
   } catch (const ProgramEnd& end) {
     klovix_ended("KLOVIX has ended. Reload the page to start it again.");

@@ -16,6 +16,7 @@
   const page = {
     events: [],
     waiter: null,
+    waits: 0, // how often the program has waited, for the tests
     audio: null,
     musicEnd: 0,
     sources: new Set(),
@@ -49,6 +50,7 @@
   page.nextEvent = () => page.events.shift() || null;
 
   page.waitEvent = (ms) => {
+    page.waits++;
     if (page.events.length) return Promise.resolve();
     return new Promise((resolve) => {
       let timer = null;
@@ -102,23 +104,28 @@
 
   // --- picture ----------------------------------------------------------
 
-  page.showPicture = (rgba, width, height, flash) => {
+  // Takes `rows` rows of the picture from `firstRow` on, as RGBA bytes.
+  page.showPicture = (rgba, width, firstRow, rows, flash) => {
     const data = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
-                               width, height);
-    picture.getContext('2d').putImageData(data, 0, 0);
+                               width, rows);
+    picture.getContext('2d').putImageData(data, 0, firstRow);
+    const whole = flash !== page.flash || !pictureShown;
     page.flash = flash;
     pictureShown = true;
-    paint();
+    if (whole || flash) paint();
+    else paint(firstRow, rows);
   };
 
   // The picture, scaled sharply by whole multiples to just above the size it
   // is shown at; the browser smooths the small rest, so glyphs stay crisp
   // and every row keeps its height.
-  function paint() {
+  function paint(firstRow = 0, rows = PICTURE_H) {
     if (!pictureShown) return;
     const ctx = canvas.getContext('2d');
     ctx.imageSmoothingEnabled = false;
-    ctx.drawImage(picture, 0, 0, canvas.width, canvas.height);
+    const scale = canvas.height / PICTURE_H;
+    ctx.drawImage(picture, 0, firstRow, PICTURE_W, rows, 0, firstRow * scale, canvas.width,
+                  rows * scale);
     if (page.flash) {
       ctx.fillStyle = 'rgba(255, 255, 255, 0.31)';
       ctx.fillRect(0, 0, canvas.width, canvas.height);
@@ -143,6 +150,23 @@
     }
     paint();
   }
+
+  // The characters on the text screen, row by row (code page 437 read as
+  // Latin-1, which is what the tests compare).
+  page.screenRows = () => {
+    const cells = page.textCells;
+    if (!cells) return [];
+    const heap = Module.HEAPU8;
+    const rows = [];
+    for (let row = 0; row < 25; row++) {
+      let text = '';
+      for (let col = 0; col < cells.widthCols; col++) {
+        text += String.fromCharCode(heap[cells.first + row * cells.rowStride + col * cells.colStride]);
+      }
+      rows.push(text);
+    }
+    return rows;
+  };
 
   // The 640x400 picture as RGBA bytes, for the tests.
   page.pictureBytes = () =>
@@ -226,7 +250,8 @@
       '@page { margin: 15mm; } body { margin: 0; }' +
       'pre { font-family: "DejaVu Sans Mono", "Liberation Mono", "Courier New", monospace;' +
       ' font-size: 10pt; line-height: 1.2; white-space: pre; width: 80ch; margin: 0; }' +
-      `</style></head><body><pre>${escapeHtml(text)}</pre></body></html>`;
+      // The parser drops a line break right after <pre>, so one more goes there.
+      `</style></head><body><pre>\n${escapeHtml(text)}</pre></body></html>`;
     frame.onload = () => {
       page.printCount++;
       try {
