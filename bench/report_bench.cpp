@@ -3,10 +3,10 @@
 #include <string>
 
 #include "bench_support.hpp"
+#include "classfiles/report_file.hpp"
+#include "commands/reports/report_commands.hpp"
 #include "console/failure.hpp"
 #include "console/file_store.hpp"
-#include "reports/report_commands.hpp"
-#include "reports/report_file.hpp"
 
 namespace klovix {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "bench_support.hpp"
+#include "commands/wordlists/word_list_commands.hpp"
 #include "console/failure.hpp"
 #include "console/file_store.hpp"
-#include "wordlists/word_list_commands.hpp"
 
 namespace klovix {
 namespace {

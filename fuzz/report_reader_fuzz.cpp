@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "classfiles/report_file.hpp"
 #include "console/failure.hpp"
 #include "console/file_store.hpp"
 #include "console/record_form.hpp"
 #include "fuzz_support.hpp"
-#include "reports/report_file.hpp"
 
 namespace {
 

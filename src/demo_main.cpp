@@ -16,7 +16,7 @@
 #include "present/terminal/system_clock.hpp"
 #include "present/terminal/terminal_display.hpp"
 #include "present/window/window_display.hpp"
-#include "spelltest/closing_tune.hpp"
+#include "commands/spelltest/closing_tune.hpp"
 
 namespace {
 

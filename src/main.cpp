@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_list.hpp"
+#include "commands/command_list.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "present/printer/printer_setting.hpp"

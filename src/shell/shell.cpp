@@ -9,7 +9,7 @@
 
 namespace klovix {
 
-Shell::Shell(Console& console, const CommandTable& commands, double timeScale)
+Shell::Shell(Console& console, CommandTable commands, double timeScale)
     : console_(console), commands_(commands), timeScale_(timeScale) {}
 
 void Shell::run() {

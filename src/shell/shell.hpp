@@ -33,7 +33,7 @@ struct TrapFailure {
 class Shell {
  public:
   // `timeScale` multiplies every pause (0 makes them instant).
-  Shell(Console& console, const CommandTable& commands, double timeScale);
+  Shell(Console& console, CommandTable commands, double timeScale);
 
   // Shows the title screen and runs the main menu until the program ends by
   // throwing ProgramEnd (or TrapFailure).
@@ -73,7 +73,7 @@ class Shell {
   void speedMenu();
 
   Console& console_;
-  const CommandTable& commands_;
+  CommandTable commands_;
   double timeScale_;
   SpeedSetting speed_;
   // A speed chosen in this run that could not be written to the speed file;

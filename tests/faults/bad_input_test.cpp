@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "command_list.hpp"
+#include "commands/command_list.hpp"
 #include "support/scenario.hpp"
 
 namespace klovix {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "command_list.hpp"
+#include "commands/command_list.hpp"
 #include "support/scenario.hpp"
 
 namespace klovix {

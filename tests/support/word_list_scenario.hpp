@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_list.hpp"
+#include "commands/command_list.hpp"
 #include "support/scenario.hpp"
 
 namespace klovix::testing {

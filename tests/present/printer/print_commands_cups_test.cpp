@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "command_list.hpp"
+#include "commands/command_list.hpp"
 #include "console/console.hpp"
 #include "present/headless/headless_display.hpp"
 #include "present/headless/headless_speaker.hpp"

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Fails when a folder of src/ includes a project header from a folder it may
+# not depend on: the layers point one way (commands -> shell -> class files
+# and console), and the command families are peers that never include each
+# other.
+set -euo pipefail
+src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src"
+
+# The folders each folder may include from, besides itself.
+allowed() {
+  case "$1" in
+    console) echo "" ;;
+    classfiles) echo "console" ;;
+    shell) echo "console" ;;
+    commands/common) echo "console classfiles shell" ;;
+    commands/*) echo "console classfiles shell commands/common" ;;
+    commands) echo "console classfiles shell commands/common commands/wordlists commands/reports commands/spelltest" ;;
+    present/*) echo "console" ;;
+    *) echo "*" ;;  # the program's own wiring (main.cpp) and tools
+  esac
+}
+
+status=0
+while IFS= read -r file; do
+  rel=${file#"$src"/}
+  folder=$(dirname "$rel")
+  [ "$folder" = . ] && continue
+  permitted=$(allowed "$folder")
+  [ "$permitted" = "*" ] && continue
+  while IFS= read -r header; do
+    target=$(dirname "$header")
+    [ "$target" = "$folder" ] && continue
+    ok=no
+    for p in $permitted; do [ "$target" = "$p" ] && ok=yes; done
+    if [ $ok = no ]; then
+      echo "check-includes: $rel includes \"$header\", but $folder/ may not depend on $target/" >&2
+      status=1
+    fi
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+done < <(find "$src" -name '*.cpp' -o -name '*.hpp' | sort)
+[ $status -eq 0 ] && echo "check-includes: every folder includes only what it may"
+exit $status

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace klovix {
+
+// The two kinds of file a class keeps besides the speed file.
+enum class FileKind { WordList, Report };
+
+// The longest base name a student's report may have.
+inline constexpr std::size_t kMaxReportBaseLength = 8;
+
+// ".FIL" or ".RPT".
+std::string_view extensionOf(FileKind kind);
+
+// "*.FIL" or "*.RPT": the listing pattern of the kind.
+std::string_view patternOf(FileKind kind);
+
+// The base name as given plus the kind's extension.
+std::string classFileName(FileKind kind, std::string_view baseName);
+
+}  // namespace klovix

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+
+#include "commands/spelltest/test_state.hpp"
+
+namespace klovix {
+
+class Shell;
+
+// The student's name, the report check and the word-list choice; the report
+// is left open for appending. Nothing when the student leaves on the way.
+std::optional<TestState> setUpTest(Shell& shell);
+
+// The start screen on the graphics screen, then a key.
+void startScreen(Shell& shell);
+
+// Turns until every word is spelled right twice in a row.
+void runDrill(Shell& shell, TestState& state);
+
+// The figures and "VERY GOOD" after a correct answer.
+void rewardAnimation(Shell& shell);
+
+// The results screen; returns the score and sets the grade.
+struct TestResult {
+  float score = 0;
+  std::string grade;
+};
+TestResult showResults(Shell& shell, const TestState& state);
+
+// The grade of a whole-number score.
+std::string_view gradeFor(float score);
+
+// The closing tune for an A+, the report record, and the final key.
+void finishTest(Shell& shell, const TestState& state, const TestResult& result);
+
+// Columns of the word and of its answer line for a word of `length`
+// characters, halves rounded to the even neighbour.
+int wordColumn(std::size_t length);
+int answerColumn(std::size_t length);
+
+}  // namespace klovix

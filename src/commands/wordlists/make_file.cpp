@@ -1,0 +1,110 @@
+#include <string>
+
+#include "classfiles/word_list_file.hpp"
+#include "commands/common/file_name_prompt.hpp"
+#include "commands/common/warning_screen.hpp"
+#include "commands/wordlists/word_list_commands.hpp"
+#include "console/console.hpp"
+#include "console/line_input.hpp"
+#include "shell/shell.hpp"
+
+namespace klovix {
+namespace {
+
+// True when the name is taken; a new name goes on through the trap table.
+bool nameIsTaken(Shell& shell, const std::string& fileName) {
+  FileStore& files = shell.console().files();
+  shell.armTrap(TrapId::MakeFileFile);
+  try {
+    files.openInput(1, fileName);
+  } catch (const Failure& failure) {
+    if (!shell.goesOnLater(failure)) throw;
+    return false;
+  }
+  files.close(1);
+  return true;
+}
+
+// Asks until the count is 0 or more.
+float askCount(Console& console, const std::string& fileName) {
+  for (;;) {
+    console.clearScreen();
+    console.setColour(1);
+    console.placeCursor(12, 2);
+    console.print("How many Words do you want in File ( ", Separator::None);
+    console.setColour(2);
+    console.print(fileName, Separator::None);
+    console.setColour(1);
+    console.print(" ) ? ", Separator::None);
+    console.setColour(2);
+    const float count = readNumber(console, QuestionMark::No);
+    if (count >= 0) return count;
+    console.beep();
+  }
+}
+
+std::string askWord(Console& console, float wordNumber) {
+  console.clearScreen();
+  console.setColour(1);
+  console.placeCursor(10, 29);
+  console.print("START                             STOP");
+  console.placeCursor(11, 31);
+  console.print("|                                |");
+  console.print("  Please Enter Word ( ", Separator::None);
+  console.setColour(2);
+  console.print("#", Separator::None);
+  console.printNumber(wordNumber);
+  console.setColour(1);
+  console.print(") ? ", Separator::None);
+  console.setColour(2);
+  return readText(console, QuestionMark::No);
+}
+
+void tooLongScreen(Console& console) {
+  console.beep();
+  console.clearScreen();
+  console.placeCursor(12, 27);
+  console.print("Must use 1 to 34 letters ONLY");
+  console.endLine();
+  console.columnStep(32);
+  console.print("Hit Key to Continue");
+  console.waitKey();
+}
+
+}  // namespace
+
+void makeFile(Shell& shell) {
+  shell.discardState();
+  Console& console = shell.console();
+  const std::optional<ChosenFile> chosen = fileNamePrompt(shell, prompts::kMakeFile);
+  if (!chosen) return;
+  if (nameIsTaken(shell, chosen->fileName)) {
+    warningScreen(console, kTakenWordList, chosen->fileName);
+    return;
+  }
+
+  FileStore& files = console.files();
+  files.openOutput(1, chosen->fileName);
+  const float count = askCount(console, chosen->fileName);
+  if (count == 0) {
+    files.close(1);
+    files.deleteFile(chosen->fileName);
+    return;
+  }
+  float wordNumber = 1;
+  while (wordNumber <= count) {
+    const std::string answer = askWord(console, wordNumber);
+    switch (wordProblem(answer)) {
+      case WordProblem::None:
+        writeWord(files, 1, answer);
+        wordNumber += 1;
+        break;
+      case WordProblem::TooLong: tooLongScreen(console); break;
+      case WordProblem::Empty:
+      case WordProblem::HoldsQuote: console.beep(); break;
+    }
+  }
+  files.close(1);
+}
+
+}  // namespace klovix
