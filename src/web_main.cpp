@@ -1,11 +1,11 @@
-// The web edition's entry point: the class's files in the browser's storage,
-// the page's canvas, keyboard, audio and print dialog as the console's
-// devices, and the same shell and commands as the desktop edition.
+// The web edition's entry point (klovix.js): the class's files in the
+// browser's storage, the page's canvas, keyboard, audio and print dialog as
+// the console's devices, and the same shell and commands as the desktop.
 #include <emscripten.h>
 
 #include <string>
 
-#include "command_list.hpp"
+#include "commands/command_list.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "present/terminal/system_clock.hpp"
