@@ -66,7 +66,8 @@ class TmuxDriver {
     return spawnSync('tmux', ['-V']).status === 0;
   }
   tmux(args) {
-    return execFileSync('tmux', ['-S', this.socket, ...args], { encoding: 'latin1' });
+    return execFileSync('tmux', ['-S', this.socket, ...args],
+                        { encoding: 'latin1', stdio: ['ignore', 'pipe', 'pipe'] });
   }
   // The rows as they read at 80 columns and, for the 40-column screen that
   // the terminal shows in every other column, squeezed to 40.

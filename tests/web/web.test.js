@@ -320,6 +320,28 @@ describe('a class session', () => {
     assert.deepEqual(web, native);
   });
 
+  // The console's failures are exceptions thrown after the program has
+  // been suspended and resumed in its waits; the shell's traps catch them.
+  test('failures reach their traps across the waits', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    if (!shown) return t.skip('the session did not run');
+    await d.press('6');
+    await d.waitFor('Please Enter Your ( NAME ) ? ');
+    await steps.line(d, 'nobody');
+    await d.waitFor('Please go to Report Log first');
+    await d.press('x');
+    await d.waitFor(steps.MENU);
+    await d.press('2');
+    await d.waitFor('Enter NAME of File you want to ( LIST ) ? ');
+    await steps.line(d, 'nosuch');
+    await d.waitFor('Bad  File  Name');
+    await d.press('x');
+    await d.waitFor('Enter NAME of File you want to ( LIST ) ? ');
+    await d.press('Enter');
+    await d.waitFor(steps.MENU);
+    assert.deepEqual(page.problems, []);
+  });
+
   test('an imported class replaces files of the same name and keeps the rest', async (t) => {
     if (noBrowser) return t.skip(noBrowser);
     if (!shown) return t.skip('the session did not run');
@@ -335,6 +357,31 @@ describe('a class session', () => {
     assert.deepEqual(Object.keys(files).sort(), ['ANN.RPT', 'CAT.FIL', 'DOG.FIL', 'KLOVIX10.MHZ']);
     assert.equal(files['CAT.FIL'], '"KITTEN"\r\n');
     assert.equal(files['DOG.FIL'], '"DOG"\r\n');
+  });
+});
+
+// --- offline ------------------------------------------------------------
+
+describe('an installed page', () => {
+  test('starts with no network after its first visit', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    const d = new WebDriver(page);
+    try {
+      await d.waitFor('Ver. - 1.0');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const manifest = await page.evaluate(async () =>
+        (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+      assert.equal(manifest.name, 'KLOVIX');
+      await page.setOfflineMode(true);
+      await page.reload();
+      await d.waitFor('Ver. - 1.0');
+      await d.press('x');
+      await d.waitFor('Enter Speed of Computer');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
   });
 });
 
