@@ -25,3 +25,11 @@ echo "| ListFile of it, name entered to first page | $(bench_ms word_list_bench 
 echo "| reading a 100,000-record report | $(bench_ms report_bench readAllRecords) | under 50 ms |"
 echo "| ListReport of it, name entered to first page | $(bench_ms report_bench listReportFirstPage) | under 20 ms |"
 python3 "$here/bench/session_timing.py" "$build" 4 10 | tail -n +3
+
+# The web edition, where emscripten and Chromium are installed.
+if command -v emcmake >/dev/null && command -v chromium >/dev/null; then
+  "$here/scripts/build-web.sh" "$here/build-web" >/dev/null 2>&1
+  [ -d "$here/tests/web/node_modules" ] ||
+    (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  node "$here/bench/web_startup.js" "$here/build-web"
+fi

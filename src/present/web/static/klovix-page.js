@@ -109,6 +109,9 @@
     const data = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
                                width, rows);
     picture.getContext('2d').putImageData(data, 0, firstRow);
+    // Milliseconds from the start of the page's loading to its first
+    // picture, for the benchmarks.
+    if (page.firstPictureMs === undefined) page.firstPictureMs = performance.now();
     const whole = flash !== page.flash || !pictureShown;
     page.flash = flash;
     pictureShown = true;
