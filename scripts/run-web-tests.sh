@@ -9,6 +9,11 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 native=${1:-$here/build}
 [ -d "$native" ] && native=$(cd "$native" && pwd)
 
+if ! command -v emcmake >/dev/null; then
+  echo "klovix: skipping the web edition's tests: emscripten is not installed" >&2
+  exit 0
+fi
+
 # The tests' node modules come from the npm registry, by the lockfile.
 if ! command -v npm >/dev/null; then
   echo "klovix: installing npm" >&2

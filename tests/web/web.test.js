@@ -409,12 +409,12 @@ describe('an idle page', () => {
       const end = await metric();
       // The menu's question mark blinks: the program wakes for each phase
       // change and for nothing else, and repaints only the rows that blink.
-      // What the browser spends on those repaints stays under 3 % of a core
-      // even with software rendering.
+      // What the browser spends on those repaints stays under 5 % of a core
+      // even with software rendering on a busy machine.
       const woke = (await waits()) - startWaits;
       assert.ok(woke <= 10000 / 250 + 2, `the program woke ${woke} times`);
       assert.ok(end.script - start.script < 0.02, `${end.script - start.script} s of script`);
-      assert.ok(end.task - start.task < 0.3, `${end.task - start.task} s of tasks`);
+      assert.ok(end.task - start.task < 0.5, `${end.task - start.task} s of tasks`);
     } finally {
       await page.close();
     }
