@@ -245,6 +245,8 @@ describe('a class session', () => {
     const log = await page.evaluate(() => window.klovixPage.audioLog.filter((e) => e.channel === 0));
     const expected = segmentsOf(closingTune());
     assert.equal(log.length, expected.length);
+    // The tune starts at once: the program's clock and the page's agree.
+    assert.ok(log[0].lead < 0.1, `the first note was scheduled ${log[0].lead} s ahead`);
     log.forEach((segment, i) => {
       assert.ok(Math.abs(segment.hz - expected[i].hz) < 1e-6, `segment ${i}: ${segment.hz} Hz`);
       assert.ok(Math.abs(segment.ms - expected[i].ms) < 1e-6, `segment ${i}: ${segment.ms} ms`);

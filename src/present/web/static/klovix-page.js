@@ -20,7 +20,8 @@
     audio: null,
     musicEnd: 0,
     sources: new Set(),
-    // What was played, for the tests: {hz, ms, at (audio clock), channel}.
+    // What was played, for the tests: {hz, ms, at (audio clock), lead (how
+    // far ahead of the audio clock it was scheduled), channel}.
     audioLog: [],
     printCount: 0,
     lastPrintout: null,
@@ -203,7 +204,7 @@
     const now = ctx.currentTime;
     let at = now + Math.max(0, (startsAtMs - performance.now()) / 1000);
     if (channel === 0 && follows && page.musicEnd > now) at = page.musicEnd;
-    if (page.audioLog.length < LOG_LIMIT) page.audioLog.push({ hz, ms, at, channel });
+    if (page.audioLog.length < LOG_LIMIT) page.audioLog.push({ hz, ms, at, lead: at - now, channel });
     if (channel === 0) page.musicEnd = at + samples.length / ctx.sampleRate;
     if (samples.length === 0 || hz <= 0) return;
     const buffer = ctx.createBuffer(1, samples.length, ctx.sampleRate);
