@@ -14,6 +14,8 @@
 #include "present/web/web_speaker.hpp"
 #include "shell/shell.hpp"
 
+// JavaScript inside: clang-format would split its === and !==.
+// clang-format off
 // Mounts the class directory, persisted in IndexedDB, at `path` and waits
 // until the files kept there have been loaded into it. The page saves it
 // back after every change.
@@ -31,6 +33,7 @@ EM_JS(double, klovix_time_scale, (), {
   const scale = Number(value);
   return Number.isFinite(scale) && scale >= 0 && scale <= 1e6 ? scale : 1;
 });
+// clang-format on
 
 namespace {
 // The path line of the file listings shows it.

@@ -14,6 +14,8 @@
 
 // The page's side lives in klovix-page.js as `klovixPage`.
 
+// JavaScript inside: clang-format would split its === and !==.
+// clang-format off
 // Takes the oldest waiting page event into `text`: returns -1 when there is
 // none; otherwise bit 0 set for a key press (text holds KeyboardEvent.key,
 // bit 1 Ctrl, bit 2 Alt) or bit 3 set for typed text (text holds it).
@@ -44,6 +46,7 @@ EM_JS(void, klovix_text_cells,
       (const void* first, int rowStride, int colStride, int widthCols, int graphics), {
         klovixPage.textCells = {first, rowStride, colStride, widthCols, graphics : graphics !== 0};
       });
+// clang-format on
 
 namespace klovix {
 
@@ -56,7 +59,6 @@ constexpr int kEventTextBytes = 64;
 }  // namespace
 
 WebDisplay::WebDisplay() : picture_(kPixels, 0), rgba_(kPixels * 4, 0) {}
-
 
 void WebDisplay::present(const Frame& frame) {
   frame_ = frame;

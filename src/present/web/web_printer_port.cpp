@@ -9,8 +9,7 @@
 // `text` is the printout as UTF-8 for the print page; `bytes` are the
 // printed bytes themselves, for the download.
 EM_JS(void, klovix_print, (const char* title, const char* text, const char* bytes, int count), {
-  klovixPage.printout(UTF8ToString(title), UTF8ToString(text),
-                      HEAPU8.slice(bytes, bytes + count));
+  klovixPage.printout(UTF8ToString(title), UTF8ToString(text), HEAPU8.slice(bytes, bytes + count));
 });
 
 namespace klovix {

@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+// JavaScript inside: clang-format would split its === and !==.
+// clang-format off
 // The audio context's sample rate; 0 while the page has none.
 EM_JS(int, klovix_audio_rate, (), { return klovixPage.audioRate(); });
 
@@ -18,6 +20,7 @@ EM_JS(void, klovix_audio_play,
       });
 
 EM_JS(void, klovix_audio_silence, (), { klovixPage.silenceAudio(); });
+// clang-format on
 
 namespace klovix {
 
