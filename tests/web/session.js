@@ -82,15 +82,17 @@ async function listReport(d, name) {
   return rows;
 }
 
-// The whole session: returns what its screens showed.
-async function classSession(d) {
+// The whole session: returns what its screens showed, and what
+// `atResults(d)`, when given, found at the results screen.
+async function classSession(d, atResults = null) {
   await firstStart(d);
   await makeFile(d, 'cat', ['CAT']);
   await reportLog(d, 'ann');
   const results = await takeTest(d, 'ann', 'cat', ['CAT']);
+  const found = atResults ? await atResults(d) : null;
   await continueToMenu(d);
   const listing = await listReport(d, 'ann');
-  return { results, listing };
+  return { results, listing, found };
 }
 
 module.exports = { MENU, line, firstStart, makeFile, reportLog, takeTest, continueToMenu,

@@ -229,7 +229,25 @@ describe('a class session', () => {
 
   test('make file, report log, an A+ test and list report, by keyboard', async (t) => {
     if (noBrowser) return t.skip(noBrowser);
-    shown = await steps.classSession(d);
+    // At the results screen the record has been appended: it must be in
+    // the browser's storage already, as it would be on the desktop's disk.
+    const storedReport = () => page.evaluate(async () => {
+      await window.klovixPage.whenSaved();
+      const db = await new Promise((resolve, reject) => {
+        const request = indexedDB.open('/klovix');
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      const entry = await new Promise((resolve, reject) => {
+        const get = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/klovix/ANN.RPT');
+        get.onsuccess = () => resolve(get.result);
+        get.onerror = () => reject(get.error);
+      });
+      db.close();
+      return entry ? Array.from(entry.contents) : null;
+    });
+    shown = await steps.classSession(d, storedReport);
+    assert.match(decode(shown.found || []), /^"\d\d-\d\d-\d{4}","A\+",100,1,2,2,0,"CAT\.FIL"\r\n$/);
     const results = shown.results.join('\n');
     assert.match(results, /Score {3}= 100 %/);
     assert.match(results, /Grade {3}= A\+/);
