@@ -79,12 +79,18 @@
     push({ type: 'key', key: e.key, ctrl: e.ctrlKey, alt: e.altKey });
   }
 
+  // One event per character, so that a pasted line or a composed word never
+  // outgrows what the program takes at once.
+  function typed(text) {
+    for (const ch of text) push({ type: 'text', data: ch });
+  }
+
   function onBeforeInput(e) {
     if (page.hasEnded) return;
     // On-screen keyboards send their Enter and Backspace only as input.
     if (e.inputType === 'insertText' && e.data) {
       e.preventDefault();
-      push({ type: 'text', data: e.data });
+      typed(e.data);
     } else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') {
       e.preventDefault();
       push({ type: 'key', key: 'Enter', ctrl: false, alt: false });
@@ -95,7 +101,7 @@
   }
 
   function onCompositionEnd(e) {
-    if (e.data && !page.hasEnded) push({ type: 'text', data: e.data });
+    if (e.data && !page.hasEnded) typed(e.data);
     input.value = '';
   }
 
