@@ -3,6 +3,7 @@
 // the console's devices, and the same shell and commands as the desktop.
 #include <emscripten.h>
 
+#include <cstdio>
 #include <string>
 
 #include "commands/command_list.hpp"
@@ -13,6 +14,7 @@
 #include "present/web/web_printer_port.hpp"
 #include "present/web/web_speaker.hpp"
 #include "shell/shell.hpp"
+#include "shell/time_scale_setting.hpp"
 
 // JavaScript inside: clang-format would split its === and !==.
 // clang-format off
@@ -25,17 +27,29 @@ EM_ASYNC_JS(void, klovix_mount_class, (const char* path),
 // Tells the page that the program has ended, with a line for the user.
 EM_JS(void, klovix_ended, (const char* message), { klovixPage.ended(UTF8ToString(message)); });
 
-// The page address's time-scale value, as KLOVIX_TIME_SCALE gives it to the
-// desktop edition: every pause lasts that many times as long; 1 when absent.
-EM_JS(double, klovix_time_scale, (), {
-  const value = new URLSearchParams(location.search).get('time-scale');
-  if (value === null || value === '') return 1;
-  const scale = Number(value);
-  return Number.isFinite(scale) && scale >= 0 && scale <= 1e6 ? scale : 1;
+// Writes the value of the page address's query parameter `name` to `out`
+// (at most `capacity` bytes with the terminating zero); returns 0, or -1 when
+// the address has no such parameter.
+EM_JS(int, klovix_query_value, (const char* name, char* out, int capacity), {
+  const value = new URLSearchParams(location.search).get(UTF8ToString(name));
+  if (value === null) return -1;
+  stringToUTF8(value, out, capacity);
+  return 0;
 });
 // clang-format on
 
 namespace {
+
+// ?time-scale=N in the page's address does what KLOVIX_TIME_SCALE does for
+// the desktop edition.
+double timeScale() {
+  char value[64];
+  const bool given = klovix_query_value("time-scale", value, sizeof value) == 0;
+  const klovix::TimeScaleSetting setting = klovix::parseTimeScale(given ? value : nullptr);
+  if (!setting.problem.empty()) std::fprintf(stderr, "klovix: %s\n", setting.problem.c_str());
+  return setting.scale;
+}
+
 // The path line of the file listings shows it.
 constexpr const char* kClassDirectory = "/klovix";
 }  // namespace
@@ -49,7 +63,7 @@ int main() {
   WebPrinterPort printerPort;
   try {
     Console console({display, clock, speaker, BeepVia::Speaker, printerPort, kClassDirectory});
-    Shell shell(console, menuCommands(), klovix_time_scale());
+    Shell shell(console, menuCommands(), timeScale());
     shell.run();
   } catch (const ProgramEnd& end) {
     klovix_ended("KLOVIX has ended. Reload the page to start it again.");

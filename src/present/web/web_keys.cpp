@@ -42,6 +42,10 @@ std::optional<std::uint8_t> functionKeyScan(std::string_view key) {
 }  // namespace
 
 std::optional<Key> translateWebKey(std::string_view key, WebModifiers mods) {
+  // As in the window: Alt with a key is a key of no use, and so is Ctrl+Z,
+  // the terminal's suspend key.
+  if (mods.alt && !mods.ctrl) return std::nullopt;
+  if (mods.ctrl && (key == "z" || key == "Z")) return std::nullopt;
   if (key == "Enter") return Key::character(keych::kEnter);
   if (key == "Escape") return Key::character(keych::kEscape);
   if (key == "Backspace") return Key::character(keych::kBackspace);

@@ -14,8 +14,9 @@ struct WebModifiers {
 };
 
 // Translates a browser key press, named by its KeyboardEvent.key value, into
-// the key the window gives for it: Enter, Escape, Backspace, Tab, Ctrl+letter,
-// and the keys without a character. The keys that type a character are left
+// the key the window gives for it: Enter, Escape, Backspace, Tab, Ctrl+letter
+// but Ctrl+Z, and the keys without a character; Alt with any key gives
+// nothing. The keys that type a character are left
 // to the page's text input, which knows the keyboard layout, dead keys and
 // on-screen keyboards; they and every other key give nothing here.
 std::optional<Key> translateWebKey(std::string_view key, WebModifiers mods);

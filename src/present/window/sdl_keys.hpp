@@ -23,4 +23,9 @@ struct KeyPress {
 // (F11, Alt+Enter).
 KeyPress translateKeyPress(SDL_Keycode sym, Uint16 mod);
 
+// Whether the text input that a key press with modifiers `mod` brings is
+// typed: not with Alt (Alt+letter is no key), but with Ctrl and Alt together,
+// which some layouts type their third-level characters with.
+bool keyPressTypesText(Uint16 mod);
+
 }  // namespace klovix

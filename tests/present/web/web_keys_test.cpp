@@ -16,6 +16,7 @@ struct KeyCase {
 
 constexpr WebModifiers kNone{};
 constexpr WebModifiers kCtrl{true, false};
+constexpr WebModifiers kAlt{false, true};
 constexpr WebModifiers kCtrlAlt{true, true};
 
 TEST(TranslateWebKey, GivesTheWindowsKeysForTheBrowsersNames) {
@@ -25,7 +26,12 @@ TEST(TranslateWebKey, GivesTheWindowsKeysForTheBrowsersNames) {
       {"Backspace", kCtrl, Key::character(keych::kBackspace)},
       {"Tab", kNone, Key::character(keych::kTab)},
       {"c", kCtrl, Key::character(keych::kCtrlC)},
-      {"Z", kCtrl, Key::character(26)},  // Ctrl+Shift+Z is still Ctrl+Z
+      {"Y", kCtrl, Key::character(25)},  // Ctrl+Shift+Y is still Ctrl+Y
+      // As in the window: Ctrl+Z and Alt with a key are keys of no use.
+      {"z", kCtrl, std::nullopt},
+      {"Z", kCtrl, std::nullopt},
+      {"ArrowUp", kAlt, std::nullopt},
+      {"Escape", kAlt, std::nullopt},
       {"ArrowUp", kNone, Key::extended(scan::kUp)},
       {"ArrowLeft", kCtrl, Key::extended(scan::kCtrlLeft)},
       {"Home", kCtrl, Key::extended(scan::kCtrlHome)},
