@@ -25,8 +25,8 @@ void toChars(T value, std::chars_format fmt, int precision, const char* expected
   char buf[64];
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, fmt, precision);
   const std::string got(buf, ec == std::errc{} ? end : buf);
-  expect(got == expected, "to_chars(" + std::to_string(value) + ") gave \"" + got +
-                              "\", not \"" + expected + "\"");
+  expect(got == expected,
+         "to_chars(" + std::to_string(value) + ") gave \"" + got + "\", not \"" + expected + "\"");
 }
 
 void fromChars(const char* text, std::errc ec, int used, double expected) {
