@@ -47,12 +47,12 @@ async function titleMs(page) {
     await browser.close();
     await server.close();
   }
-  console.log(`| web: first visit to the title screen (median of ${visits}, local server) | ` +
-              `${median(first).toFixed(0)} ms | under 1 s |`);
-  console.log(`| web: repeat visit offline to the title screen (median of ${visits}) | ` +
-              `${median(offline).toFixed(0)} ms | under 300 ms |`);
-  console.log(`| web: klovix.wasm + klovix.js, gzip -9 | ${(compressed / 1e6).toFixed(2)} MB | ` +
-              'under 1.5 MB |');
+  console.log(`| web: first visit to the title screen (median of ${visits}, local server) | < 1 s | | ` +
+              `${median(first).toFixed(0)} ms |`);
+  console.log(`| web: repeat visit offline to the title screen (median of ${visits}) | < 300 ms | | ` +
+              `${median(offline).toFixed(0)} ms |`);
+  console.log('| web: klovix.wasm + klovix.js, gzip -9 | < 1.5 MB | | ' +
+              `${(compressed / 1e6).toFixed(2)} MB |`);
 })().catch((err) => {
   console.error(err);
   process.exit(1);
