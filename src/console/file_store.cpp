@@ -82,6 +82,14 @@ void FileStore::openOutput(int number, std::string_view name) {
   slot.output = std::make_unique<OutputFile>(pathOf(name), WriteMode::Output);
 }
 
+bool FileStore::openNew(int number, std::string_view name) {
+  Slot& slot = freeSlotFor(number);
+  FileDescriptor created = createNewFile(pathOf(name));
+  if (created.get() < 0) return false;
+  slot.output = std::make_unique<OutputFile>(std::move(created));
+  return true;
+}
+
 void FileStore::openAppend(int number, std::string_view name) {
   Slot& slot = freeSlotFor(number);
   slot.output = std::make_unique<OutputFile>(pathOf(name), WriteMode::Append);
@@ -137,18 +145,10 @@ void FileStore::deleteFile(std::string_view name) {
 }
 
 bool FileStore::createExclusive(std::string_view name) {
-  const std::string path = pathOf(name);
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == EEXIST) return false;
-    failWithErrno(errno);
-  }
-  FileDescriptor file(fd);
-  if (::fsync(fd) != 0 && errno != EINVAL) failWithErrno(errno);
-  if (const int err = file.close()) failWithErrno(err);
+  FileDescriptor created = createNewFile(pathOf(name));
+  if (created.get() < 0) return false;
+  if (::fsync(created.get()) != 0 && errno != EINVAL) failWithErrno(errno);
+  if (const int err = created.close()) failWithErrno(err);
   return true;
 }
 
