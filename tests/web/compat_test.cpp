@@ -2,6 +2,9 @@
 // library lacks (src/present/web/compat/std_compat.hpp), against what the
 // standard library of the desktop build gives. Built by the web build and
 // run under node by compat.test.js.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -75,6 +78,16 @@ int main() {
   float f = 0;
   const char* half = "0.5";
   expect(std::from_chars(half, half + 3, f).ec == ok && f == 0.5f, "from_chars of a float");
+
+  // The whole-file lock the report's append takes.
+  const int fd = ::open("/tmp/lock-test", O_RDWR | O_CREAT, 0666);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  expect(fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0, "a whole-file lock");
+  lock.l_type = F_UNLCK;
+  expect(::fcntl(fd, F_OFD_SETLK, &lock) == 0, "unlocking it");
+  ::close(fd);
 
   std::printf("%s\n", failures == 0 ? "ok" : "failed");
   return failures == 0 ? 0 : 1;

@@ -113,3 +113,17 @@ inline from_chars_result from_chars(const char* first, const char* last, float& 
 
 }  // namespace std
 #endif
+
+// Emscripten's fcntl knows the classic record locks but not the
+// open-file-description ones, and fails them with EINVAL. In a page the
+// program is the only one at its files, so the classic ones, which
+// emscripten grants at once, stand in.
+#include <fcntl.h>
+#if defined(__EMSCRIPTEN__) && defined(F_OFD_SETLK)
+#undef F_OFD_GETLK
+#undef F_OFD_SETLK
+#undef F_OFD_SETLKW
+#define F_OFD_GETLK F_GETLK
+#define F_OFD_SETLK F_SETLK
+#define F_OFD_SETLKW F_SETLKW
+#endif
