@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -33,6 +36,56 @@ class InputFile {
   FileDescriptor fd_;
   InputBuffer buffer_;
 };
+
+namespace {
+
+// Creates `path` new, with O_EXCL; the descriptor, or -1 with errno set.
+int createNew(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A new empty file of the directory whose name the store never uses (the dot
+// in front leaves its base empty), so it is never listed or opened by name.
+std::string createTemporary(const std::string& directory) {
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
+                       static_cast<std::uint64_t>(now.tv_nsec);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    std::string path = directory + "/.KLOVIX-";
+    for (std::uint64_t bits = seed >> 16, i = 0; i < 8; ++i, bits /= 36) path += kDigits[bits % 36];
+    const int fd = createNew(path);
+    if (fd >= 0) {
+      FileDescriptor file(fd);
+      if (const int err = file.close()) failWithErrno(err);
+      return path;
+    }
+    if (errno != EEXIST) failWithErrno(errno);
+  }
+  failWithErrno(EEXIST);
+}
+
+// Renames without taking the place of an existing file: false when one is
+// there. A file system without RENAME_NOREPLACE gets a hard link instead.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) failWithErrno(errno);
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    failWithErrno(errno);
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+
+}  // namespace
 
 FileStore::FileStore(std::string directory) : directory_(std::move(directory)) {}
 
@@ -87,9 +140,54 @@ void FileStore::openAppend(int number, std::string_view name) {
   slot.output = std::make_unique<OutputFile>(pathOf(name), WriteMode::Append);
 }
 
+void FileStore::openReplacement(int number, std::string_view name) {
+  Slot& slot = freeSlotFor(number);
+  std::string replaced = pathOf(name);
+  std::string temporary = createTemporary(directory_);
+  try {
+    slot.output = std::make_unique<OutputFile>(temporary, WriteMode::Replacement);
+  } catch (const Failure&) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  slot.temporaryPath = std::move(temporary);
+  slot.replacedPath = std::move(replaced);
+}
+
+bool FileStore::commitReplacement(int number, Overwrite overwrite) {
+  Slot& slot = slotFor(number);
+  if (!slot.output || slot.temporaryPath.empty()) throw Failure{ErrorCode::BadFileNameOrNumber};
+  const std::string temporary = std::exchange(slot.temporaryPath, {});
+  const std::string replaced = std::exchange(slot.replacedPath, {});
+  bool renamed = false;
+  try {
+    slot.output->close();
+    slot.output.reset();
+    if (overwrite == Overwrite::Yes) {
+      if (::rename(temporary.c_str(), replaced.c_str()) != 0) failWithErrno(errno);
+      renamed = true;
+    } else {
+      renamed = renameNoReplace(temporary, replaced);
+    }
+  } catch (const Failure&) {
+    slot.output.reset();
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  if (!renamed) ::unlink(temporary.c_str());
+  return renamed;
+}
+
 void FileStore::close(int number) {
   Slot& slot = slotFor(number);
   slot.input.reset();
+  // A replacement closed without its commit is thrown away.
+  if (const std::string temporary = std::exchange(slot.temporaryPath, {}); !temporary.empty()) {
+    slot.replacedPath.clear();
+    slot.output.reset();
+    ::unlink(temporary.c_str());
+    return;
+  }
   // The number is free again even when writing out the rest fails.
   if (auto output = std::move(slot.output)) output->close();
 }
@@ -138,10 +236,7 @@ void FileStore::deleteFile(std::string_view name) {
 
 bool FileStore::createExclusive(std::string_view name) {
   const std::string path = pathOf(name);
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = createNew(path);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     failWithErrno(errno);

@@ -34,10 +34,10 @@ OutputFile::OutputFile(const std::string& path, WriteMode mode)
     // Append mode reads the file's tail, and O_APPEND puts every write at the
     // end even if the file is touched by something else meanwhile.
     : fd_(openRegularFile(
-          path, mode == WriteMode::Output ? O_WRONLY | O_CREAT : O_RDWR | O_CREAT | O_APPEND)),
+          path, mode == WriteMode::Append ? O_RDWR | O_CREAT | O_APPEND : O_WRONLY | O_CREAT)),
       mode_(mode) {
   // Emptying only after openRegularFile has seen a regular file.
-  if (mode_ == WriteMode::Output) truncateTo(fd_.get(), 0);
+  if (mode_ != WriteMode::Append) truncateTo(fd_.get(), 0);
 }
 
 void OutputFile::writeRecord(std::string_view record) {
@@ -89,7 +89,7 @@ void OutputFile::close() {
     throw;
   }
   // EINVAL: the file system has nothing to synchronise, which is no failure.
-  if (mode_ == WriteMode::Append && ::fsync(fd_.get()) != 0 && errno != EINVAL) err = errno;
+  if (mode_ != WriteMode::Output && ::fsync(fd_.get()) != 0 && errno != EINVAL) err = errno;
   const int closeErr = fd_.close();
   if (err == 0) err = closeErr;
   if (err != 0) failWithErrno(err);

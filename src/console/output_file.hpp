@@ -7,8 +7,10 @@
 
 namespace klovix {
 
-// How an output file was opened: emptied for a new content, or grown at its end.
-enum class WriteMode { Output, Append };
+// How an output file was opened: emptied for a new content, or grown at its
+// end. A replacement is written like output and made durable at close, as it
+// is about to be renamed over a file.
+enum class WriteMode { Output, Append, Replacement };
 
 // A file open for writing. Output mode gathers records and writes them in
 // blocks. Append mode writes every record with its own write and keeps the

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -245,6 +247,65 @@ TEST_F(FileStoreTest, CreateExclusiveNeverEmptiesAnExistingFile) {
   EXPECT_TRUE(dir_.exists("LEE.RPT"));
   EXPECT_EQ(dir_.read("LEE.RPT"), "");
   EXPECT_EQ(failureOf([&] { store_.createExclusive("TOOLONGNAME.RPT"); }), ErrorCode::BadFileName);
+}
+
+// The names in the directory, hidden ones included.
+std::vector<std::string> entriesOf(const TempDirectory& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(FileStoreTest, ReplacementAppearsWholeUnderItsNameOnlyAtCommit) {
+  const std::string old = "\"OLD\"\r\n";
+  dir_.write("WEEK1.FIL", old);
+
+  store_.openReplacement(1, "week1.fil");
+  store_.writeRecord(1, {"CAT"s});
+  EXPECT_EQ(dir_.read("WEEK1.FIL"), old);
+  EXPECT_FALSE(store_.commitReplacement(1, Overwrite::No));
+  EXPECT_EQ(dir_.read("WEEK1.FIL"), old);
+
+  store_.openReplacement(1, "week1.fil");
+  store_.writeRecord(1, {"CAT"s});
+  EXPECT_TRUE(store_.commitReplacement(1, Overwrite::Yes));
+  EXPECT_EQ(dir_.read("WEEK1.FIL"), "\"CAT\"\r\n");
+
+  store_.openReplacement(2, "WEEK2.FIL");
+  store_.writeRecord(2, {"ICE CREAM"s});
+  EXPECT_TRUE(store_.commitReplacement(2, Overwrite::No));
+  EXPECT_EQ(dir_.read("WEEK2.FIL"), "\"ICE CREAM\"\r\n");
+
+  // Closed without a commit: nothing changes.
+  store_.openReplacement(1, "WEEK2.FIL");
+  store_.writeRecord(1, {"DOG"s});
+  store_.close(1);
+  EXPECT_EQ(dir_.read("WEEK2.FIL"), "\"ICE CREAM\"\r\n");
+  EXPECT_EQ(entriesOf(dir_), (std::vector<std::string>{"WEEK1.FIL", "WEEK2.FIL"}));
+  EXPECT_EQ(failureOf([&] { store_.commitReplacement(1, Overwrite::Yes); }),
+            ErrorCode::BadFileNameOrNumber);
+  EXPECT_EQ(failureOf([&] { store_.openReplacement(1, "WEEK1.FIL.X"); }), ErrorCode::BadFileName);
+  EXPECT_EQ(entriesOf(dir_), (std::vector<std::string>{"WEEK1.FIL", "WEEK2.FIL"}));
+}
+
+TEST_F(FileStoreTest, ReplacementThatDoesNotFitLeavesTheOldFileAndNoTemporary) {
+  const std::string old = "\"OLD\"\r\n";
+  dir_.write("WEEK1.FIL", old);
+  store_.openReplacement(1, "WEEK1.FIL");
+  std::optional<ErrorCode> code;
+  {
+    FileSizeLimit limit(1000);
+    for (int i = 0; i < 100000 && !code; ++i) {
+      code = failureOf([&] { store_.writeRecord(1, {"WORD"s}); });
+    }
+    if (!code) code = failureOf([&] { store_.commitReplacement(1, Overwrite::Yes); });
+  }
+  EXPECT_EQ(code, ErrorCode::DiskFull);
+  store_.closeAll();
+  EXPECT_EQ(dir_.read("WEEK1.FIL"), old);
+  EXPECT_EQ(entriesOf(dir_), std::vector<std::string>{"WEEK1.FIL"});
 }
 
 // Permission tests mean nothing where permissions are not enforced (root).
