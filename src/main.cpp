@@ -1,11 +1,14 @@
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/command_list.hpp"
+#include "commands/teacher/desktop_open.hpp"
+#include "commands/teacher/teacher_command.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "present/printer/printer_setting.hpp"
@@ -48,10 +51,30 @@ std::unique_ptr<Display> openDisplay(const StartChoice& choice, std::string& pro
   return TerminalDisplay::open(problem);
 }
 
+// The teacher's commands work on the class directory without the full screen.
+int runTeacher(const std::vector<std::string_view>& args) {
+  TeacherContext context{
+      .directory = ".",
+      .out = std::cout,
+      .err = std::cerr,
+      .style = outputStyleFor(1),
+      .makePrinter =
+          [] {
+            const PrinterSetting setting = parsePrinterSetting(std::getenv("KLOVIX_PRINTER"));
+            if (const auto problem = printerSettingProblem(setting))
+              std::cerr << "klovix: " << *problem << "\n";
+            return makePrinterPort(setting);
+          },
+      .openOnDesktop = openWithDesktop,
+  };
+  return runTeacherCommand(args, context);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (!args.empty() && isTeacherCommand(args.front())) return runTeacher(args);
   const char* displaySetting = std::getenv("KLOVIX_DISPLAY");
   const StartChoice choice =
       chooseStart(args, displaySetting ? displaySetting : "",

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "commands/teacher/output_style.hpp"
+#include "console/printer_port.hpp"
+
+namespace klovix {
+
+// What the teacher's commands work with: the class directory, the two output
+// streams, and the devices, which the program's entry point supplies.
+struct TeacherContext {
+  std::string directory = ".";
+  std::ostream& out;
+  std::ostream& err;
+  OutputStyle style;
+  // The printer of the printer setting; called only for a printout.
+  std::function<std::unique_ptr<PrinterPort>()> makePrinter;
+  // Shows a file with the desktop's program for it; nothing on success,
+  // otherwise why it could not.
+  std::function<std::optional<std::string>(const std::string& path)> openOnDesktop;
+};
+
+// Exit statuses of the teacher's commands.
+inline constexpr int kTeacherOk = 0;
+inline constexpr int kTeacherFailed = 1;
+inline constexpr int kTeacherUsage = 2;
+
+}  // namespace klovix
