@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "console/failure.hpp"
+#include "console/file_size_limit.hpp"
 #include "console/temp_directory.hpp"
 
 namespace klovix {
 namespace {
 
 using namespace std::string_literals;
+using testing::FileSizeLimit;
 using testing::TempDirectory;
 
 // The code an operation fails with, or no code if it succeeds.
@@ -175,26 +177,6 @@ TEST_F(FileStoreTest, AppendWithoutARecordLeavesTheFileAsItWas) {
   store_.close(1);
   EXPECT_EQ(dir_.read("KIM.RPT"), "\"A\"\r\n\x1A\x1A");
 }
-
-// Lowers the file-size limit so writes fail part-way as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*oldHandler_)(int);
-};
 
 TEST_F(FileStoreTest, AppendThatDoesNotFitLeavesTheOldFile) {
   const std::string before = "\"A\"\r\n\x1A\x1A\x1A\x1A\x1A";
