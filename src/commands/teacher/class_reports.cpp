@@ -22,7 +22,7 @@ StudentReport readStudentReport(FileStore& files, const std::string& fileName) {
     while (!files.atEnd(1)) report.records.push_back(readRecord(files, 1));
   } catch (const Failure& failure) {
     report.note = "record " + std::to_string(report.records.size() + 1) + " cannot be read (" +
-                  std::string(errorName(failure.code)) + "); the records before it are shown";
+                  std::string(errorName(failure.code)) + ")";
   }
   files.close(1);
   return report;
