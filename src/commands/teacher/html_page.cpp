@@ -20,6 +20,7 @@ th { border-bottom: 2px solid #888888; }
 .note { color: #a33a3a; font-size: 0.9em; }
 svg.chart { width: 100%; max-width: 40em; height: auto; display: block; }
 svg.chart text { font-size: 11px; fill: #444444; font-family: "DejaVu Sans", Arial, sans-serif; }
+svg.chart text.band { font-size: 9px; }
 section.student { break-inside: avoid; page-break-inside: avoid; }
 @page { margin: 15mm; }
 @media print {
