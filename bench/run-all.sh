@@ -6,7 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$here/build-bench
 "$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1
-cmake --build "$build" --target word_list_bench report_bench >/dev/null 2>&1
+cmake --build "$build" --target word_list_bench report_bench class_overview_bench >/dev/null 2>&1
 
 bench_ms() { # the real time of one Google Benchmark, in ms
   "$build/bench/$1" --benchmark_filter="^$2\$" --benchmark_format=csv 2>/dev/null |
@@ -24,4 +24,5 @@ echo "| field reader, 100,000-word list | $(bench_ms word_list_bench readAllWord
 echo "| ListFile of it, name entered to first page | $(bench_ms word_list_bench listFileFirstPage) | under 50 ms |"
 echo "| reading a 100,000-record report | $(bench_ms report_bench readAllRecords) | under 50 ms |"
 echo "| ListReport of it, name entered to first page | $(bench_ms report_bench listReportFirstPage) | under 20 ms |"
+echo "| klovix class, 40 students x 500 tests | $(bench_ms class_overview_bench classTable) | under 50 ms |"
 python3 "$here/bench/session_timing.py" "$build" 4 10 | tail -n +3

@@ -4,10 +4,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "commands/command_list.hpp"
+#include "commands/teacher/teacher_command.hpp"
 #include "support/scenario.hpp"
 
 namespace klovix {
@@ -109,6 +113,28 @@ TEST_F(SmallDisk, SpeedFileThatCannotBeReadOrReplacedDoesNotLoop) {
   display.type("0");
   EXPECT_EQ(run(menuCommands()), 0);
   EXPECT_EQ(at(8, 71, 6), "25 MHZ");
+}
+
+TEST_F(SmallDisk, ImportOnAFullDiskKeepsTheOldListAndLeavesNoTemporaryFile) {
+  writeFile("WEEK1.FIL", kList);
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "word" + std::to_string(i) + "\n";
+  const std::string textPath =
+      (std::filesystem::temp_directory_path() / ("klovix-import-" + std::to_string(::getpid()) + ".txt")).string();
+  std::ofstream(textPath, std::ios::binary) << text;
+  fillDisk();
+  std::ostringstream out, err;
+  TeacherContext context{.directory = dir_.string(), .out = out, .err = err};
+  const std::string_view args[] = {"import", "--replace", textPath, "week1"};
+  EXPECT_EQ(runTeacherCommand(args, context), 1);
+  std::filesystem::remove(textPath);
+  EXPECT_EQ(err.str(), "klovix import: cannot write WEEK1.FIL: Disk full\n");
+  EXPECT_EQ(readFile("WEEK1.FIL"), kList);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FILLER.DAT", "REST.DAT", "WEEK1.FIL"}));
 }
 
 }  // namespace
