@@ -41,7 +41,12 @@ void classTable(benchmark::State& state) {
   static const ClassDirectory dir;
   for (auto _ : state) {
     std::ostringstream out, err;
-    TeacherContext context{.directory = dir.str(), .out = out, .err = err};
+    TeacherContext context{.directory = dir.str(),
+                           .out = out,
+                           .err = err,
+                           .style = {},
+                           .makePrinter = {},
+                           .openOnDesktop = {}};
     const std::string_view args[] = {"class"};
     if (runTeacherCommand(args, context) != 0) state.SkipWithError("klovix class failed");
     benchmark::DoNotOptimize(out.str().size());

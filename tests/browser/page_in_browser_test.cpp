@@ -85,7 +85,8 @@ TEST_F(ClassTest, PageShowsTheChartLineInABrowser) {
   int pixels = 0, left = picture->width, right = -1, top = picture->height, bottom = -1;
   for (int y = 0; y < picture->height; ++y) {
     for (int x = 0; x < picture->width; ++x) {
-      const unsigned char* p = &picture->rgb[(static_cast<std::size_t>(y) * picture->width + x) * 3];
+      const unsigned char* p =
+          &picture->rgb[(static_cast<std::size_t>(y) * picture->width + x) * 3];
       bool match = true;
       for (int c = 0; c < 3; ++c) match = match && std::abs(p[c] - want[c]) <= 12;
       if (!match) continue;

@@ -43,7 +43,8 @@ TEST(TeacherCommandsTest, ImportedListTestedAndSeenInTheClassOverview) {
   EXPECT_EQ(table.exitStatus, 0) << table.err;
   EXPECT_EQ(table.out,
             "STUDENT   TESTS  LAST                                BEST  AVERAGE  TREND\n"
-            "KIM           1  " + date + "  WEEK1.FIL     100  A+    100      100  #\n");
+            "KIM           1  " +
+                date + "  WEEK1.FIL     100  A+    100      100  #\n");
   const ProcessResult csv = klovixIn(session.workDir(), "class --csv");
   EXPECT_NE(csv.out.find("\r\nKIM,1," + date.substr(6) + "-" + date.substr(0, 5) +
                          ",WEEK1.FIL,100,A+,100,100,100,\r\n"),

@@ -2,9 +2,9 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -119,12 +119,18 @@ TEST_F(SmallDisk, ImportOnAFullDiskKeepsTheOldListAndLeavesNoTemporaryFile) {
   writeFile("WEEK1.FIL", kList);
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "word" + std::to_string(i) + "\n";
-  const std::string textPath =
-      (std::filesystem::temp_directory_path() / ("klovix-import-" + std::to_string(::getpid()) + ".txt")).string();
+  const std::string textPath = (std::filesystem::temp_directory_path() /
+                                ("klovix-import-" + std::to_string(::getpid()) + ".txt"))
+                                   .string();
   std::ofstream(textPath, std::ios::binary) << text;
   fillDisk();
   std::ostringstream out, err;
-  TeacherContext context{.directory = dir_.string(), .out = out, .err = err};
+  TeacherContext context{.directory = dir_.string(),
+                         .out = out,
+                         .err = err,
+                         .style = {},
+                         .makePrinter = {},
+                         .openOnDesktop = {}};
   const std::string_view args[] = {"import", "--replace", textPath, "week1"};
   EXPECT_EQ(runTeacherCommand(args, context), 1);
   std::filesystem::remove(textPath);

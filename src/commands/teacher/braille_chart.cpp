@@ -34,7 +34,8 @@ class DotGrid {
   // The braille pattern bits of one cell: dots 1-3 and 7 down the left
   // column, 4-6 and 8 down the right.
   unsigned cellBits(int column, int row) const {
-    static constexpr unsigned kBits[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    static constexpr unsigned kBits[4][2] = {
+        {0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
     unsigned bits = 0;
     for (int dy = 0; dy < 4; ++dy) {
       for (int dx = 0; dx < 2; ++dx) {
@@ -69,8 +70,10 @@ std::vector<std::string> brailleChartLines(const ChartData& chart, const OutputS
   };
   for (std::size_t i = 0; i < chart.points.size(); ++i) {
     const ChartPoint& p = chart.points[i];
-    if (i == 0) grid.set(xOf(p), yOf(p));
-    else grid.line(xOf(chart.points[i - 1]), yOf(chart.points[i - 1]), xOf(p), yOf(p));
+    if (i == 0)
+      grid.set(xOf(p), yOf(p));
+    else
+      grid.line(xOf(chart.points[i - 1]), yOf(chart.points[i - 1]), xOf(p), yOf(p));
   }
 
   const bool braille = style.glyphs == OutputStyle::Glyphs::Unicode;
@@ -83,9 +86,12 @@ std::vector<std::string> brailleChartLines(const ChartData& chart, const OutputS
     if (colour) line += "\x1b[32m";
     for (int column = 0; column < kWidthCells; ++column) {
       const unsigned bits = grid.cellBits(column, row);
-      if (bits == 0) line += ' ';
-      else if (braille) appendUtf8(line, 0x2800 + bits);
-      else line += '*';
+      if (bits == 0)
+        line += ' ';
+      else if (braille)
+        appendUtf8(line, 0x2800 + bits);
+      else
+        line += '*';
     }
     if (colour) line += "\x1b[0m";
     while (!line.empty() && line.back() == ' ') line.pop_back();

@@ -32,9 +32,9 @@ ChartData chartData(const std::vector<ReportRecord>& records) {
       const ReportRecord* r = dated[i + k].record;
       const float score = std::clamp(r->score, 0.0f, 100.0f);
       lowest = std::min(lowest, score);
-      chart.points.push_back({static_cast<double>(dated[i].day) + static_cast<double>(k) /
-                                                                   static_cast<double>(count),
-                              score, r});
+      chart.points.push_back(
+          {static_cast<double>(dated[i].day) + static_cast<double>(k) / static_cast<double>(count),
+           score, r});
     }
     i = sameDay;
   }

@@ -9,7 +9,7 @@ namespace klovix {
 
 // One test on a chart of score by date.
 struct ChartPoint {
-  double day = 0;  // days since 1970; tests of one day share it in equal parts
+  double day = 0;   // days since 1970; tests of one day share it in equal parts
   float score = 0;  // 0 to 100
   const ReportRecord* record = nullptr;
 };
@@ -17,8 +17,8 @@ struct ChartPoint {
 struct ChartData {
   std::vector<ChartPoint> points;  // by date, tests of one day in file order
   double firstDay = 0;
-  double lastDay = 0;  // greater than firstDay, also for a single day
-  int lowestScore = 0;  // the bottom of the score axis: a multiple of 10, 60 at most
+  double lastDay = 0;       // greater than firstDay, also for a single day
+  int lowestScore = 0;      // the bottom of the score axis: a multiple of 10, 60 at most
   std::size_t undated = 0;  // records left off for a date that is not a real one
 };
 

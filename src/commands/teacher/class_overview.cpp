@@ -28,11 +28,8 @@ constexpr std::string_view kClassHelp =
     "  --print      print the table on the printer of KLOVIX_PRINTER\n"
     "  --help       show this help and end\n";
 
-constexpr OptionSpec kOptions[] = {{"--csv"},
-                                   {"--html", OptionSpec::Takes::Value},
-                                   {"--open"},
-                                   {"--print"},
-                                   {"--help"}};
+constexpr OptionSpec kOptions[] = {
+    {"--csv"}, {"--html", OptionSpec::Takes::Value}, {"--open"}, {"--print"}, {"--help"}};
 
 int usage(TeacherContext& context, std::string_view problem) {
   context.err << "klovix class: " << problem << " (klovix class --help)\n";
@@ -56,11 +53,13 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
     return kTeacherOk;
   }
   if (!line.problem().empty()) return usage(context, line.problem());
-  if (!line.operands().empty()) return usage(context, "takes no operand " + std::string(line.operands()[0]));
+  if (!line.operands().empty())
+    return usage(context, "takes no operand " + std::string(line.operands()[0]));
   const std::optional<std::string_view> html = line.value("--html");
   const int forms = (line.has("--csv") ? 1 : 0) + (html ? 1 : 0) + (line.has("--print") ? 1 : 0);
   if (forms > 1) return usage(context, "--csv, --html and --print go one at a time");
-  if (line.has("--open") && (!html || *html == "-")) return usage(context, "--open needs --html FILE");
+  if (line.has("--open") && (!html || *html == "-"))
+    return usage(context, "--open needs --html FILE");
 
   std::vector<StudentReport> reports;
   try {
@@ -89,7 +88,8 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
     }
     return kTeacherOk;
   }
-  for (const std::string& text : classTableLines(rows, charsetFor(context.style), context.style.colour))
+  for (const std::string& text :
+       classTableLines(rows, charsetFor(context.style), context.style.colour))
     context.out << text << "\n";
   return kTeacherOk;
 }

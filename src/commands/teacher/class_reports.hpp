@@ -31,8 +31,8 @@ struct ClassRow {
   std::string student;
   std::size_t tests = 0;
   std::optional<ReportRecord> last;
-  float best = 0;     // meaningful when tests > 0
-  float average = 0;  // of the last five scores, rounded down
+  float best = 0;            // meaningful when tests > 0
+  float average = 0;         // of the last five scores, rounded down
   std::vector<float> trend;  // the last ten scores, oldest first
   std::string note;
 };

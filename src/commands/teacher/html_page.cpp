@@ -73,9 +73,10 @@ std::string classPage(const std::vector<StudentReport>& reports) {
       "<tbody>\n";
   for (std::size_t i = 0; i < reports.size(); ++i) {
     const ClassRow row = classRow(reports[i]);
-    body += "<tr>" + cell("<a href=\"#student-" + std::to_string(i + 1) + "\">" +
-                          text(row.student) + "</a>") +
-            cell(std::to_string(row.tests), true);
+    body +=
+        "<tr>" +
+        cell("<a href=\"#student-" + std::to_string(i + 1) + "\">" + text(row.student) + "</a>") +
+        cell(std::to_string(row.tests), true);
     if (row.last) {
       body += cell(text(row.last->date)) + cell(text(row.last->wordListFile)) +
               cell(writeForm(row.last->score), true) + cell(trimmedGrade(row.last->grade)) +

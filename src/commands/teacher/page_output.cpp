@@ -43,8 +43,8 @@ std::optional<std::string> printLines(TeacherContext& context, std::string_view 
   return std::nullopt;
 }
 
-int deliverPage(TeacherContext& context, std::string_view command, std::string_view path,
-                bool open, const std::string& page) {
+int deliverPage(TeacherContext& context, std::string_view command, std::string_view path, bool open,
+                const std::string& page) {
   if (const auto problem = writePage(context, path, page)) {
     context.err << "klovix " << command << ": " << *problem << "\n";
     return kTeacherFailed;

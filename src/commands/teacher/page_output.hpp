@@ -21,7 +21,7 @@ std::optional<std::string> printLines(TeacherContext& context, std::string_view 
 
 // --html FILE and --open: writes the page and shows it. The exit status; the
 // reasons of a failure go to standard error after `command`.
-int deliverPage(TeacherContext& context, std::string_view command, std::string_view path,
-                bool open, const std::string& page);
+int deliverPage(TeacherContext& context, std::string_view command, std::string_view path, bool open,
+                const std::string& page);
 
 }  // namespace klovix

@@ -27,8 +27,7 @@ constexpr std::string_view kStudentHelp =
     "  --open       show the page with the desktop's browser\n"
     "  --help       show this help and end\n";
 
-constexpr OptionSpec kOptions[] = {
-    {"--html", OptionSpec::Takes::Value}, {"--open"}, {"--help"}};
+constexpr OptionSpec kOptions[] = {{"--html", OptionSpec::Takes::Value}, {"--open"}, {"--help"}};
 
 int usage(TeacherContext& context, std::string_view problem) {
   context.err << "klovix student: " << problem << " (klovix student --help)\n";
@@ -45,8 +44,8 @@ void showTable(TeacherContext& context, const StudentReport& report) {
   const TextCharset charset = charsetFor(style);
   std::ostream& out = context.out;
   out << "\n"
-      << std::string(32, ' ') << coloured(style, "1", "REPORT -- " + inCharset(report.student, charset))
-      << "\n\n"
+      << std::string(32, ' ')
+      << coloured(style, "1", "REPORT -- " + inCharset(report.student, charset)) << "\n\n"
       << coloured(style, "33", std::string(kReportColumnHeader)) << "\n"
       << coloured(style, "31", std::string(80, '-')) << "\n";
   float rowNumber = 0;
@@ -76,7 +75,8 @@ int runStudentChart(std::span<const std::string_view> args, TeacherContext& cont
   if (!line.problem().empty()) return usage(context, line.problem());
   if (line.operands().size() != 1) return usage(context, "needs one student NAME");
   const std::optional<std::string_view> html = line.value("--html");
-  if (line.has("--open") && (!html || *html == "-")) return usage(context, "--open needs --html FILE");
+  if (line.has("--open") && (!html || *html == "-"))
+    return usage(context, "--open needs --html FILE");
 
   const std::string_view name = line.operands()[0];
   const std::string fileName = reportFileName(name);

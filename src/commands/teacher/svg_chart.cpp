@@ -82,8 +82,8 @@ std::string svgChart(const std::vector<ReportRecord>& records, std::string_view 
            "</title></rect>\n";
     if (bottom - top >= 9) {
       svg += "<text class=\"band\" x=\"" + number(kLeft + kPlotWidth + 4) + "\" y=\"" +
-             number((top + bottom) / 2 + 3.5) + "\">" + markupEscaped(trimmed(std::string(band.grade))) +
-             "</text>\n";
+             number((top + bottom) / 2 + 3.5) + "\">" +
+             markupEscaped(trimmed(std::string(band.grade))) + "</text>\n";
     }
   }
   for (int score = chart.lowestScore; score <= 100; score += 10) {

@@ -83,9 +83,9 @@ TEST_F(ClassTest, CsvReadsBackAsTheTable) {
   ASSERT_EQ(run({"class", "--csv"}), 0) << err();
   const auto csv = parseCsv(out());
   ASSERT_EQ(csv.size(), 5u);
-  EXPECT_EQ(csv[0], (std::vector<std::string>{"student", "tests", "last date", "last list",
-                                              "last score", "last grade", "best", "average",
-                                              "trend", "note"}));
+  EXPECT_EQ(csv[0],
+            (std::vector<std::string>{"student", "tests", "last date", "last list", "last score",
+                                      "last grade", "best", "average", "trend", "note"}));
   EXPECT_EQ(csv[1], (std::vector<std::string>{"KIM", "3", "1994-03-21", "SPRING,1", "60", "F",
                                               "100", "85", "95 100 60", ""}));
   EXPECT_EQ(csv[2][9], "record 2 cannot be read (Input past end of file)");
@@ -99,10 +99,11 @@ TEST_F(ClassTest, PageIsWellFormedAndOpensOnRequest) {
   EXPECT_EQ(out(), "");
   EXPECT_EQ(opened_, std::vector<std::string>{page});
   const std::string html = dir_.read("class.html");
-  for (const char* part : {"<svg", "03-21-1994  SPRING,1  60 %  F", "http-equiv", "<script",
-                           "@media print"}) {
+  for (const char* part :
+       {"<svg", "03-21-1994  SPRING,1  60 %  F", "http-equiv", "<script", "@media print"}) {
     SCOPED_TRACE(part);
-    const bool wanted = std::string_view(part) != "<script" && std::string_view(part) != "http-equiv";
+    const bool wanted =
+        std::string_view(part) != "<script" && std::string_view(part) != "http-equiv";
     EXPECT_EQ(html.find(part) != std::string::npos, wanted);
   }
   // No network: the only addresses on the page are the two namespace names.

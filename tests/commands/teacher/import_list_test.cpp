@@ -53,7 +53,9 @@ TEST_F(ImportTest, LinesBecomeTheListsBytes) {
        wordListBytes({"ICE CREAM", "CAT"})},
       {"upper-cased as the program does", "Mixed Case 42!", wordListBytes({"MIXED CASE 42!"})},
       {"commas kept whole", "ice,cream", wordListBytes({"ICE,CREAM"})},
-      {"a byte-order mark and accents in UTF-8", "\xEF\xBB\xBF" "caf\xC3\xA9\nna\xC3\xAFve",
+      {"a byte-order mark and accents in UTF-8",
+       "\xEF\xBB\xBF"
+       "caf\xC3\xA9\nna\xC3\xAFve",
        "\"CAF\x82\"\r\n\"NA\x8BVE\"\r\n"},
       {"exactly 34 characters", std::string(34, 'a'), wordListBytes({std::string(34, 'A')})},
   };
@@ -67,15 +69,16 @@ TEST_F(ImportTest, LinesBecomeTheListsBytes) {
 }
 
 TEST_F(ImportTest, RefusedLinesAreReportedAndTheOthersImported) {
-  const std::string text = std::string("cat\n") +                   // 1
-                           std::string(35, 'x') + "\n" +            // 2
-                           "say \"hi\"\n" +                         // 3
-                           "tab\there\n" +                          // 4
-                           "\xE6\x97\xA5\n" +                       // 5: a CJK character
-                           "caf\xE9\n" +                            // 6: Latin-1, not UTF-8
-                           "end\x1A" "mark\n" +                     // 7
-                           "\xC0\xAF\n" +                           // 8: an overlong slash
-                           "dog\n";                                 // 9
+  const std::string text = std::string("cat\n") +         // 1
+                           std::string(35, 'x') + "\n" +  // 2
+                           "say \"hi\"\n" +               // 3
+                           "tab\there\n" +                // 4
+                           "\xE6\x97\xA5\n" +             // 5: a CJK character
+                           "caf\xE9\n" +                  // 6: Latin-1, not UTF-8
+                           "end\x1A"
+                           "mark\n" +      // 7
+                           "\xC0\xAF\n" +  // 8: an overlong slash
+                           "dog\n";        // 9
   EXPECT_EQ(import(text), 0);
   EXPECT_EQ(dir_.read("WEEK1.FIL"), wordListBytes({"CAT", "DOG"}));
   EXPECT_EQ(refusals(), (std::vector<std::string>{
@@ -130,7 +133,8 @@ TEST_F(ImportTest, NothingToWriteIsAFailure) {
   EXPECT_EQ(import("\"\"\n"), 1);
   EXPECT_FALSE(dir_.exists("WEEK1.FIL"));
   EXPECT_EQ(run({"import", "/nonexistent/words.txt", "week1"}), 1);
-  EXPECT_EQ(err(), "klovix import: cannot read /nonexistent/words.txt: No such file or directory\n");
+  EXPECT_EQ(err(),
+            "klovix import: cannot read /nonexistent/words.txt: No such file or directory\n");
 }
 
 TEST_F(ImportTest, BadNamesAndCommandLines) {

@@ -76,8 +76,9 @@ TEST_F(ClassTest, StudentPageAndMistakes) {
   EXPECT_TRUE(opened_.empty());
 
   EXPECT_EQ(run({"student", "bob"}), 1);
-  EXPECT_EQ(err(), "klovix student: no report BOB.RPT in this directory (klovix class lists the "
-                   "students)\n");
+  EXPECT_EQ(err(),
+            "klovix student: no report BOB.RPT in this directory (klovix class lists the "
+            "students)\n");
   for (const char* name : {"kim.rpt", "toolongname", "k*m", ""}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(run({"student", name}), 2);

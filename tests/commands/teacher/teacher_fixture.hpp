@@ -40,8 +40,7 @@ class TeacherCommandTest : public ::testing::Test {
               };
               return std::unique_ptr<PrinterPort>(new Forward(printer_));
             },
-        .openOnDesktop =
-            [this](const std::string& path) -> std::optional<std::string> {
+        .openOnDesktop = [this](const std::string& path) -> std::optional<std::string> {
           opened_.push_back(path);
           return std::nullopt;
         },
