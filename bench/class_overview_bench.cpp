@@ -46,6 +46,7 @@ void classTable(benchmark::State& state) {
                            .err = err,
                            .style = {},
                            .makePrinter = {},
+                           .printerProblem = {},
                            .openOnDesktop = {}};
     const std::string_view args[] = {"class"};
     if (runTeacherCommand(args, context) != 0) state.SkipWithError("klovix class failed");

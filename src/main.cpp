@@ -59,12 +59,8 @@ int runTeacher(const std::vector<std::string_view>& args) {
       .err = std::cerr,
       .style = outputStyleFor(1),
       .makePrinter =
-          [] {
-            const PrinterSetting setting = parsePrinterSetting(std::getenv("KLOVIX_PRINTER"));
-            if (const auto problem = printerSettingProblem(setting))
-              std::cerr << "klovix: " << *problem << "\n";
-            return makePrinterPort(setting);
-          },
+          [] { return makePrinterPort(parsePrinterSetting(std::getenv("KLOVIX_PRINTER"))); },
+      .printerProblem = printerSettingProblem(parsePrinterSetting(std::getenv("KLOVIX_PRINTER"))),
       .openOnDesktop = openWithDesktop,
   };
   return runTeacherCommand(args, context);

@@ -130,6 +130,7 @@ TEST_F(SmallDisk, ImportOnAFullDiskKeepsTheOldListAndLeavesNoTemporaryFile) {
                          .err = err,
                          .style = {},
                          .makePrinter = {},
+                         .printerProblem = {},
                          .openOnDesktop = {}};
   const std::string_view args[] = {"import", "--replace", textPath, "week1"};
   EXPECT_EQ(runTeacherCommand(args, context), 1);

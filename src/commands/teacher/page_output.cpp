@@ -25,6 +25,7 @@ std::optional<std::string> writePage(TeacherContext& context, std::string_view p
 
 std::optional<std::string> printLines(TeacherContext& context, std::string_view title,
                                       const std::vector<std::string>& lines) {
+  if (context.printerProblem) return *context.printerProblem;
   const std::unique_ptr<PrinterPort> port = context.makePrinter();
   Printer printer(*port);
   try {

@@ -20,6 +20,9 @@ struct TeacherContext {
   OutputStyle style;
   // The printer of the printer setting; called only for a printout.
   std::function<std::unique_ptr<PrinterPort>()> makePrinter;
+  // Why the printer setting cannot be used, if it cannot: a printout then
+  // reports this instead of a printer that is not on.
+  std::optional<std::string> printerProblem;
   // Shows a file with the desktop's program for it; nothing on success,
   // otherwise why it could not.
   std::function<std::optional<std::string>(const std::string& path)> openOnDesktop;

@@ -137,6 +137,9 @@ TEST_F(ClassTest, PrinterThatIsNotOnIsOneLineAndStatusOne) {
   printer_.setCheckStatus(PrinterStatus::OutOfPaper);
   EXPECT_EQ(run({"class", "--print"}), 1);
   EXPECT_EQ(err(), "klovix class: the printer is out of paper\n");
+  printerProblem_ = "KLOVIX_PRINTER=lp0: not a printer setting";
+  EXPECT_EQ(run({"class", "--print"}), 1);
+  EXPECT_EQ(err(), "klovix class: KLOVIX_PRINTER=lp0: not a printer setting\n");
   EXPECT_TRUE(printer_.jobs().empty());
 }
 

@@ -40,6 +40,7 @@ class TeacherCommandTest : public ::testing::Test {
               };
               return std::unique_ptr<PrinterPort>(new Forward(printer_));
             },
+        .printerProblem = printerProblem_,
         .openOnDesktop = [this](const std::string& path) -> std::optional<std::string> {
           opened_.push_back(path);
           return std::nullopt;
@@ -61,6 +62,7 @@ class TeacherCommandTest : public ::testing::Test {
 
   TempDirectory dir_;
   HeadlessPrinterPort printer_;
+  std::optional<std::string> printerProblem_;
   std::vector<std::string> opened_;
   std::ostringstream out_;
   std::ostringstream err_;

@@ -37,6 +37,7 @@ class ClassPrintOnCups : public ::testing::Test {
               return makePrinterPort(
                   parsePrinterSetting(("cups:" + std::string(PrivateCupsServer::kQueue)).c_str()));
             },
+        .printerProblem = {},
         .openOnDesktop = [](const std::string&) { return std::optional<std::string>(); },
     };
     const std::string_view args[] = {"class", "--print"};
