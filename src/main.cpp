@@ -53,6 +53,10 @@ std::unique_ptr<Display> openDisplay(const StartChoice& choice, std::string& pro
 
 // The teacher's commands work on the class directory without the full screen.
 int runTeacher(const std::vector<std::string_view>& args) {
+  std::optional<std::string> printerProblem =
+      printerSettingProblem(parsePrinterSetting(std::getenv("KLOVIX_PRINTER")));
+  // The command puts its own name in front of the line.
+  if (printerProblem && printerProblem->starts_with("klovix: ")) printerProblem->erase(0, 8);
   TeacherContext context{
       .directory = ".",
       .out = std::cout,
@@ -60,7 +64,7 @@ int runTeacher(const std::vector<std::string_view>& args) {
       .style = outputStyleFor(1),
       .makePrinter =
           [] { return makePrinterPort(parsePrinterSetting(std::getenv("KLOVIX_PRINTER"))); },
-      .printerProblem = printerSettingProblem(parsePrinterSetting(std::getenv("KLOVIX_PRINTER"))),
+      .printerProblem = printerProblem,
       .openOnDesktop = openWithDesktop,
   };
   return runTeacherCommand(args, context);

@@ -1,9 +1,9 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <optional>
 
 #include "classfiles/word_list_file.hpp"
 #include "commands/teacher/command_line.hpp"
@@ -40,23 +40,29 @@ std::string plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// The whole text, or nothing with the reason in `problem`.
+// The whole text, or nothing with the reason in `problem`. Read with POSIX
+// calls, so a directory or an unreadable device is a message, not an exception.
 std::optional<std::string> readText(std::string_view path, std::string& problem) {
-  if (path == "-") {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    return all.str();
-  }
-  std::ifstream in{std::string(path), std::ios::binary};
-  if (!in) {
+  const bool fromInput = path == "-";
+  const int fd = fromInput ? 0 : ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     problem = std::strerror(errno);
     return std::nullopt;
   }
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
-    problem = "read error";
-    return std::nullopt;
+  std::string text;
+  char block[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem = std::strerror(errno);
+      if (!fromInput) ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(block, static_cast<std::size_t>(n));
   }
+  if (!fromInput) ::close(fd);
   return text;
 }
 
