@@ -22,25 +22,28 @@ std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& at) {
     ++at;
     return lead;
   }
-  int length;
-  char32_t cp;
-  char32_t lowest;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, cp = lead & 0x1F, lowest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, cp = lead & 0x0F, lowest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, cp = lead & 0x07, lowest = 0x10000;
-  } else {
-    return std::nullopt;
+  // The lead bytes of the two-, three- and four-byte forms.
+  struct Form {
+    std::uint8_t mask, value, payload;
+    int length;
+    char32_t lowest;  // smaller values in this form are overlong
+  };
+  static constexpr Form kForms[] = {
+      {0xE0, 0xC0, 0x1F, 2, 0x80}, {0xF0, 0xE0, 0x0F, 3, 0x800}, {0xF8, 0xF0, 0x07, 4, 0x10000}};
+  const Form* form = nullptr;
+  for (const Form& f : kForms) {
+    if ((lead & f.mask) == f.value) form = &f;
   }
+  if (!form) return std::nullopt;
+  const int length = form->length;
+  char32_t cp = lead & form->payload;
   if (at + static_cast<std::size_t>(length) > text.size()) return std::nullopt;
   for (int i = 1; i < length; ++i) {
     const std::uint8_t next = byte(at + static_cast<std::size_t>(i));
     if ((next & 0xC0) != 0x80) return std::nullopt;
     cp = (cp << 6) | (next & 0x3F);
   }
-  if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  if (cp < form->lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
   at += static_cast<std::size_t>(length);
   return cp;
 }
@@ -59,39 +62,42 @@ std::string_view trimmed(std::string_view line) {
   return line;
 }
 
-// The line in the code page, or the reason in `line.refusal`.
-void convert(std::string_view text, TextLine& line) {
+// Why the line cannot be a word, or nothing with the word in `word`.
+std::optional<std::string> refusalOf(std::string_view text, std::string& word) {
   std::size_t at = 0;
   while (at < text.size()) {
     const std::optional<char32_t> cp = nextCodePoint(text, at);
-    if (!cp) {
-      line.refusal = "not UTF-8 text";
-      return;
-    }
+    if (!cp) return "not UTF-8 text";
     if (*cp < 0x20 || (*cp >= 0x7F && *cp < 0xA0)) {
-      line.refusal = "holds a control character (" + codePointName(*cp) + ")";
-      return;
+      return "holds a control character (" + codePointName(*cp) + ")";
     }
     const std::optional<std::uint8_t> byte = unicodeToCp437(*cp);
     if (!byte) {
       std::string shown;
       appendUtf8(shown, *cp);
-      line.refusal = "holds " + shown + " (" + codePointName(*cp) +
-                     "), which the program's character set does not have";
-      return;
+      return "holds " + shown + " (" + codePointName(*cp) +
+             "), which the program's character set does not have";
     }
-    line.word += static_cast<char>(*byte);
+    word += static_cast<char>(*byte);
   }
-  switch (wordProblem(line.word)) {
+  switch (wordProblem(word)) {
     case WordProblem::None:
     case WordProblem::Empty: break;
     case WordProblem::TooLong:
-      line.refusal = "has " + std::to_string(line.word.size()) + " characters, more than " +
-                     std::to_string(kMaxWordLength);
-      break;
-    case WordProblem::HoldsQuote: line.refusal = "holds a double quote"; break;
+      return "has " + std::to_string(word.size()) + " characters, more than " +
+             std::to_string(kMaxWordLength);
+    case WordProblem::HoldsQuote: return "holds a double quote";
   }
-  if (!line.refusal.empty()) line.word.clear();
+  return std::nullopt;
+}
+
+void convert(std::string_view text, TextLine& line) {
+  std::string word;
+  if (std::optional<std::string> refusal = refusalOf(text, word)) {
+    line.refusal = std::move(*refusal);
+  } else {
+    line.word = std::move(word);
+  }
 }
 
 }  // namespace
