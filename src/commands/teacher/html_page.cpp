@@ -107,7 +107,8 @@ std::string studentPage(const StudentReport& report) {
             cell(writeForm(r.tries), true) + cell(writeForm(r.wrong), true) +
             cell(text(r.wordListFile)) + "</tr>\n";
   }
-  body += "</tbody>\n</table>\n" + noteParagraph(report) + chartOf(report);
+  body += "</tbody>\n</table>\n" + noteParagraph(report) + "<h2>Scores by date</h2>\n" +
+          chartOf(report);
   return page("REPORT -- " + text(report.student), body);
 }
 
