@@ -103,6 +103,7 @@ std::vector<std::string> brailleChartLines(const ChartData& chart, const OutputS
   std::string dates = std::string(6, ' ') + first;
   if (last != first) dates += std::string(kWidthCells - first.size() - last.size(), ' ') + last;
   lines.push_back(dates);
+  if (chart.undated > 0) lines.push_back(std::string(6, ' ') + undatedNote(chart.undated));
   return lines;
 }
 

@@ -46,4 +46,10 @@ ChartData chartData(const std::vector<ReportRecord>& records) {
   return chart;
 }
 
+std::string undatedNote(std::size_t undated) {
+  return undated == 1
+             ? "1 test has no real date and is not on the chart."
+             : std::to_string(undated) + " tests have no real date and are not on the chart.";
+}
+
 }  // namespace klovix

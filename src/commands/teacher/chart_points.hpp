@@ -25,4 +25,7 @@ struct ChartData {
 // The chart of `records`, which must outlive it.
 ChartData chartData(const std::vector<ReportRecord>& records);
 
+// The line under a chart that leaves `undated` tests off.
+std::string undatedNote(std::size_t undated);
+
 }  // namespace klovix

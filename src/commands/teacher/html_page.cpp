@@ -1,5 +1,6 @@
 #include "commands/teacher/html_page.hpp"
 
+#include "commands/teacher/chart_points.hpp"
 #include "commands/teacher/output_style.hpp"
 #include "commands/teacher/svg_chart.hpp"
 #include "commands/teacher/text_charset.hpp"
@@ -61,7 +62,12 @@ std::string noteParagraph(const StudentReport& report) {
 
 std::string chartOf(const StudentReport& report) {
   if (report.records.empty()) return "<p>No tests yet.</p>\n";
-  return svgChart(report.records, "Scores of " + utf8FromConsole(report.student) + " by date");
+  std::string chart =
+      svgChart(report.records, "Scores of " + utf8FromConsole(report.student) + " by date");
+  if (const std::size_t undated = chartData(report.records).undated; undated > 0) {
+    chart += "<p class=\"note\">" + undatedNote(undated) + "</p>\n";
+  }
+  return chart;
 }
 
 }  // namespace

@@ -64,11 +64,21 @@ TEST_F(ClassTest, TerminalGetsABrailleChartOfTheScores) {
   const std::vector<std::string> ascii = lines(out());
   EXPECT_EQ(ascii[ascii.size() - 10].find('*'), 6u + 30 - 7);
   EXPECT_EQ(out().find('\xE2'), std::string::npos);
+
+  // A record whose date is no real date stays in the table, off the chart.
+  dir_.write("MAX.RPT", testing::reportLine("04-01-1994", "C ", 50) +
+                            testing::reportLine("13-45-1994", "C ", 60) +
+                            testing::reportLine("04-03-1994", "C ", 70));
+  ASSERT_EQ(run({"student", "max"}, style), 0);
+  EXPECT_EQ(lines(out())[6],
+            "  2 ) 13-45-1994   C      60 %    10       20        21      1   WEEK1.FIL");
+  EXPECT_EQ(lines(out()).back(), "      1 test has no real date and is not on the chart.");
 }
 
 TEST_F(ClassTest, StudentPageAndMistakes) {
   const std::string page = (dir_.path() / "kim.html").string();
-  ASSERT_EQ(run({"student", "kim", "--html", page}), 0) << err();
+  const std::string option = "--html=" + page;
+  ASSERT_EQ(run({"student", "kim", option}), 0) << err();
   const std::string html = dir_.read("kim.html");
   EXPECT_NE(html.find("<title>REPORT -- KIM</title>"), std::string::npos);
   EXPECT_NE(html.find("<td>SPRING,1</td>"), std::string::npos);
