@@ -65,7 +65,7 @@ TEST_F(ClassTest, PageShowsTheChartLineInABrowser) {
   const std::string command =
       "HOME=" + quoted(dir.string()) + " timeout 90 chromium --headless --disable-gpu" +
       " --disable-quic --no-first-run --disable-background-networking" +
-      " --disable-component-update --disable-sync --hide-scrollbars" +
+      " --disable-component-update --disable-sync --hide-scrollbars --disable-dev-shm-usage" +
       (::geteuid() == 0 ? " --no-sandbox" : "") + " --user-data-dir=" + quoted(profile.string()) +
       " --window-size=1000,900 --screenshot=" + quoted(shot) + " " + quoted("file://" + page) +
       " >" + quoted(log) + " 2>&1";
