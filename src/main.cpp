@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -19,24 +20,17 @@
 #include "present/window/presentation_choice.hpp"
 #include "present/window/window_display.hpp"
 #include "shell/shell.hpp"
+#include "shell/time_scale_setting.hpp"
 
 namespace {
 
 using namespace klovix;
 
-// KLOVIX_TIME_SCALE: a number of 0 or more; anything else keeps real time.
-double timeScaleSetting() {
-  const char* value = std::getenv("KLOVIX_TIME_SCALE");
-  if (!value || !*value) return 1.0;
-  char* end = nullptr;
-  const double scale = std::strtod(value, &end);
-  if (*end != '\0' || !(scale >= 0) || scale > 1e6) {
-    std::fprintf(stderr, "klovix: KLOVIX_TIME_SCALE=%s is not a number of 0 or more; using 1\n",
-                 value);
-    return 1.0;
-  }
-  return scale;
-}
+constexpr std::chrono::seconds kFarewellShownFor{1};
+
+// Every start-up warning in one form: the program's name, once, then the
+// message.
+void warn(const std::string& message) { std::fprintf(stderr, "klovix: %s\n", message.c_str()); }
 
 // The window when it is chosen and opens, else the terminal; nothing when
 // there is neither, with the reason in `problem`.
@@ -45,7 +39,7 @@ std::unique_ptr<Display> openDisplay(const StartChoice& choice, std::string& pro
     std::string why;
     if (std::unique_ptr<WindowDisplay> window = WindowDisplay::open(&why)) return window;
     if (choice.windowFailure == StartChoice::WindowFailure::Report) {
-      std::fprintf(stderr, "klovix: cannot open a window (%s), using the terminal\n", why.c_str());
+      warn("cannot open a window (" + why + "), using the terminal");
     }
   }
   return TerminalDisplay::open(problem);
@@ -70,6 +64,21 @@ int runTeacher(const std::vector<std::string_view>& args) {
   return runTeacherCommand(args, context);
 }
 
+// A window shows the last word for a moment before it closes; the terminal
+// has it written on its own screen once the program's screen is gone.
+void sayFarewell(std::unique_ptr<Display>& display, SoundSetup& sound, const std::string& text) {
+  if (dynamic_cast<WindowDisplay*>(display.get()) != nullptr) {
+    const TimePoint until = display->now() + kFarewellShownFor;
+    std::vector<Key> ignored;
+    while (display->now() < until && !display->waitInput(until, ignored).endStatus) {
+    }
+  }
+  sound.speaker.reset();
+  display.reset();
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,19 +95,17 @@ int main(int argc, char** argv) {
     case StartChoice::Action::ShowVersion:
       std::fputs(std::string(versionText()).c_str(), stdout);
       return 0;
-    case StartChoice::Action::BadOption:
-      std::fprintf(stderr, "%s\n", choice.message.c_str());
-      return kBadOptionStatus;
+    case StartChoice::Action::BadOption: warn(choice.message); return kBadOptionStatus;
     case StartChoice::Action::Run: break;
   }
-  if (!choice.message.empty()) std::fprintf(stderr, "%s\n", choice.message.c_str());
-  const double timeScale = timeScaleSetting();
+  if (!choice.message.empty()) warn(choice.message);
+  const TimeScaleSetting timeScale = parseTimeScale(std::getenv("KLOVIX_TIME_SCALE"));
+  if (!timeScale.problem.empty()) warn(timeScale.problem);
 
   // Devices that may complain are opened before the screen is taken, so
   // their messages stay readable.
   const PrinterSetting printerSetting = parsePrinterSetting(std::getenv("KLOVIX_PRINTER"));
-  if (const auto problem = printerSettingProblem(printerSetting))
-    std::fprintf(stderr, "klovix: %s\n", problem->c_str());
+  if (const auto problem = printerSettingProblem(printerSetting)) warn(*problem);
   const std::unique_ptr<PrinterPort> printerPort = makePrinterPort(printerSetting);
   const char* soundValue = std::getenv("KLOVIX_SOUND");
   const std::string soundSetting = soundValue ? soundValue : "";
@@ -107,13 +114,13 @@ int main(int argc, char** argv) {
                                  choice.presentation == StartChoice::Presentation::Terminal;
   if (!soundInBackground) {
     sound = openSound(soundSetting);
-    if (!sound.warning.empty()) std::fprintf(stderr, "klovix: %s\n", sound.warning.c_str());
+    if (!sound.warning.empty()) warn(sound.warning);
   }
 
   std::string problem;
   std::unique_ptr<Display> display = openDisplay(choice, problem);
   if (!display) {
-    std::fprintf(stderr, "klovix: %s\n", problem.c_str());
+    warn(problem);
     return 2;
   }
   // In the terminal the audio device opens beside the first screen, once
@@ -126,9 +133,10 @@ int main(int argc, char** argv) {
   SystemClock clock;
   try {
     Console console({*display, clock, *sound.speaker, sound.beepVia, *printerPort, "."});
-    Shell shell(console, menuCommands(), timeScale);
+    Shell shell(console, menuCommands(), timeScale.scale);
     shell.run();
   } catch (const ProgramEnd& end) {
+    if (!end.farewell.empty()) sayFarewell(display, sound, end.farewell);
     return end.exitStatus;
   } catch (const TrapFailure& failure) {
     sound.speaker.reset();

@@ -124,6 +124,9 @@ void Console::waitUntil(TimePoint deadline) {
 }
 
 void Console::beep() {
+  // The beep comes after the text it goes with, so that text is on the
+  // screen first.
+  present();
   if (beepVia_ == BeepVia::Speaker) {
     music_.beep();
   } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace klovix {
@@ -39,6 +40,9 @@ std::string_view errorName(ErrorCode code);
 // the end of a headless script). Caught only by the program's entry point.
 struct ProgramEnd {
   int exitStatus;
+  // A last word for the user, written once the screen is given back, where
+  // it stays to be read (the screen itself goes with the program).
+  std::string farewell;
 };
 
 }  // namespace klovix

@@ -12,6 +12,7 @@ namespace {
 
 // Exit status after Ctrl+C, as for a program interrupted from the keyboard.
 constexpr int kBreakExitStatus = 130;
+constexpr const char* kBreak = "*Break*";
 
 bool isWordChar(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -24,6 +25,7 @@ class LineEditor {
   explicit LineEditor(Console& console)
       : console_(console), screen_(console.textScreen()), width_(screen_.widthCols()) {
     start_ = (screen_.cursorRow() - 1) * width_ + (screen_.cursorCol() - 1);
+    startsPastEnd_ = screen_.cursorCol() > width_;
   }
 
   std::string run() {
@@ -37,9 +39,9 @@ class LineEditor {
       } else if (!characterKey(key.ch)) {
         console_.hideCursor();
         finishLine();
-        console_.print("*Break*");
+        console_.print(kBreak);
         console_.present();
-        throw ProgramEnd{kBreakExitStatus};
+        throw ProgramEnd{kBreakExitStatus, kBreak};
       }
     }
     console_.hideCursor();
@@ -131,8 +133,11 @@ class LineEditor {
 
   // Redraws the line from index `from` and blanks cells up to `oldEnd`.
   void redrawFrom(std::size_t from, std::size_t oldEnd) {
-    keepOnScreen(start_ + static_cast<int>(std::max(oldEnd, line_.size())));
-    for (std::size_t i = from; i < std::max(oldEnd, line_.size()); ++i) {
+    const std::size_t end = std::max(oldEnd, line_.size());
+    if (end == 0) return;
+    // Only the cells written need to be on the screen.
+    keepOnScreen(start_ + static_cast<int>(end) - 1);
+    for (std::size_t i = from; i < end; ++i) {
       const int cell = start_ + static_cast<int>(i);
       const char ch = i < line_.size() ? line_[i] : ' ';
       screen_.putCellAt(cell / width_ + 1, cell % width_ + 1, static_cast<std::uint8_t>(ch));
@@ -149,16 +154,32 @@ class LineEditor {
   }
 
   void showCursor() {
+    if (atEndPastRow()) {
+      // The cursor stands past the end of the row the line fills: it shows
+      // in the last column, and nothing scrolls before a character needs
+      // the next row.
+      keepOnScreen(start_ + static_cast<int>(pos_) - 1);
+      const int last = start_ + static_cast<int>(pos_) - 1;
+      console_.showCursor(last / width_ + 1, width_);
+      return;
+    }
     const int cell = start_ + static_cast<int>(pos_);
     keepOnScreen(cell);
     console_.showCursor(cell / width_ + 1, cell % width_ + 1);
+  }
+
+  // Whether the edit position is the end of a line whose last character
+  // (or, for an empty line, the text before it) filled a row exactly.
+  bool atEndPastRow() const {
+    const int cell = start_ + static_cast<int>(pos_);
+    return pos_ == line_.size() && cell % width_ == 0 && (pos_ > 0 || startsPastEnd_);
   }
 
   // Leaves the text cursor after the line and ends it, so a line that exactly
   // fills its last row leaves no empty row.
   void finishLine() {
     const int end = start_ + static_cast<int>(line_.size());
-    if (!line_.empty() && end % width_ == 0) {
+    if (end % width_ == 0 && (!line_.empty() || startsPastEnd_)) {
       screen_.setCursorRaw(end / width_, width_ + 1);
     } else {
       keepOnScreen(end);
@@ -172,6 +193,7 @@ class LineEditor {
   TextScreen& screen_;
   const int width_;
   int start_ = 0;
+  bool startsPastEnd_ = false;
   std::string line_;
   std::size_t pos_ = 0;
   bool insert_ = false;

@@ -1,10 +1,11 @@
 #include "console/number_form.hpp"
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <system_error>
 
 namespace klovix {
 namespace {
@@ -13,13 +14,17 @@ namespace {
 // up to seven significant digits with no leading zero before the point.
 std::string magnitudeDigits(float value) {
   const double mag = std::fabs(static_cast<double>(value));
+  // to_chars, unlike printf, writes a point whatever the locale.
   char buf[64];
   if (mag == std::floor(mag) && mag < 1e16) {
-    std::snprintf(buf, sizeof buf, "%.0f", mag);
-    return buf;
+    const auto end = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::fixed, 0).ptr;
+    return std::string(buf, end);
   }
-  std::snprintf(buf, sizeof buf, "%.7G", mag);
-  std::string text = buf;
+  const auto end = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::general, 7).ptr;
+  std::string text(buf, end);
+  for (char& c : text) {
+    if (c == 'e') c = 'E';
+  }
   const auto exp = text.find('E');
   std::string mantissa = text.substr(0, exp);
   if (mantissa.find('.') != std::string::npos) {
@@ -49,10 +54,33 @@ std::size_t scanNumber(std::string_view text, std::size_t pos) {
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
     std::size_t expDigits = 0;
     while (j < text.size() && isDigit(text[j])) ++j, ++expDigits;
-    // A bare "E" with no digits still belongs to the number, like "1E".
-    i = expDigits > 0 ? j : i + 1;
+    // An exponent letter without digits is no part of the number: "1E" is
+    // the number 1 and a letter after it.
+    if (expDigits > 0) i = j;
   }
   return i - pos;
+}
+
+// Whether a number out of the range of a double is out of it at the small
+// end: the place of its first significant digit plus its exponent is below 1.
+bool tooSmall(std::string_view number) {
+  const std::size_t expAt = number.find_first_of("Ee");
+  const std::string_view mantissa = number.substr(0, expAt);
+  long exponent = 0;
+  if (expAt != std::string_view::npos) {
+    std::string_view exp = number.substr(expAt + 1);
+    const bool negative = !exp.empty() && exp[0] == '-';
+    if (!exp.empty() && (exp[0] == '-' || exp[0] == '+')) exp.remove_prefix(1);
+    // Exponents beyond any double's are capped; only the sign matters then.
+    for (char c : exp) exponent = std::min(exponent * 10 + (c - '0'), 100000L);
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return true;
+  const long place =
+      first < point ? static_cast<long>(point - first) : -static_cast<long>(first - point - 1);
+  return place + exponent < 1;
 }
 
 double toDouble(std::string_view number) {
@@ -66,12 +94,19 @@ double toDouble(std::string_view number) {
     for (char c : digits) value = value * 10 + (c - '0');
     return negative ? -static_cast<double>(value) : static_cast<double>(value);
   }
-  std::string copy(number);
+  // from_chars reads the same in every locale, where strtod would take a
+  // decimal comma under a German one; it knows neither "+" nor "D".
+  std::string copy(digits);
   for (char& c : copy) {
     if (c == 'D' || c == 'd') c = 'E';
   }
-  if (!copy.empty() && (copy.back() == 'E' || copy.back() == 'e')) copy.pop_back();
-  return std::strtod(copy.c_str(), nullptr);
+  double value = 0;
+  const auto [end, error] = std::from_chars(copy.data(), copy.data() + copy.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    value = tooSmall(copy) ? 0.0 : HUGE_VAL;
+  }
+  (void)end;
+  return negative ? -value : value;
 }
 
 }  // namespace

@@ -124,6 +124,55 @@ TEST(LineEditor, ALineFillingItsRowLeavesNoEmptyRow) {
   EXPECT_EQ(h.console.textScreen().cursorRow(), 4);
 }
 
+// The frame a backend is given while the line is edited, after `typed`.
+Frame frameWhileEditing(HeadlessConsole& h, const Keys& typed) {
+  typeAll(h, typed);
+  try {
+    readLine(h.console);
+  } catch (const ProgramEnd&) {
+    // The script ran out while the editor waited for the next key.
+  }
+  return h.display.lastFrame();
+}
+
+// Past the end of a row the visible cursor stays in its last column, and the
+// screen scrolls only when a character is written on the next row.
+TEST(LineEditor, CursorPastTheRowStaysInItsLastColumn) {
+  const struct {
+    const char* name;
+    int row;
+    int col;
+    Keys typed;
+    int cursorRow;
+    int cursorCol;
+    const char* row24;  // what row 24 holds from column 71 on
+  } cases[] = {
+      {"CountQuestion", 12, 49, keys() << std::string(32, 'A').c_str(), 12, 80, nullptr},
+      {"LastRowFilled", 24, 71, keys() << "0123456789", 24, 80, "0123456789"},
+      {"LastRowThenOneMore", 24, 71, keys() << "0123456789X", 24, 2, "          "},
+      {"BackFromThePastEnd", 12, 79, keys() << "AB" << kLeft, 12, 80, nullptr},
+  };
+  for (const auto& c : cases) {
+    HeadlessConsole h;
+    h.console.placeCursor(c.row, c.col);
+    const Frame frame = frameWhileEditing(h, c.typed);
+    EXPECT_TRUE(frame.cursorVisible) << c.name;
+    EXPECT_EQ(frame.cursorRow, c.cursorRow) << c.name;
+    EXPECT_EQ(frame.cursorCol, c.cursorCol) << c.name;
+    if (c.row24 != nullptr) EXPECT_EQ(h.at(24, 71, 10), c.row24) << c.name;
+  }
+}
+
+TEST(LineEditor, AnEmptyLineAfterAFullRowEndsOneRowDown) {
+  HeadlessConsole h;
+  h.console.placeCursor(3, 79);
+  h.console.print("? ", Separator::None);
+  typeAll(h, keys() << "\r");
+  readLine(h.console);
+  EXPECT_EQ(h.console.textScreen().cursorRow(), 4);
+  EXPECT_EQ(h.console.textScreen().cursorCol(), 1);
+}
+
 TEST(LineEditor, CtrlCShowsBreakAndEndsTheProgram) {
   HeadlessConsole h;
   h.console.placeCursor(5, 1);
@@ -133,6 +182,7 @@ TEST(LineEditor, CtrlCShowsBreakAndEndsTheProgram) {
     FAIL() << "Ctrl+C did not end the program";
   } catch (const ProgramEnd& end) {
     EXPECT_NE(end.exitStatus, 0);
+    EXPECT_EQ(end.farewell, "*Break*");
   }
   EXPECT_EQ(h.at(6, 1, 7), "*Break*");
 }

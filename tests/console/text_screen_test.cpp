@@ -165,6 +165,20 @@ TEST(NumberForms, LineParsing) {
       {"FAST", NumberStatus::Invalid, 0},
       {"1E39", NumberStatus::Overflow, 0},
       {"-1E39", NumberStatus::Overflow, 0},
+      {"1E400", NumberStatus::Overflow, 0},
+      {"1E-400", NumberStatus::Ok, 0},
+      {"0.0001E-99999", NumberStatus::Ok, 0},
+      {"2.5e1", NumberStatus::Ok, 25},
+      {"1E-2", NumberStatus::Ok, 0.01f},
+      {"1.", NumberStatus::Ok, 1},
+      // An exponent letter needs its digits.
+      {"1E", NumberStatus::Invalid, 0},
+      {"2E", NumberStatus::Invalid, 0},
+      {"1D", NumberStatus::Invalid, 0},
+      {"1.5E", NumberStatus::Invalid, 0},
+      {"3e", NumberStatus::Invalid, 0},
+      {"1E+", NumberStatus::Invalid, 0},
+      {"1E-", NumberStatus::Invalid, 0},
   };
   for (const Case& c : cases) {
     const NumberParse parsed = parseNumberLine(c.line);
@@ -180,6 +194,9 @@ TEST(NumberForms, LeadingNumberIgnoresTheRest) {
   EXPECT_EQ(leadingNumber("33.5xyz"), 33.5f);
   EXPECT_EQ(leadingNumber("FAST"), 0);
   EXPECT_EQ(leadingNumber("  8 more"), 8);
+  std::size_t used = 0;
+  EXPECT_EQ(leadingNumber("1EX", &used), 1);
+  EXPECT_EQ(used, 1u);
 }
 
 }  // namespace

@@ -23,10 +23,26 @@ TEST(NoTerminalTest, WithoutTerminalSaysSoInOneLineAndEndsWithStatusTwo) {
   EXPECT_EQ(result.out, "");
 }
 
+// Each warning about a setting is one line with the program's name once;
+// the program then goes on (here to find no terminal).
+TEST(NoTerminalTest, StartUpWarningsShareOneForm) {
+  const ProcessResult result =
+      runProcess({TmuxSession::programPath()},
+                 {"KLOVIX_PRINTER=lpt1", "KLOVIX_TIME_SCALE=abc", "KLOVIX_DISPLAY=tv"});
+  EXPECT_EQ(result.exitStatus, kNoTerminalStatus);
+  EXPECT_EQ(result.err,
+            "klovix: KLOVIX_DISPLAY: unknown setting tv, using auto\n"
+            "klovix: KLOVIX_TIME_SCALE: \"abc\" is not a number of 0 or more, using 1\n"
+            "klovix: KLOVIX_PRINTER=\"lpt1\" is neither cups:NAME nor file:PATH; printing will "
+            "fail as with a printer that is not on\n"
+            "klovix: standard input and output must be a terminal\n");
+}
+
 struct HalfTerminalCase {
   const char* name;
   const char* term;
   const char* commandLine;  // run in the working directory; %s is the program
+  const char* says;
 };
 
 // gtest looks this name up to print a case.
@@ -49,16 +65,21 @@ TEST_P(HalfTerminalTest, SaysSoInOneLineAndEndsWithStatusTwo) {
   std::stringstream err;
   err << in.rdbuf();
   EXPECT_TRUE(isOneLine(err.str())) << "standard error: \"" << err.str() << '"';
+  EXPECT_EQ(err.str(), std::string("klovix: ") + GetParam().says + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HalfTerminalTest,
-                         ::testing::Values(HalfTerminalCase{"OutputRedirected", "tmux-256color",
-                                                            "%s >out.txt 2>err.txt"},
-                                           HalfTerminalCase{"InputRedirected", "tmux-256color",
-                                                            "%s </dev/null 2>err.txt"},
-                                           HalfTerminalCase{"UnknownTerminalType",
-                                                            "no-such-terminal", "%s 2>err.txt"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HalfTerminalTest,
+    ::testing::Values(HalfTerminalCase{"OutputRedirected", "tmux-256color", "%s >out.txt 2>err.txt",
+                                       "standard input and output must be a terminal"},
+                      HalfTerminalCase{"InputRedirected", "tmux-256color",
+                                       "%s </dev/null 2>err.txt",
+                                       "standard input and output must be a terminal"},
+                      HalfTerminalCase{"UnknownTerminalType", "no-such-terminal", "%s 2>err.txt",
+                                       "unknown terminal type \"no-such-terminal\""},
+                      HalfTerminalCase{"DumbTerminal", "dumb", "%s 2>err.txt",
+                                       "terminal type \"dumb\" cannot place the cursor"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace klovix::e2e

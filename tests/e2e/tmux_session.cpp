@@ -188,6 +188,10 @@ std::optional<std::string> TmuxSession::readWorkFile(std::string_view name) cons
   }
 }
 
+void TmuxSession::copyOutputTo(const std::filesystem::path& path) {
+  tmux({"pipe-pane", "-t", kSession, "cat >> " + shellQuote(path.string())});
+}
+
 TerminalScreen TmuxSession::capture() {
   return TerminalScreen::fromCapture(tmux({"capture-pane", "-p", "-e", "-N", "-t", kSession}),
                                      rows_, cols_);

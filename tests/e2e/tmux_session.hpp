@@ -91,6 +91,9 @@ class TmuxSession {
   // last output a moment after the program may have ended.
   ::testing::AssertionResult waitForPaneFormat(std::string_view format, std::string_view expected,
                                                std::chrono::milliseconds timeout = kDefaultTimeout);
+  // From now on, every byte the program writes to the terminal is appended
+  // to `path` as well.
+  void copyOutputTo(const std::filesystem::path& path);
   // Whether the terminal's own state came back: main screen, visible cursor.
   ::testing::AssertionResult waitForRestoredTerminal() {
     return waitForPaneFormat("#{alternate_on} #{cursor_flag}", "0 1");

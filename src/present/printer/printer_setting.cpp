@@ -26,7 +26,7 @@ PrinterSetting parsePrinterSetting(const char* value) {
 
 std::optional<std::string> printerSettingProblem(const PrinterSetting& setting) {
   if (setting.kind != PrinterSetting::Kind::Invalid) return std::nullopt;
-  return "klovix: KLOVIX_PRINTER=\"" + setting.value +
+  return "KLOVIX_PRINTER=\"" + setting.value +
          "\" is neither cups:NAME nor file:PATH; printing will fail as with a printer that is "
          "not on";
 }

@@ -2,67 +2,62 @@
 
 #include <curses.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 
 #include "present/terminal/colour_map.hpp"
 #include "present/terminal/terminal_type.hpp"
+#include "present/terminal/terminfo_keys.hpp"
 
 namespace klovix {
 namespace {
 
 constexpr int kNeededRows = TextScreen::kRows;
 constexpr int kNeededCols = TextScreen::kMaxCols;
-// Long enough for a terminal's escape sequence to arrive whole, short enough
-// that a lone Escape key feels immediate.
-constexpr int kEscapeDelayMs = 25;
+// Long enough for a sequence split by a multiplexer or a network to arrive
+// whole, short enough that a lone Escape key feels immediate.
+constexpr std::chrono::milliseconds kEscapeDelay{50};
 // What a hang-up of standard input ends the program with, as SIGHUP would.
 constexpr int kHangUpStatus = 128 + SIGHUP;
 
-sigset_t handledSignals() {
+sigset_t handledSignals(bool suspend) {
   sigset_t set;
   sigemptyset(&set);
-  for (int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&set, signo);
+  for (int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT}) sigaddset(&set, signo);
+  if (suspend) sigaddset(&set, SIGTSTP);
   return set;
 }
 
-bool keyCodeInUse(int code) {
-  char* bound = keybound(code, 0);
-  std::free(bound);
-  return bound != nullptr;
+// How long a lone Escape waits for the rest of a sequence: ESCDELAY in
+// milliseconds, as curses programs take it, else kEscapeDelay.
+std::chrono::milliseconds escapeDelay() {
+  const char* setting = std::getenv("ESCDELAY");
+  if (setting != nullptr) {
+    const std::string_view text(setting);
+    int ms = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    if (error == std::errc{} && end == text.data() + text.size() && ms >= 0 && ms <= 10000) {
+      return std::chrono::milliseconds(ms);
+    }
+  }
+  return kEscapeDelay;
 }
 
-// The curses code of the key that terminfo names `capName`. Terminals that
-// lack the capability often send the xterm sequence anyway, so that is bound
-// to a free code when nothing else claims it.
-int extendedKeyCode(const char* capName, const char* xtermSequence) {
-  const char* sequence = tigetstr(capName);
-  // (char*)-1 would mean that the name is no string capability.
-  if (sequence == nullptr || reinterpret_cast<std::intptr_t>(sequence) == -1) {
-    sequence = xtermSequence;
-  }
-  const int code = key_defined(sequence);
-  if (code > 0) return code;
-  if (code < 0) return -1;  // a prefix of another key: cannot be bound
-  for (int free = KEY_MAX + 1; free < KEY_MAX + 1000; ++free) {
-    if (!keyCodeInUse(free) && define_key(sequence, free) == OK) return free;
-  }
-  return -1;
-}
-
-ExtendedKeyCodes findExtendedKeys() {
-  ExtendedKeyCodes codes;
-  codes.ctrlLeft = extendedKeyCode("kLFT5", "\033[1;5D");
-  codes.ctrlRight = extendedKeyCode("kRIT5", "\033[1;5C");
-  codes.ctrlHome = extendedKeyCode("kHOM5", "\033[1;5H");
-  codes.ctrlEnd = extendedKeyCode("kEND5", "\033[1;5F");
-  return codes;
+// Ctrl+Z stops the program only where a shell with job control can start it
+// again; a parent that ignores SIGTSTP has none.
+bool canSuspend() {
+  struct sigaction current {};
+  sigaction(SIGTSTP, nullptr, &current);
+  return current.sa_handler != SIG_IGN;
 }
 
 timespec toTimespec(std::chrono::nanoseconds ns) {
@@ -77,10 +72,13 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::open(std::string& problem) {
     problem = "standard input and output must be a terminal";
     return nullptr;
   }
-  // The wide-character calls need the locale's encoding, normally UTF-8.
-  std::setlocale(LC_ALL, "");
+  // The terminal's characters come in the locale's encoding, normally UTF-8.
+  // Only the character type is taken from the locale: numbers are read and
+  // written the same everywhere.
+  std::setlocale(LC_CTYPE, "");
 
-  const sigset_t signals = handledSignals();
+  const bool suspend = canSuspend();
+  const sigset_t signals = handledSignals(suspend);
   sigset_t oldMask;
   sigprocmask(SIG_BLOCK, &signals, &oldMask);
   const int signalFd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -93,33 +91,44 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::open(std::string& problem) {
   // The size comes from the terminal, never from LINES and COLUMNS, so that
   // SIGWINCH can follow it.
   use_tioctl(TRUE);
-  SCREEN* screen = knownTerminalType(problem) ? newterm(nullptr, stdout, stdin) : nullptr;
+  SCREEN* screen = usableTerminalType(problem) ? newterm(nullptr, stdout, stdin) : nullptr;
   if (screen == nullptr) {
     close(signalFd);
     sigprocmask(SIG_SETMASK, &oldMask, nullptr);
     if (problem.empty()) problem = "cannot set up the terminal";
     return nullptr;
   }
-  return std::unique_ptr<TerminalDisplay>(new TerminalDisplay(screen, signalFd, oldMask));
+  return std::unique_ptr<TerminalDisplay>(new TerminalDisplay(screen, signalFd, oldMask, suspend));
 }
 
-TerminalDisplay::TerminalDisplay(::screen* screen, int signalFd, const sigset_t& oldMask)
-    : screen_(screen), signalFd_(signalFd), oldMask_(oldMask) {
+TerminalDisplay::TerminalDisplay(::screen* screen, int signalFd, const sigset_t& oldMask,
+                                 bool canSuspend)
+    : screen_(screen),
+      signalFd_(signalFd),
+      oldMask_(oldMask),
+      canSuspend_(canSuspend),
+      escapeDelay_(escapeDelay()) {
   set_term(screen_);
   // Raw mode: Ctrl+C, Ctrl+S and the like arrive as characters, not signals.
   raw();
   noecho();
   nonl();
   meta(stdscr, TRUE);
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  set_escdelay(kEscapeDelayMs);
+  // The keys are read from standard input and decoded here, not by curses,
+  // which knows only the sequences of the terminfo entry. The keypad's
+  // transmit mode is still asked for, since the entry's key strings are
+  // those of that mode. Curses leaves it at endwin but enters it again only
+  // in its own key reading, so it is asked for after every return (here,
+  // after the first refresh below, and in redrawAll).
+  // Curses must not look at the input between its writes, or a key typed
+  // during a frame would cut the frame short.
+  typeahead(-1);
   curs_set(0);
   if (has_colors()) {
     start_color();
     colours_ = COLORS;
   }
-  extendedKeys_ = findExtendedKeys();
+  decoder_ = KeyDecoder(terminfoKeySequences());
   glyphs_ = glyphTableForLocale();
   dotStyle_ = dotStyleForLocale();
   // Until the screen has once been left and entered again, curses cannot
@@ -128,6 +137,7 @@ TerminalDisplay::TerminalDisplay(::screen* screen, int signalFd, const sigset_t&
   // Leaving and entering once, before anything is drawn, makes it one.
   endwin();
   refresh();
+  keypad(stdscr, TRUE);
 }
 
 TerminalDisplay::~TerminalDisplay() {
@@ -261,7 +271,6 @@ void TerminalDisplay::placeCursor() {
 WaitResult TerminalDisplay::waitInput(std::optional<TimePoint> deadline, std::vector<Key>& keys) {
   for (;;) {
     if (const auto end = sleepOnInput(deadline)) return {end};
-    readKeys();
     if (tooSmall()) continue;
     if (!pending_.empty()) {
       keys.insert(keys.end(), pending_.begin(), pending_.end());
@@ -273,31 +282,48 @@ WaitResult TerminalDisplay::waitInput(std::optional<TimePoint> deadline, std::ve
 }
 
 std::optional<int> TerminalDisplay::sleepOnInput(std::optional<TimePoint> deadline) {
-  timespec timeout{};
-  const timespec* timeoutArg = &timeout;
+  std::optional<TimePoint> wake;
   // A held program waits for the window to grow, whatever its deadline.
-  if (tooSmall() || (!deadline && pending_.empty())) {
-    timeoutArg = nullptr;
-  } else if (deadline && pending_.empty()) {
-    const auto left = *deadline - now();
+  if (!tooSmall()) {
+    if (!pending_.empty()) {
+      wake = now();
+    } else if (deadline) {
+      wake = *deadline;
+    }
+  }
+  if (decoder_.waiting() && (!wake || escapeDeadline_ < *wake)) wake = escapeDeadline_;
+  timespec timeout{};
+  if (wake) {
+    const auto left = *wake - now();
     if (left > std::chrono::nanoseconds::zero()) timeout = toTimespec(left);
   }
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalFd_, POLLIN, 0}};
-  if (ppoll(fds, 2, timeoutArg, nullptr) < 0) return std::nullopt;  // EINTR: look again
+  if (ppoll(fds, 2, wake ? &timeout : nullptr, nullptr) < 0) return std::nullopt;  // EINTR
   if (fds[1].revents & POLLIN) {
     if (const auto end = takeSignals()) return end;
   }
-  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return kHangUpStatus;
+  if ((fds[0].revents & POLLIN) != 0) {
+    if (!readKeys()) return kHangUpStatus;
+  } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    return kHangUpStatus;
+  }
+  if (decoder_.waiting() && now() >= escapeDeadline_) {
+    decoded_.clear();
+    decoder_.timeOut(decoded_);
+    takeDecoded();
+  }
   return std::nullopt;
 }
 
 std::optional<int> TerminalDisplay::takeSignals() {
   signalfd_siginfo info;
   while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-    if (info.ssi_signo == SIGWINCH) {
-      resize();
-    } else {
-      return 128 + static_cast<int>(info.ssi_signo);
+    switch (info.ssi_signo) {
+      case SIGWINCH: resize(); break;
+      case SIGTSTP: suspend(); break;
+      // Stopped and started again from outside: the screen may hold anything.
+      case SIGCONT: redrawAll(); break;
+      default: return 128 + static_cast<int>(info.ssi_signo);
     }
   }
   return std::nullopt;
@@ -306,21 +332,61 @@ std::optional<int> TerminalDisplay::takeSignals() {
 void TerminalDisplay::resize() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) < 0 || size.ws_row == 0 || size.ws_col == 0) return;
-  resizeterm(size.ws_row, size.ws_col);
+  if (size.ws_row != LINES || size.ws_col != COLS) resizeterm(size.ws_row, size.ws_col);
   graphicsShownValid_ = false;
   draw();
 }
 
-void TerminalDisplay::readKeys() {
-  wint_t value = 0;
-  for (int got = wget_wch(stdscr, &value); got != ERR; got = wget_wch(stdscr, &value)) {
-    const DecodedInput input = got == KEY_CODE_YES
-                                   ? decodeKeyCode(static_cast<int>(value), extendedKeys_)
-                                   : decodeCharacter(static_cast<char32_t>(value));
-    if (input.kind == InputKind::Key) {
-      pending_.push_back(input.key);
-    } else if (input.kind == InputKind::Refused) {
-      beep();
+void TerminalDisplay::redrawAll() {
+  clearok(curscr, TRUE);
+  resize();
+  keypad(stdscr, TRUE);
+}
+
+// Gives the terminal back to the shell and stops the program's process
+// group, as the terminal's suspend key does in cooked mode. The program goes
+// on here once it is continued (fg), with its type-ahead kept.
+void TerminalDisplay::suspend() {
+  endwin();
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  struct sigaction saved {};
+  sigaction(SIGTSTP, &standard, &saved);
+  // Sent while blocked, the signal stops the program as soon as it is
+  // unblocked; a process group that no shell watches does not stop at all.
+  kill(0, SIGTSTP);
+  sigset_t before;
+  sigprocmask(SIG_UNBLOCK, &stop, &before);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &saved, nullptr);
+  redrawAll();
+}
+
+bool TerminalDisplay::readKeys() {
+  char bytes[256];
+  const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (got == 0) return false;
+  if (got < 0) return true;  // EINTR or EAGAIN: nothing this time
+  decoded_.clear();
+  decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(got)), decoded_);
+  if (decoder_.waiting()) escapeDeadline_ = now() + escapeDelay_;
+  takeDecoded();
+  return true;
+}
+
+void TerminalDisplay::takeDecoded() {
+  for (const DecodedInput& input : decoded_) {
+    switch (input.kind) {
+      case InputKind::Key: pending_.push_back(input.key); break;
+      case InputKind::Refused: beep(); break;
+      case InputKind::Suspend:
+        if (canSuspend_) suspend();
+        break;
+      case InputKind::Ignored: break;
     }
   }
 }

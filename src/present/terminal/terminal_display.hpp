@@ -24,10 +24,12 @@ namespace klovix {
 // is smaller than 80 x 25 a notice asks for a larger window and the program
 // is held, its keys kept for later.
 //
-// Terminating signals (SIGINT, SIGQUIT, SIGTERM, SIGHUP) and SIGWINCH are
-// blocked for the object's lifetime and read from a signalfd, so a signal
-// ends the program through waitInput and the destructor restores the
-// terminal. Child processes inherit the blocked mask and must reset it.
+// Terminating signals (SIGINT, SIGQUIT, SIGTERM, SIGHUP), SIGWINCH, SIGTSTP
+// and SIGCONT are blocked for the object's lifetime and read from a
+// signalfd, so a signal ends the program through waitInput and the
+// destructor restores the terminal. Ctrl+Z (and SIGTSTP) gives the terminal
+// back and stops the program until the shell continues it. Child processes
+// inherit the blocked mask and must reset it.
 class TerminalDisplay : public Display {
  public:
   // Opens the terminal. Without a usable terminal on standard input and
@@ -58,7 +60,7 @@ class TerminalDisplay : public Display {
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
   };
 
-  TerminalDisplay(::screen* screen, int signalFd, const sigset_t& oldMask);
+  TerminalDisplay(::screen* screen, int signalFd, const sigset_t& oldMask, bool canSuspend);
 
   bool tooSmall() const;
   void draw();
@@ -74,13 +76,21 @@ class TerminalDisplay : public Display {
   std::optional<int> sleepOnInput(std::optional<TimePoint> deadline);
   std::optional<int> takeSignals();
   void resize();
-  void readKeys();
+  void redrawAll();
+  void suspend();
+  // Reads what standard input holds; false at its end (a hang-up).
+  bool readKeys();
+  void takeDecoded();
 
   ::screen* screen_;
   int signalFd_;
   sigset_t oldMask_;
+  bool canSuspend_;
+  std::chrono::milliseconds escapeDelay_;
   int colours_ = 0;
-  ExtendedKeyCodes extendedKeys_;
+  KeyDecoder decoder_;
+  std::vector<DecodedInput> decoded_;
+  TimePoint escapeDeadline_{};
   GlyphTable glyphs_{};
   DotStyle dotStyle_ = DotStyle::Ascii;
   Snapshot shown_;

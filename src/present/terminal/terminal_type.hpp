@@ -4,9 +4,9 @@
 
 namespace klovix {
 
-// Whether terminfo knows the terminal type of $TERM; if not, says why in
-// `problem`. Asked before newterm, which keeps memory it cannot free when the
-// type is unknown.
-bool knownTerminalType(std::string& problem);
+// Whether terminfo knows the terminal type of $TERM and the terminal can
+// place the cursor; if not, says why in `problem`. Asked before newterm,
+// which keeps memory it cannot free when the type is unknown.
+bool usableTerminalType(std::string& problem);
 
 }  // namespace klovix

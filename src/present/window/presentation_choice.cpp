@@ -87,7 +87,7 @@ StartChoice chooseStart(std::span<const std::string_view> args, std::string_view
       return {Action::BadOption,
               {},
               {},
-              "klovix: unknown option " + std::string(arg) + " (klovix --help lists the options)"};
+              "unknown option " + std::string(arg) + " (klovix --help lists the options)"};
     }
   }
   choice.presentation = setting.presentation;

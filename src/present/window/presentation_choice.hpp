@@ -26,7 +26,8 @@ struct StartChoice {
   Presentation presentation = Presentation::Terminal;
   WindowFailure windowFailure = WindowFailure::Quiet;
   // For Run, a line about a setting that could not be used as given; for
-  // BadOption, the line that explains the refusal. Empty otherwise.
+  // BadOption, the line that explains the refusal. Empty otherwise; the
+  // caller puts the program's name before it.
   std::string message;
 };
 

@@ -76,11 +76,17 @@ char32_t nextCodePoint(const unsigned char*& text) {
 
 }  // namespace
 
+bool altWithoutCtrl(Uint16 mod) { return (mod & KMOD_ALT) != 0 && (mod & KMOD_CTRL) == 0; }
+
 KeyPress translateKeyPress(SDL_Keycode sym, Uint16 mod) {
   const bool ctrl = (mod & KMOD_CTRL) != 0;
   const bool alt = (mod & KMOD_ALT) != 0;
   const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
   if (sym == SDLK_F11 || (enter && alt)) return {Effect::ToggleFullScreen, {}};
+  // Alt+key is a key of no use, as on the keyboard the program knows; so is
+  // Ctrl+Z, the terminal's suspend key, which a window has no use for.
+  if (altWithoutCtrl(mod)) return {};
+  if (ctrl && sym == SDLK_z) return {};
   if (enter) return deliver(Key::character(keych::kEnter));
   if (sym == SDLK_ESCAPE) return deliver(Key::character(keych::kEscape));
   if (sym == SDLK_BACKSPACE) return deliver(Key::character(keych::kBackspace));
@@ -97,6 +103,8 @@ KeyPress translateKeyPress(SDL_Keycode sym, Uint16 mod) {
   }
   return {};
 }
+
+bool keyPressTypesText(Uint16 mod) { return !altWithoutCtrl(mod); }
 
 int appendTypedText(const char* utf8, std::vector<Key>& keys) {
   int refused = 0;

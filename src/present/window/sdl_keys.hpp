@@ -22,6 +22,11 @@ struct KeyPress {
 // (F11, Alt+Enter).
 KeyPress translateKeyPress(SDL_Keycode sym, Uint16 mod);
 
+// Whether the text input that a key press with modifiers `mod` brings is
+// typed: not with Alt (Alt+letter is no key), but with Ctrl and Alt together,
+// which some layouts type their third-level characters with.
+bool keyPressTypesText(Uint16 mod);
+
 // Appends the characters of an SDL text-input event, as code-page-437 keys.
 // Returns how many characters were refused: those the code page has no glyph
 // for, and those whose glyph sits on a control code, which the program would

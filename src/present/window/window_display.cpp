@@ -10,6 +10,7 @@
 #include "console/text_screen.hpp"
 #include "present/window/frame_renderer.hpp"
 #include "present/window/sdl_keys.hpp"
+#include "present/window/signal_watch.hpp"
 #include "present/window/window_layout.hpp"
 
 namespace klovix {
@@ -20,6 +21,8 @@ constexpr std::chrono::milliseconds kFlashLength{120};
 // The flash lays white over the picture at about a third of its strength.
 constexpr Uint8 kFlashAlpha = 80;
 constexpr int kBytesPerPixel = 4;
+// Closing the window is the user's way out, like Quit.
+constexpr int kClosedStatus = 0;
 
 int ceilDiv(int a, int b) { return (a + b - 1) / b; }
 
@@ -47,11 +50,17 @@ bool WindowDisplay::create(std::string* failure) {
   // A drill left waiting at a menu should not keep the screen awake, which
   // SDL would otherwise see to.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The signals end the program as in the terminal, not as a closed window
+  // (SDL's own handlers would turn SIGINT and SIGTERM into a quit event).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  signals_ = SignalWatch::block();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     fail(failure);
     return false;
   }
   videoStarted_ = true;
+  signalEvent_ = SDL_RegisterEvents(1);
+  if (signals_ != nullptr && signalEvent_ != static_cast<Uint32>(-1)) signals_->post(signalEvent_);
   SDL_Rect usable{0, 0, kAreaWidthPx, kAreaHeightPx};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = initialWindowScale(usable.w, usable.h);
@@ -91,6 +100,7 @@ bool WindowDisplay::createTextures() {
 }
 
 WindowDisplay::~WindowDisplay() {
+  signals_.reset();
   if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
   if (pictureTexture_ != nullptr) SDL_DestroyTexture(pictureTexture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -212,7 +222,7 @@ WaitResult WindowDisplay::waitInput(std::optional<TimePoint> deadline, std::vect
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handle(event, keys);
-    if (closed_) return {0};
+    if (endStatus_) return {endStatus_};
     const TimePoint t = now();
     redrawAt(t);
     if (keys.size() > before) return {};
@@ -235,9 +245,9 @@ std::optional<TimePoint> WindowDisplay::nextWake(std::optional<TimePoint> deadli
 
 void WindowDisplay::handle(const SDL_Event& event, std::vector<Key>& keys) {
   switch (event.type) {
-    case SDL_QUIT: closed_ = true; break;
+    case SDL_QUIT: endStatus_ = kClosedStatus; break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) endStatus_ = kClosedStatus;
       exposed_ = true;
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -253,6 +263,7 @@ void WindowDisplay::handle(const SDL_Event& event, std::vector<Key>& keys) {
       exposed_ = true;
       break;
     case SDL_KEYDOWN: {
+      typesText_ = keyPressTypesText(event.key.keysym.mod);
       const KeyPress press = translateKeyPress(event.key.keysym.sym, event.key.keysym.mod);
       if (press.effect == KeyPress::Effect::Deliver) {
         keys.push_back(press.key);
@@ -261,10 +272,13 @@ void WindowDisplay::handle(const SDL_Event& event, std::vector<Key>& keys) {
       }
       break;
     }
+    case SDL_KEYUP: typesText_ = true; break;
     case SDL_TEXTINPUT:
-      if (appendTypedText(event.text.text, keys) > 0) bell();
+      if (typesText_ && appendTypedText(event.text.text, keys) > 0) bell();
       break;
-    default: break;
+    default:
+      if (event.type == signalEvent_) endStatus_ = 128 + event.user.code;
+      break;
   }
 }
 
@@ -272,9 +286,31 @@ bool WindowDisplay::fullScreen() const {
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
+// On an X server without a window manager (a kiosk) nobody acts on the
+// full-screen request, yet SDL takes the window to be as large as the
+// screen from then on, and the picture would be placed for a size the
+// window does not have. So the window itself is first moved and sized over
+// the whole display, which a bare server does at once and a window manager
+// then turns into its full screen; and on the way back it gets its own size
+// and place again, which a bare server would not restore either.
 void WindowDisplay::toggleFullScreen() {
   const bool full = !fullScreen();
-  SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (full) {
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) == 0) {
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    if (windowedW_ > 0 && windowedH_ > 0) {
+      SDL_SetWindowSize(window_, windowedW_, windowedH_);
+      SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+    }
+  }
   // The program is worked from the keyboard alone; on the full screen the
   // mouse pointer would only sit in the picture.
   SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);

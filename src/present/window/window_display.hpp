@@ -16,11 +16,14 @@ union SDL_Event;
 
 namespace klovix {
 
+class SignalWatch;
+
 // The screen and keyboard in a window of their own, on SDL2 video. The
 // frame is drawn into a 640x400 picture (see renderFrame), which is shown
 // at 4:3 in the largest whole multiple of 640x480 that the window holds,
 // centred on black. F11 and Alt+Enter switch between the window and the full
-// screen; closing the window ends the program with exit status 0.
+// screen; closing the window ends the program with exit status 0, and a
+// terminating signal with 128 + the signal (see SignalWatch).
 class WindowDisplay : public Display {
  public:
   // Opens the window; nullptr when there is no video device to open it on
@@ -100,7 +103,17 @@ class WindowDisplay : public Display {
   bool exposed_ = false;
   std::optional<TimePoint> flashUntil_;
   bool flashShown_ = false;
-  bool closed_ = false;
+  // Set when the window was closed (0) or a terminating signal came.
+  std::optional<int> endStatus_;
+  std::unique_ptr<SignalWatch> signals_;
+  std::uint32_t signalEvent_ = static_cast<std::uint32_t>(-1);
+  // The window's place and size before the full screen, to go back to.
+  int windowedX_ = 0;
+  int windowedY_ = 0;
+  int windowedW_ = 0;
+  int windowedH_ = 0;
+  // Whether the text input of the key pressed last is typed (not with Alt).
+  bool typesText_ = true;
   std::uint64_t renders_ = 0;
 };
 

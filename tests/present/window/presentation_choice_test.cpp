@@ -94,7 +94,7 @@ TEST(ChooseStart, NamesWhatItCannotUse) {
   EXPECT_EQ(chooseStart(none, "tv", kX).message, "KLOVIX_DISPLAY: unknown setting tv, using auto");
   const std::vector<std::string_view> bad = {"-x"};
   EXPECT_EQ(chooseStart(bad, "", kX).message,
-            "klovix: unknown option -x (klovix --help lists the options)");
+            "unknown option -x (klovix --help lists the options)");
 }
 
 TEST(GraphicalSessionFrom, NeedsADisplayThatIsSet) {

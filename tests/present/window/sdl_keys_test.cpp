@@ -23,7 +23,14 @@ const KeyCase kKeyCases[] = {
     {"Tab", SDLK_TAB, KMOD_NONE, Effect::Deliver, Key::character(9)},
     {"CtrlA", SDLK_a, KMOD_LCTRL, Effect::Deliver, Key::character(1)},
     {"CtrlC", SDLK_c, KMOD_RCTRL, Effect::Deliver, Key::character(3)},
-    {"CtrlZWithShift", SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, Effect::Deliver, Key::character(26)},
+    {"CtrlY", SDLK_y, KMOD_LCTRL | KMOD_LSHIFT, Effect::Deliver, Key::character(25)},
+    // Ctrl+Z would suspend a terminal program; a window has no use for it.
+    {"CtrlZ", SDLK_z, KMOD_LCTRL, Effect::Ignore, {}},
+    // Alt with any key is a key of no use.
+    {"AltLeft", SDLK_LEFT, KMOD_LALT, Effect::Ignore, {}},
+    {"AltF1", SDLK_F1, KMOD_RALT, Effect::Ignore, {}},
+    {"AltEscape", SDLK_ESCAPE, KMOD_LALT, Effect::Ignore, {}},
+    {"AltBackspace", SDLK_BACKSPACE, KMOD_LALT, Effect::Ignore, {}},
     // Printable keys come through the text input instead.
     {"PlainLetter", SDLK_a, KMOD_NONE, Effect::Ignore, {}},
     {"ShiftedDigit", SDLK_1, KMOD_LSHIFT, Effect::Ignore, {}},

@@ -1,5 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -27,6 +29,22 @@ void pushKey(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
   event.key.keysym.sym = sym;
   event.key.keysym.mod = mod;
   ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+void pushKeyUp(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+  SDL_Event event{};
+  event.type = SDL_KEYUP;
+  event.key.state = SDL_RELEASED;
+  event.key.keysym.sym = sym;
+  event.key.keysym.mod = mod;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+// A key as the keyboard brings it: the press, the text it types, the release.
+void pressTyping(SDL_Keycode sym, Uint16 mod, const char* text) {
+  pushKey(sym, mod);
+  pushText(text);
+  pushKeyUp(sym, mod);
 }
 
 void pushQuit() {
@@ -90,6 +108,32 @@ TEST_F(WindowInput, ClosingTheWindowEndsTheProgramWithStatusZero) {
   EXPECT_EQ(keys, std::vector<Key>{Key::character('x')});
   // It stays closed for any later wait.
   EXPECT_EQ(window->waitInput(std::nullopt, keys).endStatus, 0);
+}
+
+// Alt with a letter or a digit types nothing (so Alt+1 cannot start a
+// command at the main menu); Ctrl+Alt, a third-level character on some
+// layouts, still types.
+TEST_F(WindowInput, AltKeysTypeNothing) {
+  pressTyping(SDLK_a, KMOD_LALT, "a");
+  pressTyping(SDLK_1, KMOD_RALT, "1");
+  pressTyping(SDLK_LEFT, KMOD_LALT, "");
+  pressTyping(SDLK_q, KMOD_LCTRL | KMOD_LALT, "@");
+  pressTyping(SDLK_b, KMOD_NONE, "b");
+  EXPECT_EQ(waitForKeys(), (std::vector<Key>{Key::character('@'), Key::character('b')}));
+}
+
+// A terminating signal ends the program with 128 + the signal, as in the
+// terminal, not with the 0 of a closed window.
+TEST_F(WindowInput, TerminatingSignalsEndWithTheirStatus) {
+  for (const int signo : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    ASSERT_EQ(kill(getpid(), signo), 0);
+    std::vector<Key> keys;
+    EXPECT_EQ(window->waitInput(std::nullopt, keys).endStatus, 128 + signo) << signo;
+    // A fresh window for the next signal.
+    window.reset();
+    window = WindowDisplay::open();
+    ASSERT_TRUE(window);
+  }
 }
 
 TEST_F(WindowInput, PollReturnsAtOnceWithNothingWaiting) {
