@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$here/build-bench
-"$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1
+"$here/scripts/setup.sh" --tests "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1
 cmake --build "$build" --target word_list_bench report_bench class_overview_bench >/dev/null 2>&1
 
 bench_ms() { # the real time of one Google Benchmark, in ms

@@ -22,7 +22,7 @@ fuzz_targets=""
 for corpus in "$here"/fuzz/corpus/*/; do
   fuzz_targets+=" fuzz_$(basename "$corpus")"
 done
-KLOVIX_BUILD_TARGETS=$fuzz_targets "$here/scripts/setup.sh" "$build" \
+KLOVIX_BUILD_TARGETS=$fuzz_targets "$here/scripts/setup.sh" --tests "$build" \
   -DKLOVIX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DKLOVIX_BENCH=OFF
 
 # Runs one target in its own directory and leaves its verdict in a file, so

@@ -32,14 +32,15 @@ constexpr std::chrono::seconds kFarewellShownFor{1};
 // message.
 void warn(const std::string& message) { std::fprintf(stderr, "klovix: %s\n", message.c_str()); }
 
-// The window when it is chosen and opens, else the terminal; nothing when
-// there is neither, with the reason in `problem`.
+// The window when it is chosen and opens; the terminal when it is chosen, or
+// when the window was only tried; else nothing, with the reason in `problem`.
 std::unique_ptr<Display> openDisplay(const StartChoice& choice, std::string& problem) {
   if (choice.presentation == StartChoice::Presentation::Window) {
     std::string why;
     if (std::unique_ptr<WindowDisplay> window = WindowDisplay::open(&why)) return window;
     if (choice.windowFailure == StartChoice::WindowFailure::Report) {
-      warn("cannot open a window (" + why + "), using the terminal");
+      problem = "cannot open a window (" + why + "); --terminal shows KLOVIX in this terminal";
+      return nullptr;
     }
   }
   return TerminalDisplay::open(problem);

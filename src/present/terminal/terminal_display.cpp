@@ -138,6 +138,9 @@ TerminalDisplay::TerminalDisplay(::screen* screen, int signalFd, const sigset_t&
   endwin();
   refresh();
   keypad(stdscr, TRUE);
+  // Keys typed before the program took the terminal, while it was being
+  // built for instance, were not meant for its first screens.
+  flushinp();
 }
 
 TerminalDisplay::~TerminalDisplay() {

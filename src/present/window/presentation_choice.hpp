@@ -15,11 +15,11 @@ GraphicalSession graphicalSessionFrom(const char* display, const char* waylandDi
 // What the program does when started.
 struct StartChoice {
   enum class Action { Run, ShowHelp, ShowVersion, BadOption };
-  // Where to show the program: the terminal, or a window, falling back to
-  // the terminal when no window opens.
+  // Where to show the program: the terminal, or a window.
   enum class Presentation { Terminal, Window };
-  // Whether a window that does not open is worth telling the user about: it
-  // is when the window was asked for, not when it was only tried.
+  // What a window that does not open leads to: the terminal, quietly, when
+  // the window was only tried; the end of the program with the reason when
+  // it was asked for.
   enum class WindowFailure { Quiet, Report };
 
   Action action = Action::Run;

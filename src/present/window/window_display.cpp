@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "console/graphics_screen.hpp"
 #include "console/text_screen.hpp"
@@ -38,6 +39,18 @@ void fail(std::string* failure) {
   if (failure != nullptr) *failure = SDL_GetError();
 }
 
+// SDL falls back to a driver that draws into memory when no display
+// answers, and a window nobody sees would wait for keys that cannot come.
+// Such a driver is used only when SDL_VIDEODRIVER names it, as tests do.
+bool unaskedHeadlessDriver() {
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (current == nullptr) return false;
+  const std::string_view name = current;
+  if (name != "offscreen" && name != "dummy") return false;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked == nullptr || std::string_view(asked).find(name) == std::string_view::npos;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowDisplay> WindowDisplay::open(std::string* failure) {
@@ -59,6 +72,10 @@ bool WindowDisplay::create(std::string* failure) {
     return false;
   }
   videoStarted_ = true;
+  if (unaskedHeadlessDriver()) {
+    if (failure != nullptr) *failure = "no graphical display answers";
+    return false;
+  }
   signalEvent_ = SDL_RegisterEvents(1);
   if (signals_ != nullptr && signalEvent_ != static_cast<Uint32>(-1)) signals_->post(signalEvent_);
   SDL_Rect usable{0, 0, kAreaWidthPx, kAreaHeightPx};
