@@ -1,28 +1,84 @@
 #!/usr/bin/env bash
 # Builds an optimised copy of KLOVIX into build-bench/ and runs every
-# benchmark, printing one table. Run by hand; nothing here is a test.
-# Usage: bench/run-all.sh
+# benchmark, printing one table: each figure with its goal, what it is
+# measured against (another program in the same run, or the figure before the
+# backends became modules) and the result. Run by hand; nothing here is a test.
+# Usage: bench/run-all.sh [IDLE_SECONDS]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$here/build-bench
+idle=${1:-10}
+
+# What the benchmarks need beyond the build: vim for the start-up pairing, a
+# virtual X server and a key typist for the window.
+missing=()
+for pkg in vim-tiny xvfb xdotool; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq >&2 || true
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
 "$here/scripts/setup.sh" --tests "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1
-cmake --build "$build" --target word_list_bench report_bench class_overview_bench >/dev/null 2>&1
+cmake --build "$build" --target word_list_bench report_bench sound_bench first_frame_probe class_overview_bench >/dev/null 2>&1
 
 bench_ms() { # the real time of one Google Benchmark, in ms
   "$build/bench/$1" --benchmark_filter="^$2\$" --benchmark_format=csv 2>/dev/null |
     awk -F, -v n="\"$2\"" '$1 == n { printf "%.2f %s", $3, $5 }'
 }
 
-startup=$("$here/bench/terminal_idle.sh" "$build" 11 1 | sed -n 's/^start-up to title screen: median \([0-9.]*\) ms.*/\1 ms/p')
+declare -A r
+while IFS=$'\t' read -r name value; do r[$name]=$value; done < <(
+  python3 "$here/bench/session_timing.py" "$build" "$idle"
+  python3 "$here/bench/window_session.py" "$build" "$idle"
+)
 
 echo "Machine: $(nproc) cores, $(awk '/model name/ { $1 = $2 = $3 = ""; print; exit }' /proc/cpuinfo | sed 's/^ *//'), $(date +%Y-%m-%d)"
 echo
-echo "| measurement | result | target |"
-echo "|---|---|---|"
-echo "| start-up to the title screen drawn (median of 11, in tmux) | $startup | under 20 ms |"
-echo "| field reader, 100,000-word list | $(bench_ms word_list_bench readAllWords) | under 30 ms |"
-echo "| ListFile of it, name entered to first page | $(bench_ms word_list_bench listFileFirstPage) | under 50 ms |"
-echo "| reading a 100,000-record report | $(bench_ms report_bench readAllRecords) | under 50 ms |"
-echo "| ListReport of it, name entered to first page | $(bench_ms report_bench listReportFirstPage) | under 20 ms |"
-echo "| klovix class, 40 students x 500 tests | $(bench_ms class_overview_bench classTable) | under 50 ms |"
-python3 "$here/bench/session_timing.py" "$build" 4 10 | tail -n +3
+echo "| figure | goal | anchor | result |"
+echo "|---|---|---|---|"
+row() { echo "| $1 | $2 | $3 | $4 |"; }
+row "start-up to the title screen written, terminal (median of 11, from the pty's output)" \
+  "≤ 1.5 × vim" "vim.tiny -u NONE to its first screen, same run: ${r[vim start-up]}" "${r[start-up]}"
+row "peak memory, terminal, main menu, sound none" "< 10 MB" "before: 11.9 MiB" \
+  "${r[peak memory, main menu, sound none]}"
+row "peak memory, terminal, main menu, sound auto, nothing sounded yet" "< 10 MB" \
+  "before: 14.2 MiB, 72 shared objects" "${r[peak memory, main menu, sound auto]}"
+row "peak memory, terminal, main menu, after a beep on an audio device (SDL dummy)" \
+  "(none: SDL2 is loaded)" "" "${r[peak memory, main menu, dummy audio device]}"
+row "idle at the main menu, terminal, sound none" "< 0.5 % of a core" "" \
+  "${r[idle main menu, sound none]}"
+row "idle at the main menu, terminal, audio device used once (SDL dummy)" "0 wake-ups/s" \
+  "before: ~90 wake-ups/s" "${r[idle main menu, dummy audio device]}"
+row "peak memory, window 1280 × 960 (Xvfb), main menu" "< 60 MB" "before: 117 MiB, 32 threads" \
+  "${r[peak memory, window, main menu]}"
+row "idle at the main menu, window 1280 × 960, sound none" "< 0.5 % of a core" \
+  "before: 14.5–17.4 %" "${r[idle main menu, window, sound none]}"
+row "idle at the main menu, window 1280 × 960, audio device open (SDL dummy)" \
+  "no wake-ups from the audio device" "before: ~90 wake-ups/s" \
+  "${r[idle main menu, window, dummy audio device]}"
+row "first frame of the window (median of 7)" "< 60 ms" "before: ~180 ms" "${r[first frame]}"
+row "a beep on an audio device closed after a silence (SDL dummy): reopening it" "< 20 ms" "" \
+  "$(bench_ms sound_bench beepOnAClosedDevice/iterations:5)"
+row "window: CPU per blink of the cursor" "" "before: ~39 ms" "${r[CPU per blink]}"
+row "window: CPU during the announcement at 33 MHz" "" "before: 53 %" \
+  "${r[window announcement at 33 MHz]}"
+for mhz in 8 33 66; do
+  row "flash time error at $mhz MHz, from the pty's output (median)" "within ±5 ms" "" \
+    "${r[flash at $mhz MHz]}"
+  row "42 circles against 42 × circleDelay at $mhz MHz" "within 2 %" "" \
+    "${r[announcement at $mhz MHz]}"
+done
+row "peak memory, 100,000-word list loaded for a test" "" "before: 15.2 MiB" \
+  "${r[peak memory, 100,000-word list loaded]}"
+row "field reader, 100,000-word list" "under 30 ms" "" "$(bench_ms word_list_bench readAllWords)"
+row "ListFile of it, name entered to first page" "under 50 ms" "" \
+  "$(bench_ms word_list_bench listFileFirstPage)"
+row "reading a 100,000-record report" "under 50 ms" "" "$(bench_ms report_bench readAllRecords)"
+row "ListReport of it, name entered to first page" "under 20 ms" "" \
+  "$(bench_ms report_bench listReportFirstPage)"
+row "klovix class, 40 students × 500 tests, to the whole table" "under 50 ms" "" \
+  "$(bench_ms class_overview_bench classTable)"

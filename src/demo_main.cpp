@@ -9,14 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "commands/spelltest/closing_tune.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "present/headless/headless_printer_port.hpp"
+#include "present/modules/backend_modules.hpp"
+#include "present/modules/module_backends.hpp"
 #include "present/sound/speaker_factory.hpp"
 #include "present/terminal/system_clock.hpp"
 #include "present/terminal/terminal_display.hpp"
-#include "present/window/window_display.hpp"
-#include "commands/spelltest/closing_tune.hpp"
 
 namespace {
 
@@ -63,11 +64,15 @@ void figures(Console& console) {
 int main(int argc, char** argv) {
   const bool window = argc > 1 && std::string_view(argv[1]) == "--window";
   const char* soundSetting = std::getenv("KLOVIX_SOUND");
-  SoundSetup sound = openSound(soundSetting ? soundSetting : "");
+  BackendModules modules(BackendModules::besideProgram(KLOVIX_MODULE_DIR_FROM_BIN));
+  SoundSetup sound = openSound(soundSetting ? soundSetting : "",
+                               [&modules] { return openSdlSpeakerModule(modules); });
   std::string problem;
   std::unique_ptr<Display> display;
-  if (window) display = WindowDisplay::open(&problem);
+  if (window) display = openWindowModule(modules, &problem);
   if (!display) display = TerminalDisplay::open(problem);
+  for (const std::string& line : modules.takeProblems())
+    std::fprintf(stderr, "klovix-demo: %s\n", line.c_str());
   if (!display) {
     std::fprintf(stderr, "klovix-demo: %s\n", problem.c_str());
     return 2;

@@ -12,13 +12,14 @@
 #include "commands/teacher/teacher_command.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
+#include "present/modules/backend_modules.hpp"
+#include "present/modules/module_backends.hpp"
 #include "present/printer/printer_setting.hpp"
 #include "present/sound/deferred_speaker.hpp"
 #include "present/sound/speaker_factory.hpp"
 #include "present/terminal/system_clock.hpp"
 #include "present/terminal/terminal_display.hpp"
 #include "present/window/presentation_choice.hpp"
-#include "present/window/window_display.hpp"
 #include "shell/shell.hpp"
 #include "shell/time_scale_setting.hpp"
 
@@ -34,10 +35,11 @@ void warn(const std::string& message) { std::fprintf(stderr, "klovix: %s\n", mes
 
 // The window when it is chosen and opens; the terminal when it is chosen, or
 // when the window was only tried; else nothing, with the reason in `problem`.
-std::unique_ptr<Display> openDisplay(const StartChoice& choice, std::string& problem) {
+std::unique_ptr<Display> openDisplay(const StartChoice& choice, BackendModules& modules,
+                                     std::string& problem) {
   if (choice.presentation == StartChoice::Presentation::Window) {
     std::string why;
-    if (std::unique_ptr<WindowDisplay> window = WindowDisplay::open(&why)) return window;
+    if (std::unique_ptr<Display> window = openWindowModule(modules, &why)) return window;
     if (choice.windowFailure == StartChoice::WindowFailure::Report) {
       problem = "cannot open a window (" + why + "); --terminal shows KLOVIX in this terminal";
       return nullptr;
@@ -48,8 +50,13 @@ std::unique_ptr<Display> openDisplay(const StartChoice& choice, std::string& pro
 
 // The teacher's commands work on the class directory without the full screen.
 int runTeacher(const std::vector<std::string_view>& args) {
-  std::optional<std::string> printerProblem =
-      printerSettingProblem(parsePrinterSetting(std::getenv("KLOVIX_PRINTER")));
+  BackendModules modules(BackendModules::besideProgram(KLOVIX_MODULE_DIR_FROM_BIN));
+  const PrinterSetting printerSetting = parsePrinterSetting(std::getenv("KLOVIX_PRINTER"));
+  std::optional<std::string> printerProblem = printerSettingProblem(printerSetting);
+  const bool cups = printerSetting.kind == PrinterSetting::Kind::CupsDefault ||
+                    printerSetting.kind == PrinterSetting::Kind::CupsQueue;
+  if (const std::string missing = cups ? missingCupsModule(modules) : ""; !missing.empty())
+    printerProblem = missing;
   // The command puts its own name in front of the line.
   if (printerProblem && printerProblem->starts_with("klovix: ")) printerProblem->erase(0, 8);
   TeacherContext context{
@@ -58,17 +65,25 @@ int runTeacher(const std::vector<std::string_view>& args) {
       .err = std::cerr,
       .style = outputStyleFor(1),
       .makePrinter =
-          [] { return makePrinterPort(parsePrinterSetting(std::getenv("KLOVIX_PRINTER"))); },
+          [&] {
+            return makePrinterPort(printerSetting, [&modules](const std::string& queue) {
+              return std::make_unique<ModuleCupsPrinterPort>(modules, queue);
+            });
+          },
       .printerProblem = printerProblem,
       .openOnDesktop = openWithDesktop,
   };
   return runTeacherCommand(args, context);
 }
 
+void tell(BackendModules& modules) {
+  for (const std::string& problem : modules.takeProblems()) warn(problem);
+}
+
 // A window shows the last word for a moment before it closes; the terminal
 // has it written on its own screen once the program's screen is gone.
 void sayFarewell(std::unique_ptr<Display>& display, SoundSetup& sound, const std::string& text) {
-  if (dynamic_cast<WindowDisplay*>(display.get()) != nullptr) {
+  if (dynamic_cast<TerminalDisplay*>(display.get()) == nullptr) {
     const TimePoint until = display->now() + kFarewellShownFor;
     std::vector<Key> ignored;
     while (display->now() < until && !display->waitInput(until, ignored).endStatus) {
@@ -104,31 +119,46 @@ int main(int argc, char** argv) {
   if (!timeScale.problem.empty()) warn(timeScale.problem);
 
   // Devices that may complain are opened before the screen is taken, so
-  // their messages stay readable.
+  // their messages stay readable. The window, the audio device and the print
+  // queue are modules, loaded only once they are needed.
+  BackendModules modules(BackendModules::besideProgram(KLOVIX_MODULE_DIR_FROM_BIN));
   const PrinterSetting printerSetting = parsePrinterSetting(std::getenv("KLOVIX_PRINTER"));
   if (const auto problem = printerSettingProblem(printerSetting)) warn(*problem);
-  const std::unique_ptr<PrinterPort> printerPort = makePrinterPort(printerSetting);
+  const bool cups = printerSetting.kind == PrinterSetting::Kind::CupsDefault ||
+                    printerSetting.kind == PrinterSetting::Kind::CupsQueue;
+  if (cups) modules.remember(missingCupsModule(modules));
+  const std::unique_ptr<PrinterPort> printerPort =
+      makePrinterPort(printerSetting, [&modules](const std::string& queue) {
+        return std::make_unique<ModuleCupsPrinterPort>(modules, queue);
+      });
   const char* soundValue = std::getenv("KLOVIX_SOUND");
   const std::string soundSetting = soundValue ? soundValue : "";
+  const bool sdlSound = soundSetting != "none" && !soundSetting.starts_with("wav:");
+  if (sdlSound) modules.remember(missingSoundModule(modules));
+  auto openSdl = [&modules] { return openSdlSpeakerModule(modules); };
   SoundSetup sound;
-  const bool soundInBackground = (soundSetting.empty() || soundSetting == "auto") &&
-                                 choice.presentation == StartChoice::Presentation::Terminal;
-  if (!soundInBackground) {
-    sound = openSound(soundSetting);
+  const bool soundDeferred = soundSetting.empty() || soundSetting == "auto";
+  if (!soundDeferred) {
+    sound = openSound(soundSetting, openSdl);
     if (!sound.warning.empty()) warn(sound.warning);
   }
 
   std::string problem;
-  std::unique_ptr<Display> display = openDisplay(choice, problem);
+  std::unique_ptr<Display> display = openDisplay(choice, modules, problem);
+  tell(modules);
   if (!display) {
     warn(problem);
     return 2;
   }
-  // In the terminal the audio device opens beside the first screen, once
-  // nothing but the terminal is left to write to standard error. (Beside a
-  // window it does not: SDL wants its subsystems started from one thread.)
-  if (soundInBackground) {
-    sound = openSoundInBackground(soundSetting);
+  // In the terminal the audio device opens when the first sound is made, so
+  // that a session without sound never loads the sound system; beside a
+  // window, which has loaded most of it already, it opens in the background
+  // once the window is up.
+  if (soundDeferred) {
+    const bool window = dynamic_cast<TerminalDisplay*>(display.get()) == nullptr;
+    sound = openSoundDeferred(
+        soundSetting, openSdl,
+        window ? DeferredSpeaker::Opening::InBackground : DeferredSpeaker::Opening::OnFirstUse);
     sound.deferred->setBell([&display] { display->bell(); });
   }
   SystemClock clock;
@@ -138,10 +168,15 @@ int main(int argc, char** argv) {
     shell.run();
   } catch (const ProgramEnd& end) {
     if (!end.farewell.empty()) sayFarewell(display, sound, end.farewell);
+    // What went wrong with a module on the way, once the terminal is back.
+    sound.speaker.reset();
+    display.reset();
+    tell(modules);
     return end.exitStatus;
   } catch (const TrapFailure& failure) {
     sound.speaker.reset();
     display.reset();
+    tell(modules);
     std::fprintf(stderr, "klovix: %s (error %d) while handling an earlier error\n",
                  std::string(errorName(failure.code)).c_str(), static_cast<int>(failure.code));
     return 1;

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "present/printer/cups_printer_port.hpp"
 #include "present/printer/file_printer_port.hpp"
 
 namespace klovix {
@@ -31,10 +30,11 @@ std::optional<std::string> printerSettingProblem(const PrinterSetting& setting) 
          "not on";
 }
 
-std::unique_ptr<PrinterPort> makePrinterPort(const PrinterSetting& setting) {
+std::unique_ptr<PrinterPort> makePrinterPort(const PrinterSetting& setting,
+                                             const CupsPortMaker& cupsPort) {
   switch (setting.kind) {
-    case PrinterSetting::Kind::CupsDefault: return std::make_unique<CupsPrinterPort>();
-    case PrinterSetting::Kind::CupsQueue: return std::make_unique<CupsPrinterPort>(setting.value);
+    case PrinterSetting::Kind::CupsDefault: return cupsPort({});
+    case PrinterSetting::Kind::CupsQueue: return cupsPort(setting.value);
     case PrinterSetting::Kind::File: return std::make_unique<FilePrinterPort>(setting.value);
     case PrinterSetting::Kind::Invalid: break;
   }

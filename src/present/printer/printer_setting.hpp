@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,9 +28,14 @@ PrinterSetting parsePrinterSetting(const char* value);
 // start-up; nothing for a usable one.
 std::optional<std::string> printerSettingProblem(const PrinterSetting& setting);
 
-// The port for a setting. A misconfigured printer behaves as one that is not
-// on: every printout fails with a write failure.
-std::unique_ptr<PrinterPort> makePrinterPort(const PrinterSetting& setting);
+// Makes the port of a CUPS queue; an empty name is the default destination.
+using CupsPortMaker = std::function<std::unique_ptr<PrinterPort>(const std::string& queue)>;
+
+// The port for a setting, a CUPS queue's from `cupsPort`. A misconfigured
+// printer behaves as one that is not on: every printout fails with a write
+// failure.
+std::unique_ptr<PrinterPort> makePrinterPort(const PrinterSetting& setting,
+                                             const CupsPortMaker& cupsPort);
 
 // The printer of a misconfiguration: never ready.
 class AbsentPrinterPort : public PrinterPort {

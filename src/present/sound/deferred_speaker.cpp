@@ -22,8 +22,13 @@ SoundSetup openWithSignalsBlocked(const std::function<SoundSetup()>& open) {
 
 }  // namespace
 
-DeferredSpeaker::DeferredSpeaker(std::function<SoundSetup()> open)
-    : opening_(std::async(std::launch::async, openWithSignalsBlocked, std::move(open))) {}
+DeferredSpeaker::DeferredSpeaker(std::function<SoundSetup()> open, Opening opening) {
+  if (opening == Opening::InBackground) {
+    opening_ = std::async(std::launch::async, openWithSignalsBlocked, std::move(open));
+  } else {
+    open_ = std::move(open);
+  }
+}
 
 DeferredSpeaker::~DeferredSpeaker() {
   // The device must be closed on this side, after the opening has finished.
@@ -31,7 +36,7 @@ DeferredSpeaker::~DeferredSpeaker() {
 }
 
 SoundSetup& DeferredSpeaker::ready() {
-  if (!setup_) setup_ = std::make_unique<SoundSetup>(opening_.get());
+  if (!setup_) setup_ = std::make_unique<SoundSetup>(opening_.valid() ? opening_.get() : open_());
   return *setup_;
 }
 
@@ -41,8 +46,11 @@ void DeferredSpeaker::play(const ToneSegment& segment, TimePoint startsAt) {
 
 void DeferredSpeaker::silence(TimePoint now) {
   // Nothing can be sounding before the device is open (every play waits for
-  // it), so the main menu's silence need not wait for a slow sound system.
-  if (!setup_ && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  // it), so the main menu's silence need neither wait for a slow sound
+  // system nor open one.
+  if (!setup_ && (!opening_.valid() ||
+                  opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready))
+    return;
   ready().speaker->silence(now);
 }
 

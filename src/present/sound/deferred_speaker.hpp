@@ -9,14 +9,22 @@
 
 namespace klovix {
 
-// The audio device opened on a thread of its own, so the program's first
-// screen does not wait for the sound system to start (which can take tens of
-// milliseconds on a machine without a sound card). The first call that needs
-// the device waits for the opening to finish. With no device, the beep goes
-// to the bell it is given.
+// The audio device opened later than the program starts, so that the first
+// screen does not wait for the sound system (which can take tens of
+// milliseconds on a machine without a sound card), or so that a session that
+// never sounds a note never loads the sound system at all. With no device,
+// the beep goes to the bell it is given.
 class DeferredSpeaker : public Speaker {
  public:
-  explicit DeferredSpeaker(std::function<SoundSetup()> open);
+  enum class Opening {
+    // At once, on a thread of its own; the first call that needs the device
+    // waits for the opening to finish.
+    InBackground,
+    // On the program's thread, by the first call that needs the device.
+    OnFirstUse,
+  };
+
+  DeferredSpeaker(std::function<SoundSetup()> open, Opening opening);
   ~DeferredSpeaker() override;
 
   // Where the beep goes when no audio device could be opened.
@@ -29,6 +37,7 @@ class DeferredSpeaker : public Speaker {
  private:
   SoundSetup& ready();
 
+  std::function<SoundSetup()> open_;
   std::future<SoundSetup> opening_;
   std::unique_ptr<SoundSetup> setup_;
   std::function<void()> bell_;

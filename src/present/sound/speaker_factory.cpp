@@ -1,7 +1,6 @@
 #include "present/sound/speaker_factory.hpp"
 
 #include "present/sound/deferred_speaker.hpp"
-#include "present/sound/sdl_speaker.hpp"
 #include "present/sound/silent_speaker.hpp"
 #include "present/sound/wav_speaker.hpp"
 
@@ -15,8 +14,8 @@ SoundSetup silent(std::string warning = {}) {
   return {std::make_unique<SilentSpeaker>(), BeepVia::TerminalBell, std::move(warning)};
 }
 
-SoundSetup sdlOrSilent(std::string warning = {}) {
-  if (std::unique_ptr<SdlSpeaker> sdl = SdlSpeaker::open()) {
+SoundSetup sdlOrSilent(const SdlSpeakerOpener& openSdl, std::string warning = {}) {
+  if (std::unique_ptr<Speaker> sdl = openSdl()) {
     return {std::move(sdl), BeepVia::Speaker, std::move(warning)};
   }
   // Having no audio device is ordinary (a server, a container), not worth a warning.
@@ -25,8 +24,8 @@ SoundSetup sdlOrSilent(std::string warning = {}) {
 
 }  // namespace
 
-SoundSetup openSound(std::string_view setting) {
-  if (setting.empty() || setting == "auto") return sdlOrSilent();
+SoundSetup openSound(std::string_view setting, const SdlSpeakerOpener& openSdl) {
+  if (setting.empty() || setting == "auto") return sdlOrSilent(openSdl);
   if (setting == "none") return silent();
   if (setting.starts_with(kWavPrefix)) {
     const std::string path(setting.substr(kWavPrefix.size()));
@@ -35,12 +34,15 @@ SoundSetup openSound(std::string_view setting) {
     }
     return silent("KLOVIX_SOUND: cannot write the sound file " + path);
   }
-  return sdlOrSilent("KLOVIX_SOUND: unknown setting " + std::string(setting) + ", using auto");
+  return sdlOrSilent(openSdl,
+                     "KLOVIX_SOUND: unknown setting " + std::string(setting) + ", using auto");
 }
 
-SoundSetup openSoundInBackground(std::string_view setting) {
-  if (!setting.empty() && setting != "auto") return openSound(setting);
-  auto deferred = std::make_unique<DeferredSpeaker>([] { return sdlOrSilent(); });
+SoundSetup openSoundDeferred(std::string_view setting, SdlSpeakerOpener openSdl,
+                             DeferredSpeaker::Opening opening) {
+  if (!setting.empty() && setting != "auto") return openSound(setting, openSdl);
+  auto deferred = std::make_unique<DeferredSpeaker>(
+      [openSdl = std::move(openSdl)] { return sdlOrSilent(openSdl); }, opening);
   SoundSetup setup{nullptr, BeepVia::Speaker, {}, deferred.get()};
   setup.speaker = std::move(deferred);
   return setup;

@@ -19,13 +19,8 @@ namespace klovix {
 namespace {
 
 constexpr std::chrono::milliseconds kFlashLength{120};
-// The flash lays white over the picture at about a third of its strength.
-constexpr Uint8 kFlashAlpha = 80;
-constexpr int kBytesPerPixel = 4;
 // Closing the window is the user's way out, like Quit.
 constexpr int kClosedStatus = 0;
-
-int ceilDiv(int a, int b) { return (a + b - 1) / b; }
 
 // Milliseconds for SDL's event wait, rounded up so that it never wakes
 // before `wake` and turns into a polling loop.
@@ -81,46 +76,25 @@ bool WindowDisplay::create(std::string* failure) {
   SDL_Rect usable{0, 0, kAreaWidthPx, kAreaHeightPx};
   SDL_GetDisplayUsableBounds(0, &usable);
   const int scale = initialWindowScale(usable.w, usable.h);
-  window_ = SDL_CreateWindow("KLOVIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kAreaWidthPx * scale, kAreaHeightPx * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ =
+      SDL_CreateWindow("KLOVIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       kAreaWidthPx * scale, kAreaHeightPx * scale,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | output_.choosePath());
   if (window_ == nullptr) {
     fail(failure);
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kAreaWidthPx / 2, kAreaHeightPx / 2);
-  // No vertical sync: present() runs before every pause of an animation, and
-  // waiting for the display there would stretch the animation.
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr || !createTextures()) {
-    fail(failure);
-    return false;
-  }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer_, &info);
-  smoothScaling_ = (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+  if (!output_.attach(window_, failure)) return false;
   picture_.assign(static_cast<std::size_t>(kPictureWidthPx) * kPictureHeightPx, 0);
   SDL_StartTextInput();
   show();
   return true;
 }
 
-bool WindowDisplay::createTextures() {
-  pictureTexture_ =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                        kPictureWidthPx, kPictureHeightPx);
-  if (pictureTexture_ == nullptr) return false;
-  SDL_SetTextureScaleMode(pictureTexture_, SDL_ScaleModeNearest);
-  uploaded_ = false;
-  return true;
-}
-
 WindowDisplay::~WindowDisplay() {
   signals_.reset();
-  if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
-  if (pictureTexture_ != nullptr) SDL_DestroyTexture(pictureTexture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  output_.detach();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -152,7 +126,6 @@ void WindowDisplay::redrawAt(TimePoint t) {
       renderFrame(*frame_, look.phase, picture_);
       ++renders_;
       drawn_ = look;
-      uploaded_ = false;
       changed = true;
     }
   }
@@ -167,71 +140,7 @@ void WindowDisplay::redrawAt(TimePoint t) {
 
 void WindowDisplay::show() {
   exposed_ = false;
-  if (!uploaded_) {
-    upload();
-    uploaded_ = true;
-    upscaledFresh_ = false;
-  }
-  int outW = 0;
-  int outH = 0;
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  const PixelRect area = pictureArea(outW, outH);
-  const SDL_Rect dest{area.x, area.y, area.w, area.h};
-  SDL_Texture* source = upscaledPicture(area.w, area.h);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, source, nullptr, &dest);
-  if (flashShown_) {
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, 255, 255, 255, kFlashAlpha);
-    SDL_RenderFillRect(renderer_, &dest);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  }
-  SDL_RenderPresent(renderer_);
-}
-
-// Locking the texture and copying is as quick as SDL_UpdateTexture on the
-// GPU renderers and much quicker on the software one, which converts on update.
-void WindowDisplay::upload() {
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(pictureTexture_, nullptr, &pixels, &pitch) != 0) return;
-  const std::size_t rowBytes = std::size_t{kPictureWidthPx} * kBytesPerPixel;
-  for (int y = 0; y < kPictureHeightPx; ++y) {
-    std::memcpy(static_cast<unsigned char*>(pixels) + static_cast<std::size_t>(y) * pitch,
-                picture_.data() + static_cast<std::size_t>(y) * kPictureWidthPx, rowBytes);
-  }
-  SDL_UnlockTexture(pictureTexture_);
-}
-
-// The picture's pixels are 1.2 times as tall as wide at 4:3, which no whole
-// multiple gives. Scaling by whole multiples first, with every pixel a sharp
-// block, and then smoothly by the small rest keeps the glyphs crisp and the
-// rows even; scaling smoothly all the way blurs them, and sharply all the way
-// makes every fifth row thicker. The software renderer smooths too slowly
-// for an animation, so it scales sharply all the way.
-SDL_Texture* WindowDisplay::upscaledPicture(int areaW, int areaH) {
-  if (!smoothScaling_) return pictureTexture_;
-  const int w = kPictureWidthPx * std::max(1, ceilDiv(areaW, kPictureWidthPx));
-  const int h = kPictureHeightPx * std::max(1, ceilDiv(areaH, kPictureHeightPx));
-  if (upscaled_ == nullptr || w != upscaledW_ || h != upscaledH_) {
-    if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
-    upscaled_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
-    upscaledW_ = w;
-    upscaledH_ = h;
-    upscaledFresh_ = false;
-    // A renderer without render targets shows the picture sharply scaled.
-    if (upscaled_ == nullptr) return pictureTexture_;
-    SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
-  }
-  if (!upscaledFresh_) {
-    SDL_SetRenderTarget(renderer_, upscaled_);
-    SDL_RenderCopy(renderer_, pictureTexture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    upscaledFresh_ = true;
-  }
-  return upscaled_;
+  output_.show(picture_, flashShown_);
 }
 
 WaitResult WindowDisplay::waitInput(std::optional<TimePoint> deadline, std::vector<Key>& keys) {
@@ -265,18 +174,15 @@ void WindowDisplay::handle(const SDL_Event& event, std::vector<Key>& keys) {
     case SDL_QUIT: endStatus_ = kClosedStatus; break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) endStatus_ = kClosedStatus;
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) output_.invalidate();
       exposed_ = true;
       break;
     case SDL_RENDER_TARGETS_RESET:
-      upscaledFresh_ = false;
+      output_.invalidate();
       exposed_ = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
-      // Every texture is lost with the device.
-      if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
-      upscaled_ = nullptr;
-      if (pictureTexture_ != nullptr) SDL_DestroyTexture(pictureTexture_);
-      createTextures();
+      output_.deviceReset();
       exposed_ = true;
       break;
     case SDL_KEYDOWN: {

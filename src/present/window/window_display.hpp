@@ -8,10 +8,9 @@
 
 #include "console/display.hpp"
 #include "present/window/blink_phase.hpp"
+#include "present/window/window_output.hpp"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 namespace klovix {
@@ -20,8 +19,8 @@ class SignalWatch;
 
 // The screen and keyboard in a window of their own, on SDL2 video. The
 // frame is drawn into a 640x400 picture (see renderFrame), which is shown
-// at 4:3 in the largest whole multiple of 640x480 that the window holds,
-// centred on black. F11 and Alt+Enter switch between the window and the full
+// at 4:3 in the largest such area that the window holds, centred on black
+// (see WindowOutput). F11 and Alt+Enter switch between the window and the full
 // screen; closing the window ends the program with exit status 0, and a
 // terminating signal with 128 + the signal (see SignalWatch).
 class WindowDisplay : public Display {
@@ -51,6 +50,11 @@ class WindowDisplay : public Display {
   // How many times a frame was drawn into the picture.
   std::uint64_t renderCount() const { return renders_; }
   bool fullScreen() const;
+  // What the window shows now, 0xRRGGBB row by row, and its size in pixels.
+  std::vector<std::uint32_t> shownPixels(int& widthPx, int& heightPx) {
+    return output_.readShown(widthPx, heightPx);
+  }
+  SDL_Window* sdlWindow() const { return window_; }
 
   // Brings the window up to date at time `t`: draws the kept frame if its
   // look at `t` (blink phase included) is not what the picture shows, and
@@ -76,30 +80,18 @@ class WindowDisplay : public Display {
 
   WindowDisplay() = default;
   bool create(std::string* failure);
-  bool createTextures();
   void show();
-  void upload();
-  SDL_Texture* upscaledPicture(int areaW, int areaH);
   void handle(const SDL_Event& event, std::vector<Key>& keys);
   void toggleFullScreen();
   std::optional<TimePoint> nextWake(std::optional<TimePoint> deadline, TimePoint t) const;
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* pictureTexture_ = nullptr;
-  // The picture at a whole multiple of its size, the size nearest above the
-  // area it is shown in, so that only the last step is smoothed.
-  SDL_Texture* upscaled_ = nullptr;
-  int upscaledW_ = 0;
-  int upscaledH_ = 0;
+  WindowOutput output_;
   std::vector<std::uint32_t> picture_;
   std::optional<Frame> frame_;
   std::optional<Drawn> drawn_;
   bool blinks_ = false;
   bool videoStarted_ = false;
-  bool smoothScaling_ = true;
-  bool uploaded_ = false;
-  bool upscaledFresh_ = false;
   bool exposed_ = false;
   std::optional<TimePoint> flashUntil_;
   bool flashShown_ = false;

@@ -5,13 +5,8 @@
 namespace klovix {
 
 PixelRect pictureArea(int widthPx, int heightPx) {
-  const int scale = std::min(widthPx / kAreaWidthPx, heightPx / kAreaHeightPx);
-  int w = scale * kAreaWidthPx;
-  int h = scale * kAreaHeightPx;
-  if (scale == 0) {
-    w = std::min(widthPx, heightPx * 4 / 3);
-    h = w * 3 / 4;
-  }
+  const int w = std::max(0, std::min(widthPx, heightPx * 4 / 3));
+  const int h = w * 3 / 4;
   return {(widthPx - w) / 2, (heightPx - h) / 2, w, h};
 }
 

@@ -20,9 +20,8 @@ struct PixelRect {
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-// Where the picture goes in an output of `widthPx` x `heightPx`: a 4:3 area
-// of a whole multiple of 640x480, centred, the rest left black. An output
-// smaller than 640x480 gets the largest 4:3 area that fits.
+// Where the picture goes in an output of `widthPx` x `heightPx`: the largest
+// 4:3 area that fits, centred, the rest left black.
 PixelRect pictureArea(int widthPx, int heightPx);
 
 // The whole multiple of 640x480 that a new window takes, the largest that

@@ -6,7 +6,7 @@
 
 #include "commands/teacher/teacher_command.hpp"
 #include "console/temp_directory.hpp"
-#include "present/printer/printer_setting.hpp"
+#include "present/printer/cups_printer_port.hpp"
 #include "present/printer/private_cups_server.hpp"
 
 namespace klovix {
@@ -32,11 +32,7 @@ class ClassPrintOnCups : public ::testing::Test {
         .out = out_,
         .err = err_,
         .style = {},
-        .makePrinter =
-            [] {
-              return makePrinterPort(
-                  parsePrinterSetting(("cups:" + std::string(PrivateCupsServer::kQueue)).c_str()));
-            },
+        .makePrinter = [] { return std::make_unique<CupsPrinterPort>(PrivateCupsServer::kQueue); },
         .printerProblem = {},
         .openOnDesktop = [](const std::string&) { return std::optional<std::string>(); },
     };

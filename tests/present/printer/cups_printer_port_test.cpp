@@ -56,7 +56,9 @@ TEST_F(CupsPrinterPortTest, PrintoutArrivesAsOneJobWithTheExactBytes) {
 }
 
 TEST_F(CupsPrinterPortTest, UnsetSettingPrintsOnTheServersDefaultDestination) {
-  const auto port = makePrinterPort(parsePrinterSetting(nullptr));
+  const auto port = makePrinterPort(parsePrinterSetting(nullptr), [](const std::string& queue) {
+    return std::make_unique<CupsPrinterPort>(queue);
+  });
   Printer printer(*port);
   printer.begin("SMITH");
   printSample(printer);

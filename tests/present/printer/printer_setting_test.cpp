@@ -44,17 +44,23 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"UpperCasePrefix", "CUPS:office", Kind::Invalid, "CUPS:office"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+std::unique_ptr<PrinterPort> cupsPort(const std::string& queue) {
+  return std::make_unique<CupsPrinterPort>(queue);
+}
+
 TEST(PrinterSetting, EachKindGetsItsPort) {
-  EXPECT_NE(dynamic_cast<CupsPrinterPort*>(makePrinterPort({Kind::CupsDefault, ""}).get()),
+  EXPECT_NE(
+      dynamic_cast<CupsPrinterPort*>(makePrinterPort({Kind::CupsDefault, ""}, cupsPort).get()),
+      nullptr);
+  EXPECT_NE(dynamic_cast<CupsPrinterPort*>(makePrinterPort({Kind::CupsQueue, "q"}, cupsPort).get()),
             nullptr);
-  EXPECT_NE(dynamic_cast<CupsPrinterPort*>(makePrinterPort({Kind::CupsQueue, "q"}).get()), nullptr);
-  const auto file = makePrinterPort({Kind::File, "/tmp/p"});
+  const auto file = makePrinterPort({Kind::File, "/tmp/p"}, cupsPort);
   ASSERT_NE(dynamic_cast<FilePrinterPort*>(file.get()), nullptr);
   EXPECT_EQ(dynamic_cast<FilePrinterPort&>(*file).path(), "/tmp/p");
 }
 
 TEST(PrinterSetting, MisconfiguredPrinterIsNeverOn) {
-  const auto port = makePrinterPort(parsePrinterSetting("lpt1"));
+  const auto port = makePrinterPort(parsePrinterSetting("lpt1"), cupsPort);
   EXPECT_EQ(port->check(), PrinterStatus::WriteFailure);
   EXPECT_EQ(port->submit("WEEK1", "LINE\r\n"), PrinterStatus::WriteFailure);
   EXPECT_NE(printerSettingProblem(parsePrinterSetting("lpt1"))->find("lpt1"), std::string::npos);

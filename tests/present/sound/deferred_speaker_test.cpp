@@ -28,7 +28,7 @@ struct HeldOpening {
 
 TEST(DeferredSpeaker, SilenceBeforeTheDeviceIsOpenDoesNotWait) {
   HeldOpening opening;
-  DeferredSpeaker speaker(opening.opener(BeepVia::Speaker));
+  DeferredSpeaker speaker(opening.opener(BeepVia::Speaker), DeferredSpeaker::Opening::InBackground);
   auto silenced = std::async(std::launch::async, [&speaker] { speaker.silence(TimePoint{}); });
   EXPECT_EQ(silenced.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   opening.release.set_value();
@@ -36,7 +36,7 @@ TEST(DeferredSpeaker, SilenceBeforeTheDeviceIsOpenDoesNotWait) {
 
 TEST(DeferredSpeaker, SoundWaitsForTheDeviceAndReachesIt) {
   HeldOpening opening;
-  DeferredSpeaker speaker(opening.opener(BeepVia::Speaker));
+  DeferredSpeaker speaker(opening.opener(BeepVia::Speaker), DeferredSpeaker::Opening::InBackground);
   opening.release.set_value();
   speaker.play({440, std::chrono::milliseconds(100)}, TimePoint{});
   speaker.beep(TimePoint{});
@@ -49,13 +49,36 @@ TEST(DeferredSpeaker, SoundWaitsForTheDeviceAndReachesIt) {
 
 TEST(DeferredSpeaker, WithoutADeviceTheBeepRingsTheBell) {
   HeldOpening opening;
-  DeferredSpeaker speaker(opening.opener(BeepVia::TerminalBell));
+  DeferredSpeaker speaker(opening.opener(BeepVia::TerminalBell),
+                          DeferredSpeaker::Opening::InBackground);
   int bells = 0;
   speaker.setBell([&bells] { ++bells; });
   opening.release.set_value();
   speaker.beep(TimePoint{});
   EXPECT_EQ(bells, 1);
   EXPECT_EQ(opening.opened->beeps(), 0);
+}
+
+// A session that never sounds anything never opens the sound system; the
+// first sound opens it, on the program's own thread.
+TEST(DeferredSpeaker, OnFirstUseOpensOnlyForSound) {
+  int openings = 0;
+  HeadlessSpeaker* opened = nullptr;
+  DeferredSpeaker speaker(
+      [&] {
+        ++openings;
+        auto made = std::make_unique<HeadlessSpeaker>();
+        opened = made.get();
+        return SoundSetup{std::move(made), BeepVia::Speaker, {}};
+      },
+      DeferredSpeaker::Opening::OnFirstUse);
+  speaker.silence(TimePoint{});
+  EXPECT_EQ(openings, 0);
+  speaker.beep(TimePoint{});
+  speaker.play({440, std::chrono::milliseconds(100)}, TimePoint{});
+  EXPECT_EQ(openings, 1);
+  EXPECT_EQ(opened->beeps(), 1);
+  EXPECT_EQ(opened->played().size(), 1u);
 }
 
 }  // namespace

@@ -45,6 +45,25 @@ TEST_F(SdlSpeakerDriver, PlaysSilencesAndBeepsOnTheDummyDriver) {
   EXPECT_TRUE(SdlSpeaker::open());
 }
 
+// A silent device is closed, so that its audio thread stops waking the
+// program, and the next sound opens it again.
+TEST_F(SdlSpeakerDriver, SilentDeviceClosesAndSoundReopensIt) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::unique_ptr<SdlSpeaker> speaker = SdlSpeaker::open();
+  ASSERT_TRUE(speaker);
+  const auto closes = [&speaker] {
+    const auto giveUp = MonoClock::now() + SdlSpeaker::kIdleClose + 5s;
+    while (speaker->deviceOpen() && MonoClock::now() < giveUp) std::this_thread::sleep_for(20ms);
+    return !speaker->deviceOpen();
+  };
+  EXPECT_TRUE(closes());
+  speaker->beep(MonoClock::now());
+  EXPECT_TRUE(speaker->deviceOpen());
+  EXPECT_TRUE(closes());
+  speaker->play({440, 20ms}, MonoClock::now());
+  EXPECT_TRUE(speaker->deviceOpen());
+}
+
 TEST_F(SdlSpeakerDriver, DiskDriverRecordsTheSquareWave) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("klovix_sdl_disk_" + std::to_string(getpid()) + ".raw"))

@@ -13,6 +13,8 @@
 namespace klovix {
 namespace {
 
+std::unique_ptr<Speaker> openSdl() { return SdlSpeaker::open(); }
+
 class SpeakerFactory : public ::testing::Test {
  protected:
   void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
@@ -21,7 +23,7 @@ class SpeakerFactory : public ::testing::Test {
 TEST_F(SpeakerFactory, AutoUsesSdlWhenThereIsADevice) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   for (const char* setting : {"", "auto"}) {
-    SoundSetup setup = openSound(setting);
+    SoundSetup setup = openSound(setting, openSdl);
     EXPECT_TRUE(dynamic_cast<SdlSpeaker*>(setup.speaker.get())) << setting;
     EXPECT_EQ(setup.beepVia, BeepVia::Speaker);
     EXPECT_EQ(setup.warning, "");
@@ -30,14 +32,14 @@ TEST_F(SpeakerFactory, AutoUsesSdlWhenThereIsADevice) {
 
 TEST_F(SpeakerFactory, AutoWithoutDeviceIsSilentAndBeepsTheBell) {
   setenv("SDL_AUDIODRIVER", "klovix-no-such-driver", 1);
-  SoundSetup setup = openSound("auto");
+  SoundSetup setup = openSound("auto", openSdl);
   ASSERT_TRUE(setup.speaker);
   EXPECT_EQ(setup.beepVia, BeepVia::TerminalBell);
   EXPECT_EQ(setup.warning, "");
 }
 
 TEST_F(SpeakerFactory, NoneIsSilentAndBeepsTheBell) {
-  SoundSetup setup = openSound("none");
+  SoundSetup setup = openSound("none", openSdl);
   ASSERT_TRUE(setup.speaker);
   EXPECT_FALSE(dynamic_cast<SdlSpeaker*>(setup.speaker.get()));
   EXPECT_EQ(setup.beepVia, BeepVia::TerminalBell);
@@ -46,7 +48,7 @@ TEST_F(SpeakerFactory, NoneIsSilentAndBeepsTheBell) {
 TEST_F(SpeakerFactory, WavWritesTheNamedFile) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("klovix_factory_" + std::to_string(getpid()) + ".wav");
-  SoundSetup setup = openSound("wav:" + path.string());
+  SoundSetup setup = openSound("wav:" + path.string(), openSdl);
   EXPECT_TRUE(dynamic_cast<WavSpeaker*>(setup.speaker.get()));
   EXPECT_EQ(setup.beepVia, BeepVia::Speaker);
   setup.speaker.reset();
@@ -55,7 +57,7 @@ TEST_F(SpeakerFactory, WavWritesTheNamedFile) {
 }
 
 TEST_F(SpeakerFactory, UnwritableWavFallsBackToSilenceWithAWarning) {
-  SoundSetup setup = openSound("wav:/nonexistent-klovix-dir/tune.wav");
+  SoundSetup setup = openSound("wav:/nonexistent-klovix-dir/tune.wav", openSdl);
   ASSERT_TRUE(setup.speaker);
   EXPECT_EQ(setup.beepVia, BeepVia::TerminalBell);
   EXPECT_NE(setup.warning, "");
@@ -63,7 +65,7 @@ TEST_F(SpeakerFactory, UnwritableWavFallsBackToSilenceWithAWarning) {
 
 TEST_F(SpeakerFactory, UnknownSettingWarnsAndActsAsAuto) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  SoundSetup setup = openSound("loud");
+  SoundSetup setup = openSound("loud", openSdl);
   EXPECT_TRUE(dynamic_cast<SdlSpeaker*>(setup.speaker.get()));
   EXPECT_NE(setup.warning, "");
 }

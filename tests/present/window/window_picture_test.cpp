@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include "console/font.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_screen.hpp"
+#include "present/window/picture_scaler.hpp"
 #include "present/window/window_fixture.hpp"
 #include "present/window/window_layout.hpp"
 #include "support/headless_console.hpp"
@@ -212,6 +214,107 @@ TEST_F(WindowPicture, UnchangedFrameIsNotDrawnAgain) {
   machine.console.showCursor(3, 1);
   presentConsole();
   EXPECT_EQ(window->renderCount(), drawn + 2);
+}
+
+// What the window shows, against the picture scaled on its own: the largest
+// 4:3 area in the middle, black around it.
+class WindowShown : public WindowPicture {
+ protected:
+  void resize(int widthPx, int heightPx) {
+    SDL_SetWindowSize(window->sdlWindow(), widthPx, heightPx);
+    std::vector<Key> keys;
+    window->waitInput(window->now() + 5ms, keys);
+  }
+
+  ::testing::AssertionResult showsPicture() {
+    int w = 0;
+    int h = 0;
+    const std::vector<std::uint32_t> shown = window->shownPixels(w, h);
+    const PixelRect area = pictureArea(w, h);
+    PictureScaler scaler;
+    scaler.resize(area.w, area.h);
+    scaler.scale(picture(), {0, 0, area.w, area.h});
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const bool inside =
+            x >= area.x && x < area.x + area.w && y >= area.y && y < area.y + area.h;
+        const std::uint32_t want =
+            inside ? scaler.pixels()[std::size_t(y - area.y) * area.w + (x - area.x)] : kBlack;
+        if (shown[std::size_t(y) * w + x] != want) {
+          return ::testing::AssertionFailure()
+                 << w << "x" << h << ": pixel (" << x << ", " << y << ") is " << std::hex
+                 << shown[std::size_t(y) * w + x] << ", not " << want;
+        }
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  void drawTitle() {
+    Console& c = machine.console;
+    c.setColour(2, 1);
+    c.placeCursor(12, 29);
+    c.print("       K L O V I X       ");
+    c.setScreenMode(ScreenMode::Text);
+  }
+
+  void changeCellsAndCheck();
+};
+
+TEST_F(WindowShown, FillsTheLargest4To3AreaAtEachSize) {
+  drawTitle();
+  presentConsole();
+  const std::pair<int, int> sizes[] = {{640, 480},  {800, 600},  {1024, 768},
+                                       {1280, 960}, {1366, 768}, {1920, 1080}};
+  for (const auto& [w, h] : sizes) {
+    resize(w, h);
+    int shownW = 0;
+    int shownH = 0;
+    window->shownPixels(shownW, shownH);
+    ASSERT_EQ(shownW, w);
+    ASSERT_EQ(shownH, h);
+    EXPECT_TRUE(showsPicture());
+  }
+}
+
+// Only the changed cells are sent again; what the window then shows is the
+// same as the whole picture scaled anew, blends at the cells' edges included.
+void WindowShown::changeCellsAndCheck() {
+  drawTitle();
+  presentConsole();
+  ASSERT_TRUE(showsPicture());
+  Console& c = machine.console;
+  c.placeCursor(12, 36);
+  c.setColour(14, 4);
+  c.print("Q", Separator::None);
+  c.placeCursor(25, 80);
+  c.print("Z", Separator::None);
+  presentConsole();
+  EXPECT_TRUE(showsPicture());
+  machine.console.setScreenMode(ScreenMode::Graphics);
+  machine.console.graphics().circle({160, 100}, 90, 2);
+  presentConsole();
+  EXPECT_TRUE(showsPicture());
+}
+
+TEST_F(WindowShown, ChangedCellsAloneBringItUpToDate) { changeCellsAndCheck(); }
+
+TEST_F(WindowShown, ChangedCellsAloneBringItUpToDateWhenBlended) {
+  resize(1366, 768);
+  changeCellsAndCheck();
+}
+
+TEST_F(WindowShown, BellFlashesTheWholeAreaAndGoesAway) {
+  drawTitle();
+  presentConsole();
+  window->bell();
+  int w = 0;
+  int h = 0;
+  std::vector<std::uint32_t> shown = window->shownPixels(w, h);
+  EXPECT_EQ(shown[0], 0x505050u);  // black under a third of white
+  std::vector<Key> keys;
+  window->waitInput(window->now() + 200ms, keys);
+  EXPECT_TRUE(showsPicture());
 }
 
 }  // namespace

@@ -102,18 +102,12 @@ std::optional<Geometry> serverGeometry(const std::string& display) {
   return g;
 }
 
-// The size SDL draws for, which places the picture.
-Geometry sdlSize() {
-  for (Uint32 id = 1; id < 100; ++id) {
-    if (SDL_Window* window = SDL_GetWindowFromID(id)) {
-      Geometry g;
-      SDL_GetWindowPosition(window, &g.x, &g.y);
-      SDL_Renderer* renderer = SDL_GetRenderer(window);
-      if (renderer != nullptr) SDL_GetRendererOutputSize(renderer, &g.w, &g.h);
-      return g;
-    }
-  }
-  return {};
+// Where SDL has the window, and the size the picture was last placed for.
+Geometry shownSize(WindowDisplay& window) {
+  Geometry g;
+  SDL_GetWindowPosition(window.sdlWindow(), &g.x, &g.y);
+  window.shownPixels(g.w, g.h);
+  return g;
 }
 
 void pushF11() {
@@ -149,13 +143,13 @@ TEST(BareXServerWindow, FullScreenCoversTheScreenAndASecondF11RestoresTheWindow)
   EXPECT_TRUE(window->fullScreen());
   const Geometry screen{0, 0, 1280, 1024};
   EXPECT_EQ(serverGeometry(server.display()), screen);
-  EXPECT_EQ(sdlSize(), screen);
+  EXPECT_EQ(shownSize(*window), screen);
 
   pushF11();
   settle(*window);
   EXPECT_FALSE(window->fullScreen());
   EXPECT_EQ(serverGeometry(server.display()), windowed);
-  EXPECT_EQ(sdlSize(), windowed);
+  EXPECT_EQ(shownSize(*window), windowed);
 
   window.reset();
   unsetenv("SDL_VIDEODRIVER");
