@@ -34,6 +34,7 @@ declare -A r
 while IFS=$'\t' read -r name value; do r[$name]=$value; done < <(
   python3 "$here/bench/session_timing.py" "$build" "$idle"
   python3 "$here/bench/window_session.py" "$build" "$idle"
+  python3 "$here/bench/pause_sequences.py" "$build"
 )
 
 echo "Machine: $(nproc) cores, $(awk '/model name/ { $1 = $2 = $3 = ""; print; exit }' /proc/cpuinfo | sed 's/^ *//'), $(date +%Y-%m-%d)"
@@ -71,6 +72,10 @@ for mhz in 8 33 66; do
     "${r[flash at $mhz MHz]}"
   row "42 circles against 42 × circleDelay at $mhz MHz" "within 2 %" "" \
     "${r[announcement at $mhz MHz]}"
+  row "42 circles against 42 × circleDelay at $mhz MHz, from the first circle's frame (median of 5)" \
+    "within 2 %" "" "${r[circles at $mhz MHz]}"
+  row "34 reward figures against 34 × boxDelay at $mhz MHz, from the first frame (median of 5)" \
+    "within 2 %" "" "${r[reward figures at $mhz MHz]}"
 done
 row "peak memory, 100,000-word list loaded for a test" "" "before: 15.2 MiB" \
   "${r[peak memory, 100,000-word list loaded]}"

@@ -10,6 +10,10 @@ std::string reportFileName(std::string_view studentName) {
   return classFileName(FileKind::Report, upperCase(studentName));
 }
 
+bool createReport(FileStore& files, std::string_view fileName) {
+  return files.createExclusive(fileName);
+}
+
 ReportRecord readRecord(FileStore& files, int fileNumber) {
   ReportRecord record;
   record.date = files.readTextField(fileNumber);

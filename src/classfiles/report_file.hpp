@@ -22,6 +22,10 @@ struct ReportRecord {
 // The student name upper-cased, plus ".RPT".
 std::string reportFileName(std::string_view studentName);
 
+// Creates the empty report `fileName`; false, touching nothing, when any
+// entry of that name exists.
+bool createReport(FileStore& files, std::string_view fileName);
+
 // Reads the eight fields of the next record from the open file `fileNumber`.
 ReportRecord readRecord(FileStore& files, int fileNumber);
 

@@ -102,6 +102,8 @@ std::string Console::keyPoll() {
 }
 
 Key Console::waitKey() {
+  // A wait for the user ends a sequence of pauses, however soon a key comes.
+  lastPauseDeadline_.reset();
   while (typeAhead_.empty()) {
     present();
     takeInput(std::nullopt);
@@ -116,7 +118,15 @@ void Console::discardTypeAhead() {
   typeAhead_.clear();
 }
 
-void Console::pause(std::chrono::nanoseconds duration) { waitUntil(display_.now() + duration); }
+void Console::pause(std::chrono::nanoseconds duration) {
+  const TimePoint now = display_.now();
+  // A program that has fallen more than one pause behind starts afresh
+  // rather than rush through the pauses that follow.
+  const bool inSequence = lastPauseDeadline_ && now - *lastPauseDeadline_ <= duration;
+  const TimePoint deadline = (inSequence ? *lastPauseDeadline_ : now) + duration;
+  waitUntil(deadline);
+  lastPauseDeadline_ = deadline;
+}
 
 void Console::waitUntil(TimePoint deadline) {
   present();

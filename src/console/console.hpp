@@ -75,6 +75,10 @@ class Console : private MusicClock {
 
   // Waits for `duration` on the monotonic clock, taking keys into the
   // type-ahead queue meanwhile. The screen is brought up to date first.
+  // Pauses in a row keep a running deadline: one that begins within its own
+  // length of the last pause's deadline ends `duration` after that deadline,
+  // so drawing between them and late wake-ups do not add up over a sequence.
+  // A wait for a key ends the sequence.
   void pause(std::chrono::nanoseconds duration);
 
   // Waits for background music to finish, then beeps.
@@ -118,6 +122,7 @@ class Console : private MusicClock {
   FileStore files_;
   Printer printer_;
   MusicPlayer music_;
+  std::optional<TimePoint> lastPauseDeadline_;
   bool cursorVisible_ = false;
   int cursorRow_ = 1;
   int cursorCol_ = 1;

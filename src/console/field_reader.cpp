@@ -1,5 +1,6 @@
 #include "console/field_reader.hpp"
 
+#include <cstring>
 #include <utility>
 
 #include "console/failure.hpp"
@@ -11,6 +12,11 @@ namespace {
 constexpr char kQuote = '"';
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
+
+// Keeps a field's first kMaxFieldBytes bytes; the rest is read past.
+void keep(std::string& value, char c) {
+  if (value.size() < kMaxFieldBytes) value += c;
+}
 
 void skipBlanks(InputBuffer& in) {
   while (!in.atEnd() && in.peek() == ' ') in.advance();
@@ -42,6 +48,8 @@ std::string readQuoted(InputBuffer& in) {
   in.advance();
   std::string value;
   while (!in.atEnd()) {
+    if (value.size() == kMaxFieldBytes) in.skipToAny("\"");
+    if (in.atEnd()) break;
     const char c = in.peek();
     in.advance();
     if (c == kQuote) {
@@ -49,7 +57,7 @@ std::string readQuoted(InputBuffer& in) {
       consumeSeparator(in);
       break;
     }
-    if (c != '\0') value += c;
+    if (c != '\0') keep(value, c);
   }
   return value;
 }
@@ -57,6 +65,8 @@ std::string readQuoted(InputBuffer& in) {
 std::string readUnquoted(InputBuffer& in) {
   std::string value;
   while (!in.atEnd()) {
+    if (value.size() == kMaxFieldBytes) in.skipToAny(",\r");
+    if (in.atEnd()) break;
     const char c = in.peek();
     if (c == ',') {
       in.advance();
@@ -67,7 +77,8 @@ std::string readUnquoted(InputBuffer& in) {
       break;
     }
     in.advance();
-    if (c != kLf && c != '\0') value += c;
+    // Leading tabs are dropped as they come, so they take no room.
+    if (c != kLf && c != '\0' && !(c == '\t' && value.empty())) keep(value, c);
   }
   const auto first = value.find_first_not_of('\t');
   if (first == std::string::npos) return {};
@@ -79,6 +90,25 @@ std::string readUnquoted(InputBuffer& in) {
 
 InputBuffer::InputBuffer(ByteSupplier supply, std::size_t blockBytes)
     : supply_(std::move(supply)), block_(blockBytes == 0 ? 1 : blockBytes) {}
+
+void InputBuffer::skipToAny(std::string_view stops) {
+  while (!atEnd()) {
+    const char* from = block_.data() + pos_;
+    const std::size_t left = size_ - pos_;
+    // memchr for each stop keeps this fast even in an unoptimised build.
+    std::size_t next = left;
+    for (const char stop : stops) {
+      if (const void* found = std::memchr(from, stop, next)) {
+        next = static_cast<std::size_t>(static_cast<const char*>(found) - from);
+      }
+    }
+    if (const void* mark = std::memchr(from, kEndMark, next)) {
+      next = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
+    }
+    pos_ += next;
+    if (next < left) return;
+  }
+}
 
 bool InputBuffer::fill() {
   pos_ = 0;
@@ -95,9 +125,11 @@ float readNumberField(InputBuffer& in) {
   skipLeadingBlanksOrFail(in);
   std::string field;
   while (!in.atEnd()) {
+    if (field.size() == kMaxFieldBytes) in.skipToAny(" ,\r");
+    if (in.atEnd()) break;
     const char c = in.peek();
     if (c == ' ' || c == ',' || c == kCr) break;
-    field += c;
+    keep(field, c);
     in.advance();
   }
   skipBlanks(in);

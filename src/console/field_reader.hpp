@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace klovix {
@@ -29,6 +30,9 @@ class InputBuffer {
   // Both require !atEnd().
   char peek() const { return block_[pos_]; }
   void advance() { ++pos_; }
+  // Moves on to the next byte that is one of `stops`, or to the end of the
+  // data, a block at a time; a long run of other bytes costs little.
+  void skipToAny(std::string_view stops);
 
  private:
   static constexpr char kEndMark = 0x1A;
@@ -42,6 +46,11 @@ class InputBuffer {
   bool ended_ = false;
 };
 
+// The most a field keeps: the line input takes no more, so no longer word can
+// be typed and no longer field can be a number. Whatever a field holds beyond
+// it is read past, so memory stays flat whatever a file holds.
+inline constexpr std::size_t kMaxFieldBytes = 255;
+
 // Reads one text field: blanks skipped, then a quoted field (everything up to
 // the closing quote, NUL dropped, then blanks and one comma or CR LF consumed)
 // or an unquoted one (up to a comma or CR LF, LF and NUL dropped, leading tabs
@@ -52,7 +61,7 @@ std::string readTextField(InputBuffer& in);
 // Reads one number field: blanks skipped, the field runs to a blank, comma or
 // CR, and its leading number is the value (0 if it has none). The separator
 // after it is consumed, also after trailing blanks. Fails with InputPastEnd
-// when no data is left.
+// when no data is left. Both keep at most kMaxFieldBytes bytes of a field.
 float readNumberField(InputBuffer& in);
 
 }  // namespace klovix

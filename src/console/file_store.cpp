@@ -39,18 +39,10 @@ class InputFile {
 
 namespace {
 
-// Creates `path` new, with O_EXCL; the descriptor, or -1 with errno set.
-int createNew(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// A new empty file of the directory whose name the store never uses (the dot
-// in front leaves its base empty), so it is never listed or opened by name.
-std::string createTemporary(const std::string& directory) {
+// A new empty file of the directory, open for writing, whose name the store
+// never uses (the dot in front leaves its base empty), so it is never listed
+// or opened by name. Its path goes to `path`.
+FileDescriptor createTemporary(const std::string& directory, std::string& path) {
   static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -58,15 +50,9 @@ std::string createTemporary(const std::string& directory) {
                        static_cast<std::uint64_t>(now.tv_nsec);
   for (int attempt = 0; attempt < 100; ++attempt) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    std::string path = directory + "/.KLOVIX-";
+    path = directory + "/.KLOVIX-";
     for (std::uint64_t bits = seed >> 16, i = 0; i < 8; ++i, bits /= 36) path += kDigits[bits % 36];
-    const int fd = createNew(path);
-    if (fd >= 0) {
-      FileDescriptor file(fd);
-      if (const int err = file.close()) failWithErrno(err);
-      return path;
-    }
-    if (errno != EEXIST) failWithErrno(errno);
+    if (FileDescriptor created = createNewFile(path); created.get() >= 0) return created;
   }
   failWithErrno(EEXIST);
 }
@@ -135,6 +121,14 @@ void FileStore::openOutput(int number, std::string_view name) {
   slot.output = std::make_unique<OutputFile>(pathOf(name), WriteMode::Output);
 }
 
+bool FileStore::openNew(int number, std::string_view name) {
+  Slot& slot = freeSlotFor(number);
+  FileDescriptor created = createNewFile(pathOf(name));
+  if (created.get() < 0) return false;
+  slot.output = std::make_unique<OutputFile>(std::move(created));
+  return true;
+}
+
 void FileStore::openAppend(int number, std::string_view name) {
   Slot& slot = freeSlotFor(number);
   slot.output = std::make_unique<OutputFile>(pathOf(name), WriteMode::Append);
@@ -143,9 +137,10 @@ void FileStore::openAppend(int number, std::string_view name) {
 void FileStore::openReplacement(int number, std::string_view name) {
   Slot& slot = freeSlotFor(number);
   std::string replaced = pathOf(name);
-  std::string temporary = createTemporary(directory_);
+  std::string temporary;
+  FileDescriptor created = createTemporary(directory_, temporary);
   try {
-    slot.output = std::make_unique<OutputFile>(temporary, WriteMode::Replacement);
+    slot.output = std::make_unique<OutputFile>(std::move(created));
   } catch (const Failure&) {
     ::unlink(temporary.c_str());
     throw;
@@ -161,8 +156,9 @@ bool FileStore::commitReplacement(int number, Overwrite overwrite) {
   const std::string replaced = std::exchange(slot.replacedPath, {});
   bool renamed = false;
   try {
-    slot.output->close();
-    slot.output.reset();
+    // Closing makes the file durable before it takes the name.
+    std::unique_ptr<OutputFile> output = std::move(slot.output);
+    output->close();
     if (overwrite == Overwrite::Yes) {
       if (::rename(temporary.c_str(), replaced.c_str()) != 0) failWithErrno(errno);
       renamed = true;
@@ -170,7 +166,6 @@ bool FileStore::commitReplacement(int number, Overwrite overwrite) {
       renamed = renameNoReplace(temporary, replaced);
     }
   } catch (const Failure&) {
-    slot.output.reset();
     ::unlink(temporary.c_str());
     throw;
   }
@@ -235,15 +230,10 @@ void FileStore::deleteFile(std::string_view name) {
 }
 
 bool FileStore::createExclusive(std::string_view name) {
-  const std::string path = pathOf(name);
-  const int fd = createNew(path);
-  if (fd < 0) {
-    if (errno == EEXIST) return false;
-    failWithErrno(errno);
-  }
-  FileDescriptor file(fd);
-  if (::fsync(fd) != 0 && errno != EINVAL) failWithErrno(errno);
-  if (const int err = file.close()) failWithErrno(err);
+  FileDescriptor created = createNewFile(pathOf(name));
+  if (created.get() < 0) return false;
+  if (::fsync(created.get()) != 0 && errno != EINVAL) failWithErrno(errno);
+  if (const int err = created.close()) failWithErrno(err);
   return true;
 }
 

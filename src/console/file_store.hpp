@@ -34,6 +34,10 @@ class FileStore {
   void openInput(int number, std::string_view name);
   // Creates the file, or empties it if it exists.
   void openOutput(int number, std::string_view name);
+  // Creates a new, empty file and opens it for output; returns false, opening
+  // nothing, when any entry of that name exists (a dangling symbolic link
+  // included). Safe against a file appearing meanwhile.
+  bool openNew(int number, std::string_view name);
   // Creates the file if missing; records go after its end, where a 0x1A in
   // the last 128 bytes counts as the end and is replaced by the first record.
   void openAppend(int number, std::string_view name);

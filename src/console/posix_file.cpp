@@ -1,6 +1,7 @@
 #include "console/posix_file.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,29 +34,75 @@ int FileDescriptor::close() {
   return result == 0 ? 0 : errno;
 }
 
-FileDescriptor openRegularFile(const std::string& path, int flags) {
-  // O_NONBLOCK keeps the open itself from waiting on a FIFO; it is cleared
-  // again once the file is known to be regular.
+namespace {
+
+int openRetrying(const std::string& path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) failWithErrno(errno);
-  FileDescriptor file(fd);
+  return fd;
+}
+
+// Makes sure `file` is a regular file and takes O_NONBLOCK off it again.
+FileDescriptor regularOnly(FileDescriptor file) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) failWithErrno(errno);
+  if (::fstat(file.get(), &info) != 0) failWithErrno(errno);
   if (!S_ISREG(info.st_mode)) throw Failure{ErrorCode::PathFileAccessError};
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) failWithErrno(errno);
+  const int status = ::fcntl(file.get(), F_GETFL);
+  if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) < 0) failWithErrno(errno);
   return file;
 }
 
-int writeAll(int fd, std::string_view bytes) {
+// Waits until `fd` takes bytes again; false when `limit` passed first.
+bool waitWritable(int fd, std::optional<std::chrono::milliseconds> limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = limit ? Clock::now() + *limit : Clock::time_point::max();
+  for (;;) {
+    int timeoutMs = -1;
+    if (limit) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return false;
+      timeoutMs = static_cast<int>(left.count());
+    }
+    pollfd entry{fd, POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, timeoutMs);
+    if (ready > 0) return true;  // an error or hang-up shows at the next write
+    if (ready == 0) return false;
+    if (errno != EINTR) return true;
+  }
+}
+
+}  // namespace
+
+FileDescriptor openRegularFile(const std::string& path, int flags) {
+  // O_NONBLOCK keeps the open itself from waiting on a FIFO; it is cleared
+  // again once the file is known to be regular.
+  if ((flags & O_ACCMODE) != O_RDONLY) flags |= O_NOFOLLOW;
+  const int fd = openRetrying(path, flags | O_NONBLOCK);
+  if (fd < 0) failWithErrno(errno);
+  return regularOnly(FileDescriptor(fd));
+}
+
+FileDescriptor createNewFile(const std::string& path) {
+  const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == EEXIST) return FileDescriptor();
+    failWithErrno(errno);
+  }
+  return regularOnly(FileDescriptor(fd));
+}
+
+int writeAll(int fd, std::string_view bytes, std::optional<std::chrono::milliseconds> stallLimit) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (!waitWritable(fd, stallLimit)) return ETIMEDOUT;
+        continue;
+      }
       return errno;
     }
     if (n == 0) return ENOSPC;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,12 +30,25 @@ class FileDescriptor {
 // Opens `path` with `flags` (O_CREAT files get mode 0666 less the umask) and
 // makes sure it is a regular file: a directory, a FIFO or a device behind a
 // name fails with PathFileAccessError, so no read can block or run forever.
+// An open for writing never follows a symbolic link: a link fails with
+// PathNotFound, so no write can reach a file outside the directory.
 // Other failures throw the code for their errno.
 FileDescriptor openRegularFile(const std::string& path, int flags);
 
-// Writes all of `bytes`, retrying short writes and interrupted calls.
-// Returns 0, or the errno of the write that failed.
-int writeAll(int fd, std::string_view bytes);
+// Creates a new, empty regular file for writing, with O_EXCL, so an entry of
+// that name of any kind (a dangling symbolic link included) is never opened.
+// Returns an empty descriptor (get() < 0) when the name is taken; throws the
+// code for any other errno.
+FileDescriptor createNewFile(const std::string& path);
+
+// Writes all of `bytes`, retrying short writes and interrupted calls. On a
+// descriptor opened with O_NONBLOCK, a write that would block waits until the
+// descriptor takes bytes again, but never longer than `stallLimit` at a time
+// (no limit: as long as it takes); then it gives up with ETIMEDOUT.
+// Returns 0, or the errno of the write that failed; a write that takes
+// nothing at all is ENOSPC.
+int writeAll(int fd, std::string_view bytes,
+             std::optional<std::chrono::milliseconds> stallLimit = std::nullopt);
 
 // Reads up to `capacity` bytes, retrying interrupted calls; throws on failure.
 std::size_t readSome(int fd, char* into, std::size_t capacity);

@@ -1,7 +1,5 @@
 #include "shell/message_screens.hpp"
 
-#include <string>
-
 #include "console/console.hpp"
 
 namespace klovix {
@@ -34,21 +32,6 @@ void newStudentScreen(Console& console) {
   console.print("Please go to Report Log first");
   console.columnStep(33);
   console.print("Hit key for Menu");
-  console.beep();
-  console.waitKey();
-}
-
-void createdMessage(Console& console, std::string_view reportFileName) {
-  // An existing report is never emptied, even one that appeared just now.
-  console.files().createExclusive(reportFileName);
-  console.clearScreen();
-  console.placeCursor(12, 26);
-  console.print("Report ", Separator::None);
-  console.print(reportFileName, Separator::None);
-  console.print(" Is Created");
-  console.endLine();
-  console.columnStep(33);
-  console.print("Hit Key for Menu");
   console.beep();
   console.waitKey();
 }

@@ -15,7 +15,5 @@ void badNameScreen(Console& console);
 void badNameOrPrinterScreen(Console& console);
 // Sends a student without a report to the Report Log.
 void newStudentScreen(Console& console);
-// Creates the empty report `reportFileName`, then says so.
-void createdMessage(Console& console, std::string_view reportFileName);
 
 }  // namespace klovix

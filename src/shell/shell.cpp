@@ -36,10 +36,7 @@ void Shell::run() {
   }
 }
 
-void Shell::armTrap(TrapId trap, std::string subject) {
-  trap_ = trap;
-  trapSubject_ = std::move(subject);
-}
+void Shell::armTrap(TrapId trap) { trap_ = trap; }
 
 Shell::Next Shell::handle(const Failure& failure) {
   const std::optional<TrapRule> rule = trapRule(trap_, failure.code);
@@ -74,7 +71,6 @@ void Shell::runAction(TrapAction action) {
         break;
       case TrapAction::BadNameOrPrinterScreen: badNameOrPrinterScreen(console_); break;
       case TrapAction::NewStudentScreen: newStudentScreen(console_); break;
-      case TrapAction::CreatedMessage: createdMessage(console_, trapSubject_); break;
     }
   } catch (const Failure& failure) {
     throw TrapFailure{failure.code};

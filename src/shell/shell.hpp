@@ -42,9 +42,8 @@ class Shell {
   Console& console() { return console_; }
   const SpeedSetting& speed() const { return speed_; }
 
-  // Makes `trap` the trap in force. `subject` is the file name the trap's
-  // action works on (the report that the created message creates).
-  void armTrap(TrapId trap, std::string subject = {});
+  // Makes `trap` the trap in force.
+  void armTrap(TrapId trap);
 
   // For the one case a command catches a failure itself: true when the trap
   // in force goes on at a later step for this code, after running its action.
@@ -80,7 +79,6 @@ class Shell {
   // it stands in for the file so the user is not asked again and again.
   std::optional<SpeedSetting> unsavedSpeed_;
   TrapId trap_ = TrapId::SpeedFile;
-  std::string trapSubject_;
   int commandKey_ = 0;
 };
 

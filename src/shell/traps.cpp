@@ -27,7 +27,7 @@ constexpr std::array kTrapTable = {
     TrapRow{TrapId::PrintFileFile, {BadFileName, BadNameOrPrinterScreen, CommandStart}},
     TrapRow{TrapId::DeleteFileFile, {FileNotFound, BadNameScreen, CommandStart}},
     TrapRow{TrapId::DeleteFileFile, {BadFileName, BadNameScreen, CommandStart}},
-    TrapRow{TrapId::ReportLogFile, {FileNotFound, CreatedMessage, MainMenu}},
+    TrapRow{TrapId::ReportLogFile, {FileNotFound, None, LaterStep}},  // the report is made
     TrapRow{TrapId::TestReport, {FileNotFound, NewStudentScreen, MainMenu}},
     TrapRow{TrapId::TestFile,
             {FileNotFound, BadNameScreen, LaterStep}},  // back to the word-list choice

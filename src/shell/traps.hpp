@@ -28,7 +28,6 @@ enum class TrapAction {
   GreenBadNameScreen,
   BadNameOrPrinterScreen,
   NewStudentScreen,
-  CreatedMessage,
 };
 
 enum class RestartPoint {

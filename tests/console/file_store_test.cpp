@@ -1,5 +1,6 @@
 #include "console/file_store.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -229,6 +230,64 @@ TEST_F(FileStoreTest, CreateExclusiveNeverEmptiesAnExistingFile) {
   EXPECT_TRUE(dir_.exists("LEE.RPT"));
   EXPECT_EQ(dir_.read("LEE.RPT"), "");
   EXPECT_EQ(failureOf([&] { store_.createExclusive("TOOLONGNAME.RPT"); }), ErrorCode::BadFileName);
+}
+
+TEST_F(FileStoreTest, OpenNewTakesOnlyANameNoEntryHas) {
+  ASSERT_TRUE(store_.openNew(1, "week2.fil"));
+  store_.writeRecord(1, {"CAT"s});
+  EXPECT_EQ(dir_.read("WEEK2.FIL"), "\"CAT\"\r\n") << "each record is in the file at once";
+  EXPECT_FALSE(store_.openNew(2, "WEEK2.FIL"));
+  store_.close(1);
+  std::filesystem::create_symlink(dir_.path() / "nowhere", dir_.path() / "WEEK3.FIL");
+  EXPECT_FALSE(store_.openNew(1, "WEEK3.FIL"));
+  EXPECT_FALSE(store_.createExclusive("WEEK3.FIL"));
+  EXPECT_FALSE(dir_.exists("nowhere"));
+  // The number stays free after a name that was taken.
+  EXPECT_TRUE(store_.openNew(1, "WEEK4.FIL"));
+  store_.close(1);
+}
+
+// Reading may follow a link; writing never does, so no write leaves the directory.
+TEST_F(FileStoreTest, NoWriteFollowsASymbolicLink) {
+  dir_.write("target", "KEEP\r\n");
+  std::filesystem::create_symlink(dir_.path() / "target", dir_.path() / "LINK.RPT");
+  store_.openInput(1, "LINK.RPT");
+  EXPECT_EQ(store_.readTextField(1), "KEEP");
+  store_.close(1);
+  EXPECT_EQ(failureOf([&] { store_.openOutput(1, "LINK.RPT"); }), ErrorCode::PathNotFound);
+  EXPECT_EQ(failureOf([&] { store_.openAppend(1, "LINK.RPT"); }), ErrorCode::PathNotFound);
+  EXPECT_EQ(dir_.read("target"), "KEEP\r\n");
+}
+
+// Another program that keeps the report locked (a hung session on a shared
+// directory, say) makes the append fail after a few seconds, not skip the lock.
+TEST_F(FileStoreTest, AppendFailsWhenTheReportStaysLocked) {
+  const std::string old = "\"03-14-1994\",\"A \",95,10,21,22,1,\"WEEK1.FIL\"\r\n";
+  dir_.write("KIM.RPT", old);
+  const int other = ::open((dir_.path() / "KIM.RPT").c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+  store_.openAppend(1, "KIM.RPT");
+  EXPECT_EQ(failureOf([&] { store_.writeRecord(1, {"LATE"s}); }), ErrorCode::PermissionDenied);
+  store_.close(1);
+  ::close(other);
+  EXPECT_EQ(dir_.read("KIM.RPT"), old);
+}
+
+TEST_F(FileStoreTest, FieldsKeepAtMost255Bytes) {
+  dir_.write("LONG.FIL", "\"" + std::string(1000, 'A') + "\",12" + std::string(300, 'x') + "," +
+                             std::string(400, '\t') + "CAT," + std::string(300, 'B') +
+                             "\r\n\"END\"");
+  store_.openInput(1, "LONG.FIL");
+  EXPECT_EQ(store_.readTextField(1), std::string(255, 'A'));
+  EXPECT_EQ(store_.readNumberField(1), 12.0f);
+  EXPECT_EQ(store_.readTextField(1), "CAT") << "leading tabs take no room";
+  EXPECT_EQ(store_.readTextField(1), std::string(255, 'B'));
+  EXPECT_EQ(store_.readTextField(1), "END") << "the rest of a long field is read past";
+  EXPECT_TRUE(store_.atEnd(1));
 }
 
 // The names in the directory, hidden ones included.

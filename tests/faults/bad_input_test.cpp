@@ -48,17 +48,18 @@ TEST_F(BadInput, AMillionWordListLoadsForTheTest) {
   EXPECT_EQ(screen().rowText(12).substr(11, 16), "Hit Key to Start");
 }
 
-TEST_F(BadInput, ATenMegabyteLineIsListedAndCannotBeDrilled) {
+TEST_F(BadInput, ATenMegabyteWordIsKeptAsItsFirst255Characters) {
   writeFile("LONG.FIL", "\"" + std::string(10'000'000, 'A') + "\"\r\n");
   writeFile("KIM.RPT", "");
-  // Listed: the one entry runs over many rows; then the end message.
+  const std::string kept(255, 'A');
+  // Listed: the one word runs over four rows; then the end message.
   display.type(" 2long\rk");
-  // Drilled: the word cannot be placed on a 40-column row, so the test ends
-  // at the menu without touching the report.
-  display.type("6kim\rlong\r ");
+  // Drilled like any word: shown from column 1 and spelled right twice.
+  display.type("6kim\rlong\r " + kept + "\r" + kept + "\rk");
   display.type("0");
   EXPECT_EQ(run(menuCommands()), 0);
-  EXPECT_EQ(readFile("KIM.RPT"), "");
+  const std::string report = readFile("KIM.RPT");
+  EXPECT_NE(report.find(",100,1,2,2,0,\"LONG.FIL\"\r\n"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +49,12 @@ class SmallDisk : public Scenario {
     }
   }
 
+  // Gives `bytes` of the filled disk back.
+  void freeBytes(std::uintmax_t bytes) {
+    const auto filler = dir_ / "FILLER.DAT";
+    std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - bytes);
+  }
+
   void readOnly() {
     ASSERT_EQ(::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
   }
@@ -57,11 +65,12 @@ class SmallDisk : public Scenario {
 const std::string kList = "\"CAT\"\r\n\"ICE CREAM\"\r\n";
 const std::string kReport = "\"03-14-1994\",\"A \",95,10,21,22,1,\"WEEK1.FIL\"\r\n";
 
-TEST_F(SmallDisk, MakingAListOnAFullDiskReturnsToTheMenuAndKeepsTheOtherFiles) {
+TEST_F(SmallDisk, MakingAListOnANearlyFullDiskKeepsWholeWordsAndTheOtherFiles) {
   writeFile("KLOVIX10.MHZ", "33\r\n");
   writeFile("WEEK1.FIL", kList);
   writeFile("KIM.RPT", kReport);
   fillDisk();
+  freeBytes(8192);
   // A long list: its words cannot all be written.
   std::string keys = " 1big\r3000\r";
   for (int i = 0; i < 3000; ++i) keys += "abcdefghijklmnopqrstuvwxyz\r";
@@ -70,7 +79,15 @@ TEST_F(SmallDisk, MakingAListOnAFullDiskReturnsToTheMenuAndKeepsTheOtherFiles) {
   // The words left after the failure are typed at the menu, which ignores them.
   EXPECT_EQ(run(menuCommands()), 0);
   EXPECT_EQ(at(8, 35, 9), "MAIN MENU");
-  EXPECT_LT(readFile("BIG.FIL").size(), 3000u * 30) << "the disk never filled up";
+  const std::string list = readFile("BIG.FIL");
+  EXPECT_LT(list.size(), 3000u * 30) << "the disk never filled up";
+  // Whole words only: the one that did not fit was taken back.
+  const std::string record = "\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\r\n";
+  EXPECT_GT(list.size(), 0u) << "the words before the full disk are kept";
+  EXPECT_EQ(list.size() % record.size(), 0u) << list.substr(list.size() - 40);
+  for (std::size_t at = 0; at + record.size() <= list.size(); at += record.size()) {
+    ASSERT_EQ(list.compare(at, record.size(), record), 0) << "at byte " << at;
+  }
   EXPECT_EQ(readFile("WEEK1.FIL"), kList);
   EXPECT_EQ(readFile("KIM.RPT"), kReport);
   EXPECT_EQ(readFile("KLOVIX10.MHZ"), "33\r\n");
@@ -99,11 +116,14 @@ TEST_F(SmallDisk, ReadOnlyDirectoryKeepsTheChosenSpeedAndRefusesNewFiles) {
   display.type(" 5");
   display.type("1new\r");
   display.type("2week1\rk");
+  // Enrolling fails back to the menu too, rather than end the program.
+  display.type("5kim\r");
   display.type("0");
   EXPECT_EQ(run(menuCommands()), 0);
   EXPECT_EQ(at(8, 71, 6), "33 MHZ");
   EXPECT_FALSE(exists("KLOVIX10.MHZ"));
   EXPECT_FALSE(exists("NEW.FIL"));
+  EXPECT_FALSE(exists("KIM.RPT"));
   EXPECT_EQ(readFile("WEEK1.FIL"), kList);
 }
 
@@ -113,6 +133,52 @@ TEST_F(SmallDisk, SpeedFileThatCannotBeReadOrReplacedDoesNotLoop) {
   display.type("0");
   EXPECT_EQ(run(menuCommands()), 0);
   EXPECT_EQ(at(8, 71, 6), "25 MHZ");
+}
+
+// The peak memory of this process so far, in KiB.
+long peakKib() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A file of `head`, then NUL bytes up to `size` (a hole costing no disk),
+// then `tail`.
+void writeSparse(const std::filesystem::path& path, const std::string& head, off_t size,
+                 const std::string& tail) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), size), static_cast<ssize_t>(tail.size()));
+  ::close(fd);
+}
+
+constexpr off_t kGiB = off_t{1} << 30;
+constexpr long kFlatKib = 64 * 1024;
+
+// Sparse files: gigabytes of NUL that cost the small disk nothing.
+TEST_F(SmallDisk, ASpeedFileOfGigabytesOfNulStartsWithFlatMemory) {
+  writeSparse(dir_ / "KLOVIX10.MHZ", "", 3 * kGiB, "");
+  const long before = peakKib();
+  // The speed file holds no speed: it is deleted and the speed menu asks.
+  display.type(" 50");
+  EXPECT_EQ(run(menuCommands()), 0);
+  EXPECT_LT(peakKib() - before, kFlatKib);
+  EXPECT_EQ(readFile("KLOVIX10.MHZ"), "33\r\n");
+}
+
+TEST_F(SmallDisk, AReportWithGigabytesOfNulInANumberFieldListsWithFlatMemory) {
+  writeFile("KLOVIX10.MHZ", "33\r\n");
+  writeSparse(dir_ / "KIM.RPT", "\"03-14-1994\",\"A \",9", 3 * kGiB,
+              "5,10,21,22,1,\"WEEK1.FIL\"\r\n");
+  const long before = peakKib();
+  display.type(" 7kim\r");
+  EXPECT_EQ(run(menuCommands()), HeadlessDisplay::kScriptEndStatus);
+  EXPECT_LT(peakKib() - before, kFlatKib);
+  std::string shown;
+  for (int r = 1; r <= 25; ++r) shown += row(r) + "\n";
+  EXPECT_NE(shown.find("03-14-1994"), std::string::npos) << shown;
 }
 
 TEST_F(SmallDisk, ImportOnAFullDiskKeepsTheOldListAndLeavesNoTemporaryFile) {

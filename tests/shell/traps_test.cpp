@@ -110,15 +110,5 @@ TEST_F(Traps, LaterStepIsDecidedByTheTable) {
   EXPECT_EQ(at(12, 33, 15), "Bad  File  Name");
 }
 
-TEST_F(Traps, FailureInsideATrapActionEndsTheProgram) {
-  CommandTable commands{};
-  commands[4] = [](Shell& shell) {
-    shell.armTrap(TrapId::ReportLogFile, "BAD*.RPT");
-    throw Failure{ErrorCode::FileNotFound};
-  };
-  display.type(" 5");
-  EXPECT_THROW(run(commands), TrapFailure);
-}
-
 }  // namespace
 }  // namespace klovix

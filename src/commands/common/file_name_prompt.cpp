@@ -33,7 +33,7 @@ std::optional<ChosenFile> fileNamePrompt(Shell& shell, const PromptVariant& vari
   console.setColour(1);
   console.print(variant.closing, Separator::None);
   console.setColour(2);
-  const std::string answer = readText(console, QuestionMark::No);
+  const std::string answer = nameWithoutBlanks(readText(console, QuestionMark::No));
   if (answer.empty()) return std::nullopt;
 
   ChosenFile chosen;
@@ -42,6 +42,13 @@ std::optional<ChosenFile> fileNamePrompt(Shell& shell, const PromptVariant& vari
     mustUse8Letters(shell);
   chosen.fileName = classFileName(variant.kind, chosen.baseName);
   return chosen;
+}
+
+std::string nameWithoutBlanks(std::string_view answer) {
+  const auto first = answer.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const auto last = answer.find_last_not_of(' ');
+  return std::string(answer.substr(first, last + 1 - first));
 }
 
 void mustUse8Letters(Shell& shell) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -109,10 +110,14 @@ void correctAnswer(Shell& shell, TestState& state, std::size_t i) {
 
 }  // namespace
 
-int wordColumn(std::size_t length) { return roundHalfEven(20.0 - static_cast<double>(length) / 2); }
+// A word of 35 or more characters (only a list made by hand holds one) would
+// come out at column 0 or left of it: it starts at column 1 instead and wraps.
+int wordColumn(std::size_t length) {
+  return std::max(1, roundHalfEven(20.0 - static_cast<double>(length) / 2));
+}
 
 int answerColumn(std::size_t length) {
-  return roundHalfEven(18.0 - static_cast<double>(length) / 2);
+  return std::max(1, roundHalfEven(18.0 - static_cast<double>(length) / 2));
 }
 
 void runDrill(Shell& shell, TestState& state) {

@@ -20,7 +20,7 @@ std::string askStudentName(Console& console) {
   console.setColour(1);
   console.print(" ) ? ", Separator::None);
   console.setColour(2);
-  return readText(console, QuestionMark::No);
+  return nameWithoutBlanks(readText(console, QuestionMark::No));
 }
 
 // Opens the student's report for appending; a student without one meets the

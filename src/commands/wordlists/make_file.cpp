@@ -1,6 +1,7 @@
 #include <string>
 
 #include "classfiles/word_list_file.hpp"
+#include "commands/common/existence_test.hpp"
 #include "commands/common/file_name_prompt.hpp"
 #include "commands/common/warning_screen.hpp"
 #include "commands/wordlists/word_list_commands.hpp"
@@ -10,20 +11,6 @@
 
 namespace klovix {
 namespace {
-
-// True when the name is taken; a new name goes on through the trap table.
-bool nameIsTaken(Shell& shell, const std::string& fileName) {
-  FileStore& files = shell.console().files();
-  shell.armTrap(TrapId::MakeFileFile);
-  try {
-    files.openInput(1, fileName);
-  } catch (const Failure& failure) {
-    if (!shell.goesOnLater(failure)) throw;
-    return false;
-  }
-  files.close(1);
-  return true;
-}
 
 // Asks until the count is 0 or more.
 float askCount(Console& console, const std::string& fileName) {
@@ -78,13 +65,14 @@ void makeFile(Shell& shell) {
   Console& console = shell.console();
   const std::optional<ChosenFile> chosen = fileNamePrompt(shell, prompts::kMakeFile);
   if (!chosen) return;
-  if (nameIsTaken(shell, chosen->fileName)) {
+  FileStore& files = console.files();
+  // The create is exclusive: a name taken since the test (by another maker,
+  // or by any entry, a symbolic link included) is taken too.
+  if (nameIsTaken(shell, TrapId::MakeFileFile, chosen->fileName) ||
+      !files.openNew(1, chosen->fileName)) {
     warningScreen(console, kTakenWordList, chosen->fileName);
     return;
   }
-
-  FileStore& files = console.files();
-  files.openOutput(1, chosen->fileName);
   const float count = askCount(console, chosen->fileName);
   if (count == 0) {
     files.close(1);

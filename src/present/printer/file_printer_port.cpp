@@ -4,45 +4,41 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+
+#include "console/posix_file.hpp"
 
 namespace klovix {
 namespace {
 
-int openForAppend(const std::string& path) {
+// How long a printer may take no bytes at all before it counts as not on.
+constexpr std::chrono::seconds kStallLimit{5};
+
+// O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) instead of
+// waiting for one, and a device that takes no bytes cannot hold a write for
+// good; writeAll waits for it a bounded time.
+FileDescriptor openForAppend(const std::string& path) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
+  return FileDescriptor(fd);
 }
 
 }  // namespace
 
 PrinterStatus FilePrinterPort::check() {
-  const int fd = openForAppend(path_);
-  if (fd < 0) return PrinterStatus::WriteFailure;
-  ::close(fd);
-  return PrinterStatus::Ok;
+  FileDescriptor file = openForAppend(path_);
+  if (file.get() < 0) return PrinterStatus::WriteFailure;
+  return file.close() == 0 ? PrinterStatus::Ok : PrinterStatus::WriteFailure;
 }
 
 PrinterStatus FilePrinterPort::submit(std::string_view, std::string_view bytes) {
-  const int fd = openForAppend(path_);
-  if (fd < 0) return PrinterStatus::WriteFailure;
-  const bool written = writeAll(fd, bytes);
+  FileDescriptor file = openForAppend(path_);
+  if (file.get() < 0) return PrinterStatus::WriteFailure;
+  const bool written = writeAll(file.get(), bytes, kStallLimit) == 0;
   // A full disk may show itself only when the file is closed.
-  const bool closed = ::close(fd) == 0;
+  const bool closed = file.close() == 0;
   return written && closed ? PrinterStatus::Ok : PrinterStatus::WriteFailure;
 }
 

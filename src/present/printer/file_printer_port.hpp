@@ -14,10 +14,11 @@ class FilePrinterPort : public PrinterPort {
   explicit FilePrinterPort(std::string path) : path_(std::move(path)) {}
 
   // Opens the path for appending (creating an empty file if there is none)
-  // and closes it again. Blocks only as long as the open does.
+  // and closes it again. Never waits: a FIFO without a reader is a printer
+  // that is not on.
   PrinterStatus check() override;
-  // Appends the bytes; the title is not part of the file. Blocks on the
-  // writes.
+  // Appends the bytes; the title is not part of the file. A device that takes
+  // no bytes for 5 seconds is a write failure.
   PrinterStatus submit(std::string_view title, std::string_view bytes) override;
 
   const std::string& path() const { return path_; }

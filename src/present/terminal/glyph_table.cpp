@@ -1,16 +1,36 @@
 #include "present/terminal/glyph_table.hpp"
 
+#include <langinfo.h>
+
 #include <climits>
 #include <cwchar>
+#include <string_view>
 
 #include "console/cp437.hpp"
 
 namespace klovix {
+namespace {
+
+// Outside UTF-8, where no byte of 0x80-0x9F begins or continues a character,
+// a terminal with 8-bit controls takes such a byte for a control (a screen
+// clear, a window title).
+bool holdsEightBitControl(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 && byte <= 0x9F) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool showableInLocale(wchar_t wc) {
   char bytes[MB_LEN_MAX];
   std::mbstate_t state{};
-  return std::wcrtomb(bytes, wc, &state) != static_cast<std::size_t>(-1) && ::wcwidth(wc) == 1;
+  const std::size_t length = std::wcrtomb(bytes, wc, &state);
+  if (length == static_cast<std::size_t>(-1) || ::wcwidth(wc) != 1) return false;
+  return std::string_view(::nl_langinfo(CODESET)) == "UTF-8" ||
+         !holdsEightBitControl(std::string_view(bytes, length));
 }
 
 GlyphTable glyphTableForLocale() {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "support/word_list_scenario.hpp"
@@ -106,6 +107,49 @@ TEST_F(FileNamePrompt, CommaOutsideQuotesIsReadAgain) {
   EXPECT_EQ(at(5, 1, 15), "Redo from start");
   EXPECT_EQ(display.bells(), 0);
 }
+
+// Blanks around a name are dropped even inside quotes, where the line input
+// keeps them; a name of blanks alone cancels like Enter alone.
+struct BlankNameCase {
+  const char* name;
+  const char* keys;
+  const char* madeFile;  // the one file the command leaves, or ""
+  const char* rowText;   // what row `row` shows at the end
+  int row;               // 0: the main menu is shown at the end
+};
+
+void PrintTo(const BlankNameCase& c, std::ostream* os) { *os << c.name; }
+
+class BlankNames : public FileNamePrompt, public ::testing::WithParamInterface<BlankNameCase> {};
+
+TEST_P(BlankNames, AreNotPartOfTheName) {
+  const BlankNameCase& c = GetParam();
+  writeFile("KIM.RPT", "");
+  runWith(c.keys);
+  if (c.row == 0) {
+    EXPECT_TRUE(showsMainMenu()) << screenDump();
+  } else {
+    EXPECT_EQ(row(c.row).substr(0, std::string(c.rowText).size()), c.rowText) << screenDump();
+  }
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    names.insert(entry.path().filename().string());
+  std::set<std::string> expected{"KLOVIX10.MHZ", "KIM.RPT"};
+  if (*c.madeFile) expected.insert(c.madeFile);
+  EXPECT_EQ(names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlankNames,
+    ::testing::Values(BlankNameCase{"ReportLogBlanksOnly", " 5\"   \"\r", "", "", 0},
+                      BlankNameCase{"ReportLogBlanksAround", " 5\" lee \"\r", "LEE.RPT",
+                                    "                         Report LEE.RPT Is Created", 12},
+                      BlankNameCase{"MakeFileBlanksAround", " 1\" ab \"\r0\r", "", "", 0},
+                      BlankNameCase{"MakeFileBlanksAroundAWord", " 1\" ab \"\r1\rcat\r", "AB.FIL",
+                                    "", 0},
+                      BlankNameCase{"TestNameBlanksAround", " 6\" kim\"\r", "",
+                                    "Enter NAME of File you want to ( USE ) ? ", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace klovix

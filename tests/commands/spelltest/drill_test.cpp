@@ -21,8 +21,22 @@ TEST(ColumnRule, PutsTheAnswerUnderTheWord) {
     std::size_t length;
     int word;
     int answer;
-  } const cases[] = {{1, 20, 18}, {2, 19, 17},  {3, 18, 16}, {4, 18, 16}, {5, 18, 16}, {6, 17, 15},
-                     {7, 16, 14}, {10, 15, 13}, {20, 10, 8}, {33, 4, 2},  {34, 3, 1}};
+  } const cases[] = {{1, 20, 18},
+                     {2, 19, 17},
+                     {3, 18, 16},
+                     {4, 18, 16},
+                     {5, 18, 16},
+                     {6, 17, 15},
+                     {7, 16, 14},
+                     {10, 15, 13},
+                     {20, 10, 8},
+                     {33, 4, 2},
+                     {34, 3, 1},
+                     // Longer words come only from a list made by hand: column 1 at least.
+                     {35, 2, 1},
+                     {38, 1, 1},
+                     {39, 1, 1},
+                     {60, 1, 1}};
   for (const Case& c : cases) {
     EXPECT_EQ(wordColumn(c.length), c.word) << c.length;
     EXPECT_EQ(answerColumn(c.length), c.answer) << c.length;
@@ -168,6 +182,38 @@ TEST_P(Screens, WrongAnswerScreenShowsTheRightSpelling) {
 INSTANTIATE_TEST_SUITE_P(Words, Screens,
                          ::testing::Values(WordCase{"APPLE", 18, 16},
                                            WordCase{"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH", 3, 1}));
+
+// A hand-made list may hold words longer than 34 characters: they are shown
+// from column 1 at least (wrapping onto the next row), asked and recorded.
+class LongWords : public Drill, public ::testing::WithParamInterface<std::size_t> {
+ protected:
+  std::string word() const {
+    std::string w;
+    for (std::size_t i = 0; i < GetParam(); ++i) w += static_cast<char>('A' + i % 26);
+    return w;
+  }
+};
+
+TEST_P(LongWords, AreShownFromColumnOneAtLeast) {
+  const std::string w = word();
+  writeList("WEEK1", {w});
+  display.type(startKeys() + "X\r");
+  runTest();
+  const int col = wordColumn(w.size());
+  const std::size_t onRow13 = std::min(w.size(), std::size_t(41 - col));
+  EXPECT_EQ(at(13, col, onRow13), w.substr(0, onRow13)) << w.size();
+  if (onRow13 < w.size()) EXPECT_EQ(at(14, 1, w.size() - onRow13), w.substr(onRow13));
+}
+
+TEST_P(LongWords, AreDrilledAndRecordedLikeAnyOther) {
+  const std::string w = word();
+  writeList("WEEK1", {w});
+  display.type(startKeys() + w + "\r" + w + "\rk");
+  runTest();
+  EXPECT_EQ(readFile("ANN.RPT"), kDate + "\"A+\",100,1,2,2,0,\"WEEK1.FIL\"\r\n") << w.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongWords, ::testing::Values(34, 35, 38, 39, 60));
 
 }  // namespace
 }  // namespace klovix
