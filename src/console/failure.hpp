@@ -42,7 +42,7 @@ struct ProgramEnd {
   int exitStatus;
   // A last word for the user, written once the screen is given back, where
   // it stays to be read (the screen itself goes with the program).
-  std::string farewell;
+  std::string farewell = {};
 };
 
 }  // namespace klovix

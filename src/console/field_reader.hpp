@@ -16,7 +16,7 @@ using ByteSupplier = std::function<std::size_t(char* into, std::size_t capacity)
 // the data wherever it stands: nothing after it is ever handed out.
 class InputBuffer {
  public:
-  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
 
   explicit InputBuffer(ByteSupplier supply, std::size_t blockBytes = kBlockBytes);
 

@@ -159,7 +159,9 @@ TEST(LineEditor, CursorPastTheRowStaysInItsLastColumn) {
     EXPECT_TRUE(frame.cursorVisible) << c.name;
     EXPECT_EQ(frame.cursorRow, c.cursorRow) << c.name;
     EXPECT_EQ(frame.cursorCol, c.cursorCol) << c.name;
-    if (c.row24 != nullptr) EXPECT_EQ(h.at(24, 71, 10), c.row24) << c.name;
+    if (c.row24 != nullptr) {
+      EXPECT_EQ(h.at(24, 71, 10), c.row24) << c.name;
+    }
   }
 }
 

@@ -90,7 +90,8 @@ TEST(MusicNotationTable, TextGivesSegments) {
     for (std::size_t i = 0; i < got.size(); ++i) {
       SCOPED_TRACE(i);
       EXPECT_NEAR(got[i].frequencyHz, c.expected[i].hz, 1e-5);
-      EXPECT_NEAR(got[i].duration.count(), c.expected[i].duration.count(), 1);
+      EXPECT_NEAR(static_cast<double>(got[i].duration.count()),
+                  static_cast<double>(c.expected[i].duration.count()), 1);
     }
   }
 }

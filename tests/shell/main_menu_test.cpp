@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/failure.hpp"
+#include "support/golden_screen.hpp"
 #include "support/scenario.hpp"
 
 namespace klovix {
@@ -105,6 +106,13 @@ TEST_F(MainMenu, MenuScreenTextsAndColours) {
   EXPECT_EQ(fg(23, 49), 11);
   EXPECT_EQ(fg(23, 52), 9);
   EXPECT_EQ(fg(23, 54), 18);
+}
+
+TEST_F(MainMenu, ScreenMatchesItsGolden) {
+  writeFile("KLOVIX10.MHZ", "33\r\n");
+  display.type(" ");
+  run();
+  EXPECT_TRUE(testing::matchesGolden(screen(), "main_menu"));
 }
 
 TEST_F(MainMenu, QuitLeavesTheMenuOnTheScreen) {

@@ -15,7 +15,7 @@ constexpr int kHeightDots = kHeightCells * 4;
 // A grid of dots, two across and four down to a braille cell.
 class DotGrid {
  public:
-  DotGrid() : dots_(kWidthDots * kHeightDots, false) {}
+  DotGrid() : dots_(static_cast<std::size_t>(kWidthDots) * kHeightDots, false) {}
 
   void set(int x, int y) {
     if (x >= 0 && x < kWidthDots && y >= 0 && y < kHeightDots) dots_[y * kWidthDots + x] = true;

@@ -20,7 +20,7 @@ std::filesystem::path BackendModules::find(std::string_view file, std::string& p
   std::string looked;
   for (const std::filesystem::path& dir : dirs_) {
     std::error_code error;
-    const std::filesystem::path candidate = dir / file;
+    std::filesystem::path candidate = dir / file;
     if (std::filesystem::is_regular_file(candidate, error)) return candidate;
     looked += (looked.empty() ? "" : " or ") + dir.string();
   }

@@ -145,7 +145,8 @@ DecodedInput decodeSs3(std::string_view params, char final) {
 DecodedInput decodeCsi(std::string_view params, char final) {
   // The linux console's F1-F5: ESC [ [ A to ESC [ [ E.
   if (params.size() == 2 && params[0] == '[') {
-    if (params[1] >= 'A' && params[1] <= 'E') return extended(scan::kF1 + (params[1] - 'A'));
+    if (params[1] >= 'A' && params[1] <= 'E')
+      return extended(static_cast<std::uint8_t>(scan::kF1 + (params[1] - 'A')));
     return kIgnored;
   }
   // Private parameters (<, =, >, ?) belong to reports, not keys.

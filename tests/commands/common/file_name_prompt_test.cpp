@@ -54,7 +54,8 @@ TEST_F(FileNamePrompt, FifthListStartsTheNextLine) {
   writeLists({"A.FIL", "B.FIL", "C.FIL", "D.FIL", "E.FIL"});
   EXPECT_EQ(runWith(" 1"), kScriptEnd);
   for (int col : {1, 19, 37, 55})
-    EXPECT_EQ(at(2, col, 5), std::string(1, 'A' + (col - 1) / 18) + "    ") << col;
+    EXPECT_EQ(at(2, col, 5), std::string(1, static_cast<char>('A' + (col - 1) / 18)) + "    ")
+        << col;
   EXPECT_EQ(row(3), "E       .FIL      " + std::string(62, ' ')) << screenDump();
   expectBytesFreeLine(4);
   EXPECT_EQ(row(5), std::string(80, ' '));

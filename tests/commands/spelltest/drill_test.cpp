@@ -3,6 +3,7 @@
 #include "commands/spelltest/pause_probe.hpp"
 #include "commands/spelltest/spelltest_fixture.hpp"
 #include "commands/spelltest/test_phases.hpp"
+#include "support/golden_screen.hpp"
 
 namespace klovix {
 namespace {
@@ -179,6 +180,13 @@ TEST_P(Screens, WrongAnswerScreenShowsTheRightSpelling) {
   EXPECT_EQ(fg(23, 14), 2);
 }
 
+TEST_F(Drill, WrongAnswerScreenMatchesItsGolden) {
+  writeList("WEEK1", {"ELEPHANT"});
+  display.type(startKeys() + "ELEFANT\r");
+  runTest();
+  EXPECT_TRUE(testing::matchesGolden(screen(), "wrong_answer"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Words, Screens,
                          ::testing::Values(WordCase{"APPLE", 18, 16},
                                            WordCase{"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH", 3, 1}));
@@ -202,7 +210,9 @@ TEST_P(LongWords, AreShownFromColumnOneAtLeast) {
   const int col = wordColumn(w.size());
   const std::size_t onRow13 = std::min(w.size(), std::size_t(41 - col));
   EXPECT_EQ(at(13, col, onRow13), w.substr(0, onRow13)) << w.size();
-  if (onRow13 < w.size()) EXPECT_EQ(at(14, 1, w.size() - onRow13), w.substr(onRow13));
+  if (onRow13 < w.size()) {
+    EXPECT_EQ(at(14, 1, w.size() - onRow13), w.substr(onRow13));
+  }
 }
 
 TEST_P(LongWords, AreDrilledAndRecordedLikeAnyOther) {

@@ -2,6 +2,7 @@
 
 #include "commands/spelltest/spelltest_fixture.hpp"
 #include "commands/spelltest/test_phases.hpp"
+#include "support/golden_screen.hpp"
 
 namespace klovix {
 namespace {
@@ -107,6 +108,12 @@ TEST_F(Results, ScreenAndRecordOfTenWordsWithOneSlip) {
   EXPECT_EQ(fg(23, 28), 9);
   EXPECT_EQ(readFile("ANN.RPT"), "\"03-14-1994\",\"A \",95,10,21,22,1,\"WEEK1.FIL\"\r\n");
   EXPECT_TRUE(speaker.played().empty());
+}
+
+TEST_F(Results, ScreenMatchesItsGolden) {
+  display.type(startKeys() + tenWordsOneSlip().keys);
+  runTest();
+  EXPECT_TRUE(testing::matchesGolden(screen(), "results"));
 }
 
 TEST_F(Results, RecordIsAppendedAfterTheRecordsBefore) {

@@ -28,7 +28,9 @@ TEST(ReportDate, RealDatesOnlyAndTheirDayNumbers) {
     SCOPED_TRACE(c.text);
     const std::optional<ReportDate> date = parseReportDate(c.text);
     ASSERT_EQ(date.has_value(), c.day.has_value());
-    if (date) EXPECT_EQ(dayNumber(*date), *c.day);
+    if (date) {
+      EXPECT_EQ(dayNumber(*date), *c.day);
+    }
   }
   EXPECT_EQ(isoDate(*parseReportDate("03-14-1994")), "1994-03-14");
 }

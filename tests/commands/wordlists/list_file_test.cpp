@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/golden_screen.hpp"
 #include "support/word_list_scenario.hpp"
 
 namespace klovix {
@@ -57,6 +58,14 @@ TEST_F(ListFile, HeaderAndEntriesInPrintZones) {
   EXPECT_EQ(fg(9, 18), 15);
   EXPECT_EQ(fg(9, 51), 15);
   EXPECT_EQ(display.bells(), 0);
+}
+
+TEST_F(ListFile, ListingMatchesItsGolden) {
+  writeFile("WEEK1.FIL", wordListBytes({"CAT", "DOG", "ABCDEFG", "EMU", "FOX", "GNU", "HEN", "IBIS",
+                                        "JAY", "KOALA", "LYNXCAT", "MOLE", "ICE CREAM",
+                                        "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH"}));
+  EXPECT_EQ(runWith(" 2week1\r"), kScriptEnd);
+  EXPECT_TRUE(testing::matchesGolden(screen(), "word_list_listing"));
 }
 
 TEST_F(ListFile, OneKeyAfterTheEndReturnsToTheMenu) {
