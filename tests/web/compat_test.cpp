@@ -3,8 +3,10 @@
 // standard library of the desktop build gives. Built by the web build and
 // run under node by compat.test.js.
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -88,6 +90,19 @@ int main() {
   lock.l_type = F_UNLCK;
   expect(::fcntl(fd, F_OFD_SETLK, &lock) == 0, "unlocking it");
   ::close(fd);
+
+  // A rename that must not replace a file.
+  const int a = ::open("/tmp/rename-a", O_WRONLY | O_CREAT, 0666);
+  const int b = ::open("/tmp/rename-b", O_WRONLY | O_CREAT, 0666);
+  ::close(a);
+  ::close(b);
+  expect(
+      ::renameat2(AT_FDCWD, "/tmp/rename-a", AT_FDCWD, "/tmp/rename-b", RENAME_NOREPLACE) == -1 &&
+          errno == EEXIST,
+      "a rename onto an existing file is refused");
+  expect(::renameat2(AT_FDCWD, "/tmp/rename-a", AT_FDCWD, "/tmp/rename-c", RENAME_NOREPLACE) == 0 &&
+             ::access("/tmp/rename-c", F_OK) == 0 && ::access("/tmp/rename-a", F_OK) != 0,
+         "a rename to a new name");
 
   std::printf("%s\n", failures == 0 ? "ok" : "failed");
   return failures == 0 ? 0 : 1;

@@ -127,3 +127,28 @@ inline from_chars_result from_chars(const char* first, const char* last, float& 
 #define F_OFD_SETLK F_SETLK
 #define F_OFD_SETLKW F_SETLKW
 #endif
+
+// Emscripten's C library has no renameat2. Its one use, a rename that must
+// not take the place of an existing file, is sound as a check and a rename:
+// in a page no other program is at the files between the two.
+#if defined(__EMSCRIPTEN__) && !defined(RENAME_NOREPLACE)
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#define RENAME_NOREPLACE (1 << 0)
+inline int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  if ((flags & ~static_cast<unsigned>(RENAME_NOREPLACE)) != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  struct stat existing {};
+  if ((flags & RENAME_NOREPLACE) != 0 &&
+      ::fstatat(toDir, to, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::renameat(fromDir, from, toDir, to);
+}
+#endif

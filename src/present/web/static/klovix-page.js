@@ -352,7 +352,8 @@
   function classFiles() {
     const FS = page.fs;
     return FS.readdir(page.classPath)
-      .filter((name) => name !== '.' && name !== '..')
+      // Names with a leading dot are the program's files in the making.
+      .filter((name) => !name.startsWith('.'))
       .filter((name) => FS.isFile(FS.stat(`${page.classPath}/${name}`).mode))
       .sort()
       .map((name) => {
