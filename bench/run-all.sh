@@ -87,3 +87,11 @@ row "ListReport of it, name entered to first page" "under 20 ms" "" \
   "$(bench_ms report_bench listReportFirstPage)"
 row "klovix class, 40 students × 500 tests, to the whole table" "under 50 ms" "" \
   "$(bench_ms class_overview_bench classTable)"
+
+# The web edition, where emscripten and Chromium are installed.
+if command -v emcmake >/dev/null && command -v chromium >/dev/null; then
+  "$here/scripts/build-web.sh" "$here/build-web" >/dev/null 2>&1
+  [ -d "$here/tests/web/node_modules" ] ||
+    (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  node "$here/bench/web_startup.js" "$here/build-web"
+fi
