@@ -23,7 +23,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 "$here/scripts/setup.sh" --tests "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1
-cmake --build "$build" --target word_list_bench report_bench sound_bench first_frame_probe >/dev/null 2>&1
+cmake --build "$build" --target word_list_bench report_bench sound_bench first_frame_probe class_overview_bench >/dev/null 2>&1
 
 bench_ms() { # the real time of one Google Benchmark, in ms
   "$build/bench/$1" --benchmark_filter="^$2\$" --benchmark_format=csv 2>/dev/null |
@@ -89,3 +89,13 @@ row "ListFile of it, name entered to first page" "under 50 ms" "" \
 row "reading a 100,000-record report" "under 50 ms" "" "$(bench_ms report_bench readAllRecords)"
 row "ListReport of it, name entered to first page" "under 20 ms" "" \
   "$(bench_ms report_bench listReportFirstPage)"
+row "klovix class, 40 students × 500 tests, to the whole table" "under 50 ms" "" \
+  "$(bench_ms class_overview_bench classTable)"
+
+# The web edition, where emscripten and Chromium are installed.
+if command -v emcmake >/dev/null && command -v chromium >/dev/null; then
+  "$here/scripts/build-web.sh" "$here/build-web" >/dev/null 2>&1
+  [ -d "$here/tests/web/node_modules" ] ||
+    (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  node "$here/bench/web_startup.js" "$here/build-web"
+fi

@@ -15,6 +15,9 @@ allowed() {
     commands/common) echo "console classfiles shell" ;;
     commands/*) echo "console classfiles shell commands/common" ;;
     commands) echo "console classfiles shell commands/common commands/wordlists commands/reports commands/spelltest" ;;
+    # The web backends draw and sound as the window and the SDL speaker do,
+    # with their SDL-free parts.
+    present/web) echo "console present/window present/sound" ;;
     present/*) echo "console" ;;
     *) echo "*" ;;  # the program's own wiring (main.cpp) and tools
   esac

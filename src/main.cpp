@@ -1,12 +1,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/command_list.hpp"
+#include "commands/teacher/desktop_open.hpp"
+#include "commands/teacher/teacher_command.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "present/modules/backend_modules.hpp"
@@ -47,6 +50,34 @@ std::unique_ptr<Display> openDisplay(const StartChoice& choice, BackendModules& 
   return TerminalDisplay::open(problem);
 }
 
+// The teacher's commands work on the class directory without the full screen.
+int runTeacher(const std::vector<std::string_view>& args) {
+  BackendModules modules(BackendModules::besideProgram(KLOVIX_MODULE_DIR_FROM_BIN));
+  const PrinterSetting printerSetting = parsePrinterSetting(std::getenv("KLOVIX_PRINTER"));
+  std::optional<std::string> printerProblem = printerSettingProblem(printerSetting);
+  const bool cups = printerSetting.kind == PrinterSetting::Kind::CupsDefault ||
+                    printerSetting.kind == PrinterSetting::Kind::CupsQueue;
+  if (const std::string missing = cups ? missingCupsModule(modules) : ""; !missing.empty())
+    printerProblem = missing;
+  // The command puts its own name in front of the line.
+  if (printerProblem && printerProblem->starts_with("klovix: ")) printerProblem->erase(0, 8);
+  TeacherContext context{
+      .directory = ".",
+      .out = std::cout,
+      .err = std::cerr,
+      .style = outputStyleFor(1),
+      .makePrinter =
+          [&] {
+            return makePrinterPort(printerSetting, [&modules](const std::string& queue) {
+              return std::make_unique<ModuleCupsPrinterPort>(modules, queue);
+            });
+          },
+      .printerProblem = printerProblem,
+      .openOnDesktop = openWithDesktop,
+  };
+  return runTeacherCommand(args, context);
+}
+
 void tell(BackendModules& modules) {
   for (const std::string& problem : modules.takeProblems()) warn(problem);
 }
@@ -70,6 +101,7 @@ void sayFarewell(std::unique_ptr<Display>& display, SoundSetup& sound, const std
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (!args.empty() && isTeacherCommand(args.front())) return runTeacher(args);
   const char* displaySetting = std::getenv("KLOVIX_DISPLAY");
   const StartChoice choice =
       chooseStart(args, displaySetting ? displaySetting : "",

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -33,6 +36,42 @@ class InputFile {
   FileDescriptor fd_;
   InputBuffer buffer_;
 };
+
+namespace {
+
+// A new empty file of the directory, open for writing, whose name the store
+// never uses (the dot in front leaves its base empty), so it is never listed
+// or opened by name. Its path goes to `path`.
+FileDescriptor createTemporary(const std::string& directory, std::string& path) {
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
+                       static_cast<std::uint64_t>(now.tv_nsec);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    path = directory + "/.KLOVIX-";
+    for (std::uint64_t bits = seed >> 16, i = 0; i < 8; ++i, bits /= 36) path += kDigits[bits % 36];
+    if (FileDescriptor created = createNewFile(path); created.get() >= 0) return created;
+  }
+  failWithErrno(EEXIST);
+}
+
+// Renames without taking the place of an existing file: false when one is
+// there. A file system without RENAME_NOREPLACE gets a hard link instead.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) failWithErrno(errno);
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    failWithErrno(errno);
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+
+}  // namespace
 
 FileStore::FileStore(std::string directory) : directory_(std::move(directory)) {}
 
@@ -95,9 +134,55 @@ void FileStore::openAppend(int number, std::string_view name) {
   slot.output = std::make_unique<OutputFile>(pathOf(name), WriteMode::Append);
 }
 
+void FileStore::openReplacement(int number, std::string_view name) {
+  Slot& slot = freeSlotFor(number);
+  std::string replaced = pathOf(name);
+  std::string temporary;
+  FileDescriptor created = createTemporary(directory_, temporary);
+  try {
+    slot.output = std::make_unique<OutputFile>(std::move(created));
+  } catch (const Failure&) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  slot.temporaryPath = std::move(temporary);
+  slot.replacedPath = std::move(replaced);
+}
+
+bool FileStore::commitReplacement(int number, Overwrite overwrite) {
+  Slot& slot = slotFor(number);
+  if (!slot.output || slot.temporaryPath.empty()) throw Failure{ErrorCode::BadFileNameOrNumber};
+  const std::string temporary = std::exchange(slot.temporaryPath, {});
+  const std::string replaced = std::exchange(slot.replacedPath, {});
+  bool renamed = false;
+  try {
+    // Closing makes the file durable before it takes the name.
+    std::unique_ptr<OutputFile> output = std::move(slot.output);
+    output->close();
+    if (overwrite == Overwrite::Yes) {
+      if (::rename(temporary.c_str(), replaced.c_str()) != 0) failWithErrno(errno);
+      renamed = true;
+    } else {
+      renamed = renameNoReplace(temporary, replaced);
+    }
+  } catch (const Failure&) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  if (!renamed) ::unlink(temporary.c_str());
+  return renamed;
+}
+
 void FileStore::close(int number) {
   Slot& slot = slotFor(number);
   slot.input.reset();
+  // A replacement closed without its commit is thrown away.
+  if (const std::string temporary = std::exchange(slot.temporaryPath, {}); !temporary.empty()) {
+    slot.replacedPath.clear();
+    slot.output.reset();
+    ::unlink(temporary.c_str());
+    return;
+  }
   // The number is free again even when writing out the rest fails.
   if (auto output = std::move(slot.output)) output->close();
 }

@@ -14,6 +14,9 @@ namespace klovix {
 class InputFile;
 class OutputFile;
 
+// Whether committing a replacement may take the place of an existing file.
+enum class Overwrite { No, Yes };
+
 // The files of one directory, addressed by the file numbers 1 and 2. Every
 // name passes the file-name rules and is used on disk in its upper-case form.
 // Every failure throws Failure: a number other than 1 or 2, or one not open
@@ -38,6 +41,17 @@ class FileStore {
   // Creates the file if missing; records go after its end, where a 0x1A in
   // the last 128 bytes counts as the end and is replaced by the first record.
   void openAppend(int number, std::string_view name);
+
+  // Opens a new hidden temporary file of the directory for output as
+  // `number`; nothing of the name `name` changes until commitReplacement.
+  // Closing the number instead throws the temporary file away.
+  void openReplacement(int number, std::string_view name);
+  // Writes out and synchronises the temporary file of openReplacement, closes
+  // it and renames it to its name in one step, so the name holds either its
+  // old file or the whole new one. With Overwrite::No an existing file of the
+  // name is kept and the result is false. On every way out but success the
+  // temporary file is removed; the number is free afterwards.
+  bool commitReplacement(int number, Overwrite overwrite);
 
   // Closing a number that is not open does nothing.
   void close(int number);
@@ -66,6 +80,9 @@ class FileStore {
   struct Slot {
     std::unique_ptr<InputFile> input;
     std::unique_ptr<OutputFile> output;
+    // For a replacement: the temporary file's path and the path it replaces.
+    std::string temporaryPath;
+    std::string replacedPath;
   };
 
   Slot& slotFor(int number);

@@ -6,19 +6,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "console/failure.hpp"
+#include "console/file_size_limit.hpp"
 #include "console/temp_directory.hpp"
 
 namespace klovix {
 namespace {
 
 using namespace std::string_literals;
+using testing::FileSizeLimit;
 using testing::TempDirectory;
 
 // The code an operation fails with, or no code if it succeeds.
@@ -175,26 +179,6 @@ TEST_F(FileStoreTest, AppendWithoutARecordLeavesTheFileAsItWas) {
   EXPECT_EQ(dir_.read("KIM.RPT"), "\"A\"\r\n\x1A\x1A");
 }
 
-// Lowers the file-size limit so writes fail part-way as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*oldHandler_)(int);
-};
-
 TEST_F(FileStoreTest, AppendThatDoesNotFitLeavesTheOldFile) {
   const std::string before = "\"A\"\r\n\x1A\x1A\x1A\x1A\x1A";
   dir_.write("KIM.RPT", before);
@@ -304,6 +288,65 @@ TEST_F(FileStoreTest, FieldsKeepAtMost255Bytes) {
   EXPECT_EQ(store_.readTextField(1), std::string(255, 'B'));
   EXPECT_EQ(store_.readTextField(1), "END") << "the rest of a long field is read past";
   EXPECT_TRUE(store_.atEnd(1));
+}
+
+// The names in the directory, hidden ones included.
+std::vector<std::string> entriesOf(const TempDirectory& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(FileStoreTest, ReplacementAppearsWholeUnderItsNameOnlyAtCommit) {
+  const std::string old = "\"OLD\"\r\n";
+  dir_.write("WEEK1.FIL", old);
+
+  store_.openReplacement(1, "week1.fil");
+  store_.writeRecord(1, {"CAT"s});
+  EXPECT_EQ(dir_.read("WEEK1.FIL"), old);
+  EXPECT_FALSE(store_.commitReplacement(1, Overwrite::No));
+  EXPECT_EQ(dir_.read("WEEK1.FIL"), old);
+
+  store_.openReplacement(1, "week1.fil");
+  store_.writeRecord(1, {"CAT"s});
+  EXPECT_TRUE(store_.commitReplacement(1, Overwrite::Yes));
+  EXPECT_EQ(dir_.read("WEEK1.FIL"), "\"CAT\"\r\n");
+
+  store_.openReplacement(2, "WEEK2.FIL");
+  store_.writeRecord(2, {"ICE CREAM"s});
+  EXPECT_TRUE(store_.commitReplacement(2, Overwrite::No));
+  EXPECT_EQ(dir_.read("WEEK2.FIL"), "\"ICE CREAM\"\r\n");
+
+  // Closed without a commit: nothing changes.
+  store_.openReplacement(1, "WEEK2.FIL");
+  store_.writeRecord(1, {"DOG"s});
+  store_.close(1);
+  EXPECT_EQ(dir_.read("WEEK2.FIL"), "\"ICE CREAM\"\r\n");
+  EXPECT_EQ(entriesOf(dir_), (std::vector<std::string>{"WEEK1.FIL", "WEEK2.FIL"}));
+  EXPECT_EQ(failureOf([&] { store_.commitReplacement(1, Overwrite::Yes); }),
+            ErrorCode::BadFileNameOrNumber);
+  EXPECT_EQ(failureOf([&] { store_.openReplacement(1, "WEEK1.FIL.X"); }), ErrorCode::BadFileName);
+  EXPECT_EQ(entriesOf(dir_), (std::vector<std::string>{"WEEK1.FIL", "WEEK2.FIL"}));
+}
+
+TEST_F(FileStoreTest, ReplacementThatDoesNotFitLeavesTheOldFileAndNoTemporary) {
+  const std::string old = "\"OLD\"\r\n";
+  dir_.write("WEEK1.FIL", old);
+  store_.openReplacement(1, "WEEK1.FIL");
+  std::optional<ErrorCode> code;
+  {
+    FileSizeLimit limit(1000);
+    for (int i = 0; i < 100000 && !code; ++i) {
+      code = failureOf([&] { store_.writeRecord(1, {"WORD"s}); });
+    }
+    if (!code) code = failureOf([&] { store_.commitReplacement(1, Overwrite::Yes); });
+  }
+  EXPECT_EQ(code, ErrorCode::DiskFull);
+  store_.closeAll();
+  EXPECT_EQ(dir_.read("WEEK1.FIL"), old);
+  EXPECT_EQ(entriesOf(dir_), std::vector<std::string>{"WEEK1.FIL"});
 }
 
 // Permission tests mean nothing where permissions are not enforced (root).

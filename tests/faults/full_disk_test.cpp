@@ -4,12 +4,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "commands/command_list.hpp"
+#include "commands/teacher/teacher_command.hpp"
 #include "support/scenario.hpp"
 
 namespace klovix {
@@ -175,6 +179,35 @@ TEST_F(SmallDisk, AReportWithGigabytesOfNulInANumberFieldListsWithFlatMemory) {
   std::string shown;
   for (int r = 1; r <= 25; ++r) shown += row(r) + "\n";
   EXPECT_NE(shown.find("03-14-1994"), std::string::npos) << shown;
+}
+
+TEST_F(SmallDisk, ImportOnAFullDiskKeepsTheOldListAndLeavesNoTemporaryFile) {
+  writeFile("WEEK1.FIL", kList);
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "word" + std::to_string(i) + "\n";
+  const std::string textPath = (std::filesystem::temp_directory_path() /
+                                ("klovix-import-" + std::to_string(::getpid()) + ".txt"))
+                                   .string();
+  std::ofstream(textPath, std::ios::binary) << text;
+  fillDisk();
+  std::ostringstream out, err;
+  TeacherContext context{.directory = dir_.string(),
+                         .out = out,
+                         .err = err,
+                         .style = {},
+                         .makePrinter = {},
+                         .printerProblem = {},
+                         .openOnDesktop = {}};
+  const std::string_view args[] = {"import", "--replace", textPath, "week1"};
+  EXPECT_EQ(runTeacherCommand(args, context), 1);
+  std::filesystem::remove(textPath);
+  EXPECT_EQ(err.str(), "klovix import: cannot write WEEK1.FIL: Disk full\n");
+  EXPECT_EQ(readFile("WEEK1.FIL"), kList);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FILLER.DAT", "REST.DAT", "WEEK1.FIL"}));
 }
 
 }  // namespace

@@ -2,48 +2,21 @@
 #include <vector>
 
 #include "classfiles/report_file.hpp"
+#include "classfiles/report_table.hpp"
 #include "commands/common/file_name_prompt.hpp"
 #include "commands/reports/report_commands.hpp"
 #include "console/console.hpp"
-#include "console/number_form.hpp"
 #include "shell/shell.hpp"
 
 namespace klovix {
 namespace {
 
-constexpr std::string_view kColumnHeader =
-    "         DATE    GRADE   SCORE   WORDS   CORRECT   TRIES   WRONG    FILE";
 constexpr int kPageRows = 16;
 constexpr int kLastPageStart = 209;  // from here on the rows run on without prompts
 
 bool startsNewPage(float rowNumber) {
   const int n = static_cast<int>(rowNumber);
   return n > 1 && n <= kLastPageStart && (n - 1) % kPageRows == 0;
-}
-
-// The print items of one table row; the first item is the row number, shown
-// in bright white on the screen, the rest in blue.
-std::vector<std::string> rowItems(float rowNumber, const ReportRecord& r) {
-  return {
-      rowNumber <= 9 ? " " : "",
-      screenForm(rowNumber),
-      ") ",
-      r.date,
-      "   ",
-      r.grade,
-      r.score < 100 ? "    " : "   ",
-      screenForm(r.score),
-      "%   ",
-      screenForm(r.words),
-      "     ",
-      screenForm(r.correct),
-      "      ",
-      screenForm(r.tries),
-      "    ",
-      screenForm(r.wrong),
-      "  ",
-      r.wordListFile,
-  };
 }
 
 void reportHeader(Console& console, const std::string& baseName) {
@@ -55,13 +28,13 @@ void reportHeader(Console& console, const std::string& baseName) {
   console.print(baseName);
   console.setColour(14);
   console.endLine();
-  console.print(kColumnHeader);
+  console.print(kReportColumnHeader);
   console.setColour(4);
   console.print(std::string(80, '-'));
 }
 
 void screenRow(Console& console, float rowNumber, const ReportRecord& record) {
-  const std::vector<std::string> items = rowItems(rowNumber, record);
+  const std::vector<std::string> items = reportRowItems(rowNumber, record);
   console.setColour(15);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i == 2) console.setColour(1);
@@ -126,13 +99,13 @@ void printReport(Shell& shell) {
   printer.print("REPORT -- ", Separator::None);
   printer.print(chosen->baseName);
   printer.endLine();
-  printer.print(kColumnHeader);
+  printer.print(kReportColumnHeader);
   printer.print(std::string(80, '-'));
   float rowNumber = 0;
   while (!files.atEnd(1)) {
     const ReportRecord record = readRecord(files, 1);
     rowNumber += 1;
-    for (const std::string& item : rowItems(rowNumber, record)) {
+    for (const std::string& item : reportRowItems(rowNumber, record)) {
       if (!item.empty()) printer.print(item, Separator::None);
     }
     printer.endLine();

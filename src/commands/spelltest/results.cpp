@@ -1,6 +1,6 @@
-#include <array>
 #include <cmath>
 
+#include "classfiles/grade_table.hpp"
 #include "classfiles/report_file.hpp"
 #include "commands/spelltest/closing_tune.hpp"
 #include "commands/spelltest/test_phases.hpp"
@@ -10,28 +10,6 @@
 namespace klovix {
 namespace {
 
-struct GradeBand {
-  float above;  // the score must be greater than this ...
-  float below;  // ... and less than this
-  std::string_view grade;
-};
-
-// After "A+" for 98 or more, tested in order; with a whole-number score
-// exactly one band matches, and below them all is "F ".
-constexpr std::array<GradeBand, 11> kGradeTable = {{
-    {94, 98, "A "},
-    {91, 95, "A-"},
-    {88, 92, "B+"},
-    {85, 89, "B "},
-    {82, 86, "B-"},
-    {79, 83, "C+"},
-    {76, 80, "C "},
-    {73, 77, "C-"},
-    {70, 74, "D+"},
-    {67, 71, "D "},
-    {64, 68, "D-"},
-}};
-
 void resultLine(Console& console, int row, std::string_view label, float value) {
   console.placeCursor(row, 32);
   console.print(label, Separator::None);
@@ -39,14 +17,6 @@ void resultLine(Console& console, int row, std::string_view label, float value) 
 }
 
 }  // namespace
-
-std::string_view gradeFor(float score) {
-  if (score >= 98) return "A+";
-  for (const GradeBand& band : kGradeTable) {
-    if (score > band.above && score < band.below) return band.grade;
-  }
-  return "F ";
-}
 
 TestResult showResults(Shell& shell, const TestState& state) {
   Console& console = shell.console();

@@ -28,9 +28,6 @@ struct TestResult {
 };
 TestResult showResults(Shell& shell, const TestState& state);
 
-// The grade of a whole-number score.
-std::string_view gradeFor(float score);
-
 // The closing tune for an A+, the report record, and the final key.
 void finishTest(Shell& shell, const TestState& state, const TestResult& result);
 

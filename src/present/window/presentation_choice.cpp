@@ -10,9 +10,18 @@ using WindowFailure = StartChoice::WindowFailure;
 
 constexpr std::string_view kHelp =
     "Usage: klovix [--terminal | --window] [--speech=MODE]\n"
+    "       klovix import [--strict] [--replace] TEXTFILE NAME\n"
+    "       klovix class [--csv | --html FILE [--open] | --print]\n"
+    "       klovix student NAME [--html FILE [--open]]\n"
     "\n"
     "A spelling drill: word lists, tests and student reports, kept in the\n"
     "current directory.\n"
+    "\n"
+    "Commands for the teacher, on the same files (each takes --help):\n"
+    "  import   make the word list NAME.FIL from a text file, one word a line\n"
+    "  class    the whole class at a glance: every report as one table, as CSV,\n"
+    "           as a page with charts, or printed\n"
+    "  student  one student's tests and a chart of the scores\n"
     "\n"
     "Options:\n"
     "  --terminal     show the program in this terminal\n"

@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include "console/cp437.hpp"
-
 namespace klovix {
 
 namespace {
@@ -49,31 +47,6 @@ std::optional<std::uint8_t> scanCodeOf(SDL_Keycode sym, bool ctrl) {
   return std::nullopt;
 }
 
-// Decodes one UTF-8 sequence at `text`, advancing it; a malformed byte gives
-// a code point no glyph has.
-char32_t nextCodePoint(const unsigned char*& text) {
-  const unsigned char lead = *text++;
-  int more = 0;
-  char32_t cp = lead;
-  if (lead >= 0xF0) {
-    more = 3;
-    cp = lead & 0x07;
-  } else if (lead >= 0xE0) {
-    more = 2;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xC0) {
-    more = 1;
-    cp = lead & 0x1F;
-  } else if (lead >= 0x80) {
-    return 0xFFFD;
-  }
-  for (; more > 0; --more) {
-    if ((*text & 0xC0) != 0x80) return 0xFFFD;
-    cp = (cp << 6) | (*text++ & 0x3F);
-  }
-  return cp;
-}
-
 }  // namespace
 
 bool altWithoutCtrl(Uint16 mod) { return (mod & KMOD_ALT) != 0 && (mod & KMOD_CTRL) == 0; }
@@ -105,19 +78,5 @@ KeyPress translateKeyPress(SDL_Keycode sym, Uint16 mod) {
 }
 
 bool keyPressTypesText(Uint16 mod) { return !altWithoutCtrl(mod); }
-
-int appendTypedText(const char* utf8, std::vector<Key>& keys) {
-  int refused = 0;
-  const auto* text = reinterpret_cast<const unsigned char*>(utf8);
-  while (*text != 0) {
-    const std::optional<std::uint8_t> byte = unicodeToCp437(nextCodePoint(text));
-    if (byte && *byte >= 32) {
-      keys.push_back(Key::character(*byte));
-    } else {
-      ++refused;
-    }
-  }
-  return refused;
-}
 
 }  // namespace klovix

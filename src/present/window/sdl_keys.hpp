@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/keys.hpp"
+#include "present/window/typed_text.hpp"
 
 namespace klovix {
 
@@ -26,11 +27,5 @@ KeyPress translateKeyPress(SDL_Keycode sym, Uint16 mod);
 // typed: not with Alt (Alt+letter is no key), but with Ctrl and Alt together,
 // which some layouts type their third-level characters with.
 bool keyPressTypesText(Uint16 mod);
-
-// Appends the characters of an SDL text-input event, as code-page-437 keys.
-// Returns how many characters were refused: those the code page has no glyph
-// for, and those whose glyph sits on a control code, which the program would
-// take for that control key.
-int appendTypedText(const char* utf8, std::vector<Key>& keys);
 
 }  // namespace klovix

@@ -9,6 +9,7 @@
 
 #include "console/graphics_screen.hpp"
 #include "console/text_screen.hpp"
+#include "present/window/frame_look.hpp"
 #include "present/window/frame_renderer.hpp"
 #include "present/window/sdl_keys.hpp"
 #include "present/window/signal_watch.hpp"
@@ -108,20 +109,7 @@ void WindowDisplay::redrawAt(TimePoint t) {
   bool changed = exposed_;
   if (frame_) {
     blinks_ = frameBlinks(*frame_);
-    const bool graphics = frame_->mode == ScreenMode::Graphics && frame_->graphics != nullptr;
-    Drawn look{frame_->mode,
-               frame_->widthCols,
-               graphics ? static_cast<const void*>(frame_->graphics) : frame_->text,
-               0,
-               frame_->cursorVisible,
-               frame_->cursorRow,
-               frame_->cursorCol,
-               blinks_ ? blinkPhaseAt(t) : BlinkPhase::Shown};
-    if (graphics) {
-      look.version = frame_->graphics->version();
-    } else if (frame_->text != nullptr) {
-      look.version = frame_->text->version();
-    }
+    const FrameLook look = lookOf(*frame_, blinks_, t);
     if (look != drawn_) {
       renderFrame(*frame_, look.phase, picture_);
       ++renders_;

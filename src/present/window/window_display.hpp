@@ -8,6 +8,7 @@
 
 #include "console/display.hpp"
 #include "present/window/blink_phase.hpp"
+#include "present/window/frame_look.hpp"
 #include "present/window/window_output.hpp"
 
 struct SDL_Window;
@@ -64,20 +65,6 @@ class WindowDisplay : public Display {
   void redrawAt(TimePoint t);
 
  private:
-  // What the picture was last drawn from; a frame that looks the same is
-  // not drawn again.
-  struct Drawn {
-    ScreenMode mode = ScreenMode::Text;
-    int widthCols = 0;
-    const void* screen = nullptr;
-    std::uint64_t version = 0;
-    bool cursorVisible = false;
-    int cursorRow = 0;
-    int cursorCol = 0;
-    BlinkPhase phase = BlinkPhase::Shown;
-    friend bool operator==(const Drawn&, const Drawn&) = default;
-  };
-
   WindowDisplay() = default;
   bool create(std::string* failure);
   void show();
@@ -89,7 +76,7 @@ class WindowDisplay : public Display {
   WindowOutput output_;
   std::vector<std::uint32_t> picture_;
   std::optional<Frame> frame_;
-  std::optional<Drawn> drawn_;
+  std::optional<FrameLook> drawn_;
   bool blinks_ = false;
   bool videoStarted_ = false;
   bool exposed_ = false;

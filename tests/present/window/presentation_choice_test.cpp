@@ -105,8 +105,9 @@ TEST(GraphicalSessionFrom, NeedsADisplayThatIsSet) {
 }
 
 TEST(HelpText, ListsTheOptionsAndSettings) {
-  for (const char* word : {"--terminal", "--window", "--help", "--version", "KLOVIX_DISPLAY",
-                           "KLOVIX_SOUND", "KLOVIX_PRINTER", "KLOVIX_TIME_SCALE"}) {
+  for (const char* word :
+       {"--terminal", "--window", "--help", "--version", "KLOVIX_DISPLAY", "KLOVIX_SOUND",
+        "KLOVIX_PRINTER", "KLOVIX_TIME_SCALE", "klovix import", "klovix class", "klovix student"}) {
     EXPECT_NE(helpText().find(word), std::string_view::npos) << word;
   }
   EXPECT_EQ(versionText(), "klovix 1.0\n");

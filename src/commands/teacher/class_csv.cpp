@@ -1,0 +1,66 @@
+#include "commands/teacher/class_csv.hpp"
+
+#include "commands/teacher/output_style.hpp"
+#include "commands/teacher/report_date.hpp"
+#include "console/number_form.hpp"
+
+namespace klovix {
+namespace {
+
+std::string csvLine(const std::vector<std::string>& fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ',';
+    line += csvField(fields[i]);
+  }
+  return line + "\r\n";
+}
+
+std::string shownDate(const std::string& date) {
+  const std::optional<ReportDate> parsed = parseReportDate(date);
+  return parsed ? isoDate(*parsed) : utf8FromConsole(date);
+}
+
+std::string trimmedGrade(const std::string& grade) {
+  std::string text = utf8FromConsole(grade);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string classCsv(const std::vector<ClassRow>& rows) {
+  std::string csv = csvLine({"student", "tests", "last date", "last list", "last score",
+                             "last grade", "best", "average", "trend", "note"});
+  for (const ClassRow& row : rows) {
+    std::vector<std::string> fields = {utf8FromConsole(row.student), std::to_string(row.tests)};
+    if (row.last) {
+      fields.push_back(shownDate(row.last->date));
+      fields.push_back(utf8FromConsole(row.last->wordListFile));
+      fields.push_back(writeForm(row.last->score));
+      fields.push_back(trimmedGrade(row.last->grade));
+      fields.push_back(writeForm(row.best));
+      fields.push_back(writeForm(row.average));
+    } else {
+      fields.insert(fields.end(), 6, "");
+    }
+    std::string trend;
+    for (const float score : row.trend) trend += (trend.empty() ? "" : " ") + writeForm(score);
+    fields.push_back(trend);
+    fields.push_back(row.note);
+    csv += csvLine(fields);
+  }
+  return csv;
+}
+
+}  // namespace klovix

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/teacher/teacher_context.hpp"
+
+namespace klovix {
+
+// Writes a page the teacher asked for to `path` ("-" is standard output);
+// nothing on success, otherwise the reason.
+std::optional<std::string> writePage(TeacherContext& context, std::string_view path,
+                                     const std::string& page);
+
+// Prints `lines` as one printout named `title` on the printer of the setting.
+// Nothing on success, otherwise one line for the user about the printer.
+std::optional<std::string> printLines(TeacherContext& context, std::string_view title,
+                                      const std::vector<std::string>& lines);
+
+// --html FILE and --open: writes the page and shows it. The exit status; the
+// reasons of a failure go to standard error after `command`.
+int deliverPage(TeacherContext& context, std::string_view command, std::string_view path, bool open,
+                const std::string& page);
+
+}  // namespace klovix

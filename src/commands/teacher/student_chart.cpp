@@ -1,0 +1,105 @@
+#include "classfiles/report_table.hpp"
+#include "commands/teacher/braille_chart.hpp"
+#include "commands/teacher/chart_points.hpp"
+#include "commands/teacher/class_reports.hpp"
+#include "commands/teacher/command_line.hpp"
+#include "commands/teacher/html_page.hpp"
+#include "commands/teacher/page_output.hpp"
+#include "commands/teacher/teacher_commands.hpp"
+#include "commands/teacher/text_charset.hpp"
+#include "console/failure.hpp"
+#include "console/file_names.hpp"
+#include "console/file_store.hpp"
+
+namespace klovix {
+namespace {
+
+constexpr std::string_view kStudentHelp =
+    "Usage: klovix student NAME [--html FILE [--open]]\n"
+    "\n"
+    "The tests of the student NAME from the report NAME.RPT in the current\n"
+    "directory, as List Report shows them, and a chart of the scores by date\n"
+    "(in braille on a terminal).\n"
+    "\n"
+    "Options:\n"
+    "  --html FILE  a page with the table and the chart instead (- for standard\n"
+    "               output)\n"
+    "  --open       show the page with the desktop's browser\n"
+    "  --help       show this help and end\n";
+
+constexpr OptionSpec kOptions[] = {{"--html", OptionSpec::Takes::Value}, {"--open"}, {"--help"}};
+
+int usage(TeacherContext& context, std::string_view problem) {
+  context.err << "klovix student: " << problem << " (klovix student --help)\n";
+  return kTeacherUsage;
+}
+
+std::string coloured(const OutputStyle& style, std::string_view sgr, const std::string& text) {
+  if (style.colour == OutputStyle::Colour::No) return text;
+  return "\x1b[" + std::string(sgr) + "m" + text + "\x1b[0m";
+}
+
+void showTable(TeacherContext& context, const StudentReport& report) {
+  const OutputStyle& style = context.style;
+  const TextCharset charset = charsetFor(style);
+  std::ostream& out = context.out;
+  out << "\n"
+      << std::string(32, ' ')
+      << coloured(style, "1", "REPORT -- " + inCharset(report.student, charset)) << "\n\n"
+      << coloured(style, "33", std::string(kReportColumnHeader)) << "\n"
+      << coloured(style, "31", std::string(80, '-')) << "\n";
+  float rowNumber = 0;
+  for (const ReportRecord& record : report.records) {
+    std::string row;
+    for (const std::string& item : reportRowItems(++rowNumber, record)) row += item;
+    out << inCharset(row, charset) << "\n";
+  }
+  if (!report.note.empty()) {
+    out << "\nNote: " << inCharset(report.student, charset) << ".RPT " << report.note << "\n";
+  }
+  // A chart is for the eyes: output that goes to a file or a pipe gets the table alone.
+  if (style.terminal == OutputStyle::Terminal::No) return;
+  const std::vector<std::string> chart = brailleChartLines(chartData(report.records), style);
+  if (!chart.empty()) out << "\n";
+  for (const std::string& line : chart) out << line << "\n";
+}
+
+}  // namespace
+
+int runStudentChart(std::span<const std::string_view> args, TeacherContext& context) {
+  const CommandLine line(args, kOptions);
+  if (line.has("--help")) {
+    context.out << kStudentHelp;
+    return kTeacherOk;
+  }
+  if (!line.problem().empty()) return usage(context, line.problem());
+  if (line.operands().size() != 1) return usage(context, "needs one student NAME");
+  const std::optional<std::string_view> html = line.value("--html");
+  if (line.has("--open") && (!html || *html == "-"))
+    return usage(context, "--open needs --html FILE");
+
+  const std::string_view name = line.operands()[0];
+  const std::string fileName = reportFileName(name);
+  if (name.find('.') != std::string_view::npos || !storeName(fileName, Wildcards::Refused)) {
+    context.err << "klovix student: " << name
+                << " is not a student name: 1 to 8 characters, none of . \" * + , / : ; < = > ? [ "
+                   "\\ ] |\n";
+    return kTeacherUsage;
+  }
+  FileStore files(context.directory);
+  const StudentReport report = readStudentReport(files, fileName);
+  if (report.records.empty() && !report.note.empty()) {
+    if (report.note.find(errorName(ErrorCode::FileNotFound)) != std::string::npos) {
+      context.err << "klovix student: no report " << fileName
+                  << " in this directory (klovix class lists the students)\n";
+    } else {
+      context.err << "klovix student: " << fileName << " " << report.note << "\n";
+    }
+    return kTeacherFailed;
+  }
+  if (html) return deliverPage(context, "student", *html, line.has("--open"), studentPage(report));
+  showTable(context, report);
+  return kTeacherOk;
+}
+
+}  // namespace klovix

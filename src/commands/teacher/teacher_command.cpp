@@ -1,0 +1,42 @@
+#include "commands/teacher/teacher_command.hpp"
+
+#include <array>
+
+#include "commands/teacher/teacher_commands.hpp"
+
+namespace klovix {
+namespace {
+
+struct TeacherCommand {
+  std::string_view name;
+  int (*run)(std::span<const std::string_view>, TeacherContext&);
+};
+
+constexpr std::array<TeacherCommand, 3> kCommands = {{
+    {"import", runImport},
+    {"class", runClassOverview},
+    {"student", runStudentChart},
+}};
+
+}  // namespace
+
+bool isTeacherCommand(std::string_view firstArgument) {
+  for (const TeacherCommand& command : kCommands) {
+    if (command.name == firstArgument) return true;
+  }
+  return false;
+}
+
+int runTeacherCommand(std::span<const std::string_view> args, TeacherContext& context) {
+  for (const TeacherCommand& command : kCommands) {
+    if (!args.empty() && command.name == args.front()) {
+      const int status = command.run(args.subspan(1), context);
+      context.out.flush();
+      return status;
+    }
+  }
+  context.err << "klovix: unknown command (klovix --help lists the commands)\n";
+  return kTeacherUsage;
+}
+
+}  // namespace klovix

@@ -1,0 +1,15 @@
+# Writes the service worker from its template, with the build's identity: a
+# hash of the files it caches.
+set(joined "")
+foreach(file IN LISTS FILES)
+  file(SHA256 ${DIR}/${file} hash)
+  string(APPEND joined "${file}:${hash}\n")
+endforeach()
+string(SHA256 KLOVIX_BUILD_ID "${joined}")
+string(SUBSTRING ${KLOVIX_BUILD_ID} 0 16 KLOVIX_BUILD_ID)
+set(quoted "")
+foreach(file IN LISTS FILES)
+  list(APPEND quoted "'./${file}'")
+endforeach()
+list(JOIN quoted ", " KLOVIX_CACHED_FILES)
+configure_file(${TEMPLATE} ${OUTPUT} @ONLY)

@@ -1,0 +1,458 @@
+// The page side of the web edition: the canvas, the keyboard, the audio
+// clock, the print page and the class's storage. The program reaches it
+// through the small functions of src/present/web/*.cpp.
+(function () {
+  'use strict';
+
+  const PICTURE_W = 640;
+  const PICTURE_H = 400;
+  // Keys that only modify others, and those a browser sends while composing.
+  const QUIET_KEYS = new Set([
+    'Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'ScrollLock',
+    'Dead', 'Unidentified', 'Process', 'Compose', 'OS', 'Fn', 'ContextMenu',
+  ]);
+  const LOG_LIMIT = 20000;
+
+  const page = {
+    events: [],
+    waiter: null,
+    waits: 0, // how often the program has waited, for the tests
+    audio: null,
+    musicEnd: 0,
+    sources: new Set(),
+    // What was played, for the tests: {hz, ms, at (audio clock), lead (how
+    // far ahead of the audio clock it was scheduled), channel}.
+    audioLog: [],
+    printCount: 0,
+    lastPrintout: null,
+    fs: null,
+    classPath: '',
+    saving: null,
+    saveAgain: false,
+    saveFailed: false,
+    hasEnded: false,
+  };
+  window.klovixPage = page;
+
+  const el = (id) => document.getElementById(id);
+  let canvas, picture, input, pictureShown = false;
+
+  function status(text) {
+    el('status').textContent = text;
+  }
+
+  // --- events -----------------------------------------------------------
+
+  function push(event) {
+    page.events.push(event);
+    if (page.waiter) page.waiter();
+  }
+
+  page.nextEvent = () => page.events.shift() || null;
+
+  page.waitEvent = (ms) => {
+    page.waits++;
+    if (page.events.length) return Promise.resolve();
+    return new Promise((resolve) => {
+      let timer = null;
+      page.waiter = () => {
+        if (timer !== null) clearTimeout(timer);
+        page.waiter = null;
+        resolve();
+      };
+      if (ms >= 0) timer = setTimeout(page.waiter, ms);
+    });
+  };
+
+  function onKeyDown(e) {
+    startAudio();
+    if (e.isComposing || page.hasEnded) return;
+    if (e.key === 'F11' || (e.key === 'Enter' && e.altKey)) {
+      e.preventDefault();
+      if (!e.repeat) toggleFullScreen();
+      return;
+    }
+    if (QUIET_KEYS.has(e.key) || e.metaKey) return;
+    // A key with a character comes as text input, which knows the layout.
+    if ([...e.key].length === 1 && !(e.ctrlKey && !e.altKey)) return;
+    e.preventDefault();
+    push({ type: 'key', key: e.key, ctrl: e.ctrlKey, alt: e.altKey });
+  }
+
+  // One event per character, so that a pasted line or a composed word never
+  // outgrows what the program takes at once.
+  function typed(text) {
+    for (const ch of text) push({ type: 'text', data: ch });
+  }
+
+  function onBeforeInput(e) {
+    if (page.hasEnded) return;
+    // On-screen keyboards send their Enter and Backspace only as input.
+    if (e.inputType === 'insertText' && e.data) {
+      e.preventDefault();
+      typed(e.data);
+    } else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') {
+      e.preventDefault();
+      push({ type: 'key', key: 'Enter', ctrl: false, alt: false });
+    } else if (e.inputType === 'deleteContentBackward') {
+      e.preventDefault();
+      push({ type: 'key', key: 'Backspace', ctrl: false, alt: false });
+    }
+  }
+
+  function onCompositionEnd(e) {
+    if (e.data && !page.hasEnded) typed(e.data);
+    input.value = '';
+  }
+
+  function keepFocus() {
+    if (document.activeElement !== input) input.focus({ preventScroll: true });
+  }
+
+  // --- picture ----------------------------------------------------------
+
+  // Takes `rows` rows of the picture from `firstRow` on, as RGBA bytes.
+  page.showPicture = (rgba, width, firstRow, rows, flash) => {
+    const data = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
+                               width, rows);
+    picture.getContext('2d').putImageData(data, 0, firstRow);
+    // Milliseconds from the start of the page's loading to its first
+    // picture, for the benchmarks.
+    if (page.firstPictureMs === undefined) page.firstPictureMs = performance.now();
+    const whole = flash !== page.flash || !pictureShown;
+    page.flash = flash;
+    pictureShown = true;
+    if (whole || flash) paint();
+    else paint(firstRow, rows);
+  };
+
+  // The picture, scaled sharply by whole multiples to just above the size it
+  // is shown at; the browser smooths the small rest, so glyphs stay crisp
+  // and every row keeps its height.
+  function paint(firstRow = 0, rows = PICTURE_H) {
+    if (!pictureShown) return;
+    const ctx = canvas.getContext('2d');
+    ctx.imageSmoothingEnabled = false;
+    const scale = canvas.height / PICTURE_H;
+    ctx.drawImage(picture, 0, firstRow, PICTURE_W, rows, 0, firstRow * scale, canvas.width,
+                  rows * scale);
+    if (page.flash) {
+      ctx.fillStyle = 'rgba(255, 255, 255, 0.31)';
+      ctx.fillRect(0, 0, canvas.width, canvas.height);
+    }
+  }
+
+  // The largest 4:3 area of the page above the buttons.
+  function layout() {
+    const bar = document.fullscreenElement ? 0 : el('bar').offsetHeight;
+    const areaW = window.innerWidth;
+    const areaH = Math.max(1, window.innerHeight - bar);
+    const w = Math.floor(Math.min(areaW, (areaH * 4) / 3));
+    const h = Math.floor((w * 3) / 4);
+    const dpr = window.devicePixelRatio || 1;
+    canvas.style.width = `${w}px`;
+    canvas.style.height = `${h}px`;
+    const width = PICTURE_W * Math.max(1, Math.ceil((w * dpr) / PICTURE_W));
+    const height = PICTURE_H * Math.max(1, Math.ceil((h * dpr) / PICTURE_H));
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    paint();
+  }
+
+  // The characters on the text screen, row by row (code page 437 read as
+  // Latin-1, which is what the tests compare).
+  page.screenRows = () => {
+    const cells = page.textCells;
+    if (!cells) return [];
+    const heap = Module.HEAPU8;
+    const rows = [];
+    for (let row = 0; row < 25; row++) {
+      let text = '';
+      for (let col = 0; col < cells.widthCols; col++) {
+        text += String.fromCharCode(heap[cells.first + row * cells.rowStride + col * cells.colStride]);
+      }
+      rows.push(text);
+    }
+    return rows;
+  };
+
+  // The 640x400 picture as RGBA bytes, for the tests.
+  page.pictureBytes = () =>
+    Array.from(picture.getContext('2d').getImageData(0, 0, PICTURE_W, PICTURE_H).data);
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else document.documentElement.requestFullscreen().catch(() => {});
+  }
+
+  // --- sound ------------------------------------------------------------
+
+  // Browsers let a page sound only after a user gesture: the first key.
+  function startAudio() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!page.audio && Context) {
+      try {
+        page.audio = new Context();
+      } catch (err) {
+        page.audio = null;
+      }
+    }
+    if (page.audio && page.audio.state === 'suspended') page.audio.resume().catch(() => {});
+  }
+
+  page.audioRate = () => (page.audio ? page.audio.sampleRate : 0);
+
+  page.playSamples = (samples, startsAtMs, follows, hz, ms, channel) => {
+    const ctx = page.audio;
+    if (!ctx) return;
+    const now = ctx.currentTime;
+    let at = now + Math.max(0, (startsAtMs - performance.now()) / 1000);
+    if (channel === 0 && follows && page.musicEnd > now) at = page.musicEnd;
+    if (page.audioLog.length < LOG_LIMIT) page.audioLog.push({ hz, ms, at, lead: at - now, channel });
+    if (channel === 0) page.musicEnd = at + samples.length / ctx.sampleRate;
+    if (samples.length === 0 || hz <= 0) return;
+    const buffer = ctx.createBuffer(1, samples.length, ctx.sampleRate);
+    const data = buffer.getChannelData(0);
+    for (let i = 0; i < samples.length; i++) data[i] = samples[i] / 32768;
+    const source = ctx.createBufferSource();
+    source.buffer = buffer;
+    source.connect(ctx.destination);
+    source.onended = () => page.sources.delete(source);
+    page.sources.add(source);
+    source.start(at);
+  };
+
+  page.silenceAudio = () => {
+    for (const source of page.sources) {
+      try {
+        source.stop();
+      } catch (err) {
+        // already stopped
+      }
+    }
+    page.sources.clear();
+    page.musicEnd = 0;
+  };
+
+  // --- printer ----------------------------------------------------------
+
+  const escapeHtml = (text) =>
+    text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+  page.printout = (title, text, bytes) => {
+    page.lastPrintout = { title, text, bytes: Array.from(bytes) };
+    const link = el('printout');
+    if (link.href) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
+    link.download = `${title.replace(/[^A-Za-z0-9._-]+/g, '_') || 'printout'}.txt`;
+    link.hidden = false;
+    const old = el('print-frame');
+    if (old) old.remove();
+    const frame = document.createElement('iframe');
+    frame.id = 'print-frame';
+    frame.title = 'Printout';
+    frame.className = 'print-frame';
+    frame.srcdoc =
+      '<!doctype html><html><head><meta charset="utf-8">' +
+      `<title>${escapeHtml(title)}</title><style>` +
+      '@page { margin: 15mm; } body { margin: 0; }' +
+      'pre { font-family: "DejaVu Sans Mono", "Liberation Mono", "Courier New", monospace;' +
+      ' font-size: 10pt; line-height: 1.2; white-space: pre; width: 80ch; margin: 0; }' +
+      // The parser drops a line break right after <pre>, so one more goes there.
+      `</style></head><body><pre>\n${escapeHtml(text)}</pre></body></html>`;
+    frame.onload = () => {
+      page.printCount++;
+      try {
+        frame.contentWindow.print();
+      } catch (err) {
+        status('The print dialog could not open; the printout can be downloaded.');
+      }
+      keepFocus();
+    };
+    document.body.appendChild(frame);
+  };
+
+  // --- the class's files -------------------------------------------------
+
+  function syncfs(populate) {
+    return new Promise((resolve, reject) =>
+      page.fs.syncfs(populate, (err) => (err ? reject(err) : resolve())));
+  }
+
+  // Saves the class directory to IndexedDB; a change during a save is saved
+  // by another one right after it.
+  function save() {
+    if (page.saving) {
+      page.saveAgain = true;
+      return;
+    }
+    page.saving = syncfs(false)
+      .then(() => {
+        if (page.saveFailed) status('');
+        page.saveFailed = false;
+      })
+      .catch(() => {
+        page.saveFailed = true;
+        status('The class files could not be saved in this browser; export them to keep them.');
+      })
+      .finally(() => {
+        page.saving = null;
+        if (page.saveAgain) {
+          page.saveAgain = false;
+          save();
+        }
+      });
+  }
+
+  // Resolves once every change so far is saved, for the tests.
+  page.whenSaved = async () => {
+    while (page.saving) await page.saving;
+  };
+
+  page.mountClass = async (FS, IDBFS, path) => {
+    page.fs = FS;
+    page.classPath = path;
+    FS.mkdir(path);
+    FS.mount(IDBFS, {}, path);
+    try {
+      await syncfs(true);
+    } catch (err) {
+      status('This browser keeps no files for this page; export the class to keep it.');
+    }
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+    const inClass = (p) => typeof p === 'string' && p.startsWith(`${path}/`);
+    const O_APPEND = 1024;
+    const { close, unlink, rename, write } = FS;
+    const O_ACCMODE = 3;
+    FS.close = function (stream) {
+      const written = (stream.flags & O_ACCMODE) !== 0;
+      const result = close.apply(this, arguments);
+      if (written && inClass(stream.path)) save();
+      return result;
+    };
+    FS.unlink = function () {
+      const result = unlink.apply(this, arguments);
+      save();
+      return result;
+    };
+    FS.rename = function () {
+      const result = rename.apply(this, arguments);
+      save();
+      return result;
+    };
+    FS.write = function (stream) {
+      const result = write.apply(this, arguments);
+      if ((stream.flags & O_APPEND) !== 0 && inClass(stream.path)) save();
+      return result;
+    };
+  };
+
+  function classFiles() {
+    const FS = page.fs;
+    return FS.readdir(page.classPath)
+      // Names with a leading dot are the program's files in the making.
+      .filter((name) => !name.startsWith('.'))
+      .filter((name) => FS.isFile(FS.stat(`${page.classPath}/${name}`).mode))
+      .sort()
+      .map((name) => {
+        const path = `${page.classPath}/${name}`;
+        return { name, data: FS.readFile(path), mtime: FS.stat(path).mtime };
+      });
+  }
+
+  page.classZip = () => KlovixZip.write(classFiles());
+
+  function download(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  function exportClass() {
+    if (!page.fs) return;
+    download(new Blob([page.classZip()], { type: 'application/zip' }), 'klovix-class.zip');
+    status(`Exported ${classFiles().length} files.`);
+  }
+
+  // Only a plain file name goes into the class directory: the last part of
+  // the archive's path, never one that could climb out of it.
+  function importName(name) {
+    const base = name.split(/[\\/]/).pop();
+    if (!base || base === '.' || base === '..' || /[\u0000-\u001f]/.test(base)) return null;
+    return base;
+  }
+
+  page.importZip = async (bytes, confirmFirst) => {
+    const files = (await KlovixZip.read(bytes))
+      .map((file) => ({ name: importName(file.name), data: file.data }))
+      .filter((file) => file.name);
+    if (!files.length) throw new Error('the archive holds no files');
+    const question = `Import ${files.length} files into the class? ` +
+      'Files of the same name are replaced.';
+    if (confirmFirst && !window.confirm(question)) return 0;
+    for (const file of files) page.fs.writeFile(`${page.classPath}/${file.name}`, file.data);
+    save();
+    await page.whenSaved();
+    return files.length;
+  };
+
+  async function importChosen() {
+    const chooser = el('import-file');
+    const file = chooser.files[0];
+    chooser.value = '';
+    keepFocus();
+    if (!file || !page.fs) return;
+    try {
+      const count = await page.importZip(new Uint8Array(await file.arrayBuffer()), true);
+      if (count) status(`Imported ${count} files.`);
+    } catch (err) {
+      status(`Could not import ${file.name}: ${err.message}.`);
+    }
+  }
+
+  page.ended = (message) => {
+    page.hasEnded = true;
+    page.silenceAudio();
+    el('ended').textContent = message;
+    el('ended').hidden = false;
+  };
+
+  // --- start ------------------------------------------------------------
+
+  function start() {
+    canvas = el('screen');
+    input = el('keys');
+    picture = document.createElement('canvas');
+    picture.width = PICTURE_W;
+    picture.height = PICTURE_H;
+    input.addEventListener('keydown', onKeyDown);
+    input.addEventListener('beforeinput', onBeforeInput);
+    input.addEventListener('compositionend', onCompositionEnd);
+    input.addEventListener('blur', () => setTimeout(keepFocus, 0));
+    document.addEventListener('pointerup', () => setTimeout(keepFocus, 0));
+    window.addEventListener('focus', keepFocus);
+    window.addEventListener('resize', layout);
+    document.addEventListener('fullscreenchange', () => {
+      document.body.classList.toggle('full', !!document.fullscreenElement);
+      layout();
+    });
+    el('full-screen').addEventListener('click', toggleFullScreen);
+    el('export').addEventListener('click', exportClass);
+    el('import').addEventListener('click', () => el('import-file').click());
+    el('import-file').addEventListener('change', importChosen);
+    layout();
+    keepFocus();
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
+  }
+
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
+  else start();
+})();

@@ -1,0 +1,150 @@
+// Zip archives of the class directory: stored entries with CRC-32 for
+// export; stored or deflated entries for import (what the desktop's own
+// archivers write). No ZIP64, no encryption: a class is a few small files.
+(function (root) {
+  'use strict';
+
+  const CRC_TABLE = (() => {
+    const table = new Uint32Array(256);
+    for (let n = 0; n < 256; n++) {
+      let c = n;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      table[n] = c >>> 0;
+    }
+    return table;
+  })();
+
+  function crc32(bytes) {
+    let c = 0xffffffff;
+    for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  }
+
+  // MS-DOS date and time, in local time, as archivers show them; two-second steps.
+  function dosDateTime(date) {
+    const year = Math.min(Math.max(date.getFullYear(), 1980), 2107);
+    return {
+      time: (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1),
+      date: ((year - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate(),
+    };
+  }
+
+  // Builds an archive of `entries` ({name, data: Uint8Array, mtime: Date}).
+  function write(entries) {
+    const encoder = new TextEncoder();
+    const parts = [];
+    const central = [];
+    let offset = 0;
+    for (const entry of entries) {
+      const name = encoder.encode(entry.name);
+      const crc = crc32(entry.data);
+      const when = dosDateTime(entry.mtime || new Date());
+      const local = new DataView(new ArrayBuffer(30));
+      local.setUint32(0, 0x04034b50, true);
+      local.setUint16(4, 20, true); // version needed: 2.0
+      local.setUint16(6, 0x0800, true); // names are UTF-8
+      local.setUint16(8, 0, true); // stored
+      local.setUint16(10, when.time, true);
+      local.setUint16(12, when.date, true);
+      local.setUint32(14, crc, true);
+      local.setUint32(18, entry.data.length, true);
+      local.setUint32(22, entry.data.length, true);
+      local.setUint16(26, name.length, true);
+      local.setUint16(28, 0, true);
+      const header = new DataView(new ArrayBuffer(46));
+      header.setUint32(0, 0x02014b50, true);
+      header.setUint16(4, 0x0314, true); // made by: Unix, 2.0
+      header.setUint16(6, 20, true);
+      header.setUint16(8, 0x0800, true);
+      header.setUint16(10, 0, true);
+      header.setUint16(12, when.time, true);
+      header.setUint16(14, when.date, true);
+      header.setUint32(16, crc, true);
+      header.setUint32(20, entry.data.length, true);
+      header.setUint32(24, entry.data.length, true);
+      header.setUint16(28, name.length, true);
+      header.setUint32(38, (0o100644 << 16) >>> 0, true); // a regular file, rw-r--r--
+      header.setUint32(42, offset, true);
+      parts.push(new Uint8Array(local.buffer), name, entry.data);
+      central.push(new Uint8Array(header.buffer), name);
+      offset += 30 + name.length + entry.data.length;
+    }
+    const centralSize = central.reduce((sum, part) => sum + part.length, 0);
+    const end = new DataView(new ArrayBuffer(22));
+    end.setUint32(0, 0x06054b50, true);
+    end.setUint16(8, entries.length, true);
+    end.setUint16(10, entries.length, true);
+    end.setUint32(12, centralSize, true);
+    end.setUint32(16, offset, true);
+    const all = parts.concat(central, [new Uint8Array(end.buffer)]);
+    const out = new Uint8Array(all.reduce((sum, part) => sum + part.length, 0));
+    let at = 0;
+    for (const part of all) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
+  }
+
+  async function inflateRaw(bytes) {
+    if (typeof DecompressionStream !== 'function') {
+      throw new Error('this browser cannot unpack compressed archives');
+    }
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  // Reads an archive into [{name, data}], the files only, in archive order.
+  // Throws an Error with a message for the user on anything it cannot read.
+  async function read(bytes) {
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    let end = -1;
+    for (let i = bytes.length - 22; i >= Math.max(0, bytes.length - 22 - 65535); i--) {
+      if (view.getUint32(i, true) === 0x06054b50) {
+        end = i;
+        break;
+      }
+    }
+    if (end < 0) throw new Error('not a zip archive');
+    const count = view.getUint16(end + 10, true);
+    let at = view.getUint32(end + 16, true);
+    const decoder = new TextDecoder();
+    const files = [];
+    for (let n = 0; n < count; n++) {
+      if (at + 46 > bytes.length || view.getUint32(at, true) !== 0x02014b50) {
+        throw new Error('the archive is damaged');
+      }
+      const flags = view.getUint16(at + 8, true);
+      const method = view.getUint16(at + 10, true);
+      const crc = view.getUint32(at + 16, true);
+      const packed = view.getUint32(at + 20, true);
+      const size = view.getUint32(at + 24, true);
+      const nameLength = view.getUint16(at + 28, true);
+      const extraLength = view.getUint16(at + 30, true);
+      const commentLength = view.getUint16(at + 32, true);
+      const localAt = view.getUint32(at + 42, true);
+      const name = decoder.decode(bytes.subarray(at + 46, at + 46 + nameLength));
+      at += 46 + nameLength + extraLength + commentLength;
+      if (name.endsWith('/')) continue;
+      if (flags & 1) throw new Error(`${name} is encrypted`);
+      if (localAt + 30 > bytes.length || view.getUint32(localAt, true) !== 0x04034b50) {
+        throw new Error('the archive is damaged');
+      }
+      const dataAt =
+        localAt + 30 + view.getUint16(localAt + 26, true) + view.getUint16(localAt + 28, true);
+      if (dataAt + packed > bytes.length) throw new Error('the archive is damaged');
+      const stored = bytes.slice(dataAt, dataAt + packed);
+      let data;
+      if (method === 0) data = stored;
+      else if (method === 8) data = await inflateRaw(stored);
+      else throw new Error(`${name} is packed in a way this page cannot unpack`);
+      if (data.length !== size || crc32(data) !== crc) throw new Error(`${name} is damaged`);
+      files.push({ name, data });
+    }
+    return files;
+  }
+
+  const api = { crc32, write, read };
+  if (typeof module === 'object' && module.exports) module.exports = api;
+  else root.KlovixZip = api;
+})(typeof self !== 'undefined' ? self : this);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "console/display.hpp"
+#include "present/window/frame_look.hpp"
+
+namespace klovix {
+
+// The screen and keyboard in a web page: the frame is drawn into the same
+// 640x400 picture as the window's (see renderFrame) and handed to the page's
+// canvas, which shows it at 4:3 with sharp pixels; keys come from the page's
+// key and text-input events. Waiting suspends the program (asyncify) until
+// an event or the deadline wakes it, so an idle page runs no code.
+class WebDisplay : public Display {
+ public:
+  WebDisplay();
+
+  // Draws the frame when it looks different from the picture shown. Keeps
+  // `frame` to redraw it at the blink phase changes while waiting; the
+  // screens it points to must live until the next present.
+  void present(const Frame& frame) override;
+  WaitResult waitInput(std::optional<TimePoint> deadline, std::vector<Key>& keys) override;
+  TimePoint now() override { return MonoClock::now(); }
+  // A page cannot ring; the bell is a short flash of the picture instead.
+  void bell() override;
+
+ private:
+  void redrawAt(TimePoint t);
+  // Hands the picture to the page: all of it, or only the rows that changed.
+  void show(bool whole);
+  void takeEvents(std::vector<Key>& keys);
+  std::optional<TimePoint> nextWake(std::optional<TimePoint> deadline, TimePoint t) const;
+
+  std::vector<std::uint32_t> picture_;  // 0xRRGGBB, row by row
+  std::vector<std::uint8_t> rgba_;      // the picture as the canvas takes it
+  std::optional<Frame> frame_;
+  std::optional<FrameLook> drawn_;
+  bool blinks_ = false;
+  std::optional<TimePoint> flashUntil_;
+  bool flashShown_ = false;
+};
+
+}  // namespace klovix

@@ -1,0 +1,79 @@
+// The web edition's entry point (klovix.js): the class's files in the
+// browser's storage, the page's canvas, keyboard, audio and print dialog as
+// the console's devices, and the same shell and commands as the desktop.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <string>
+
+#include "commands/command_list.hpp"
+#include "console/console.hpp"
+#include "console/failure.hpp"
+#include "present/terminal/system_clock.hpp"
+#include "present/web/web_display.hpp"
+#include "present/web/web_printer_port.hpp"
+#include "present/web/web_speaker.hpp"
+#include "shell/shell.hpp"
+#include "shell/time_scale_setting.hpp"
+
+// JavaScript inside: clang-format would split its === and !==.
+// clang-format off
+// Mounts the class directory, persisted in IndexedDB, at `path` and waits
+// until the files kept there have been loaded into it. The page saves it
+// back after every change.
+EM_ASYNC_JS(void, klovix_mount_class, (const char* path),
+            { await klovixPage.mountClass(FS, IDBFS, UTF8ToString(path)); });
+
+// Tells the page that the program has ended, with a line for the user.
+EM_JS(void, klovix_ended, (const char* message), { klovixPage.ended(UTF8ToString(message)); });
+
+// Writes the value of the page address's query parameter `name` to `out`
+// (at most `capacity` bytes with the terminating zero); returns 0, or -1 when
+// the address has no such parameter.
+EM_JS(int, klovix_query_value, (const char* name, char* out, int capacity), {
+  const value = new URLSearchParams(location.search).get(UTF8ToString(name));
+  if (value === null) return -1;
+  stringToUTF8(value, out, capacity);
+  return 0;
+});
+// clang-format on
+
+namespace {
+
+// ?time-scale=N in the page's address does what KLOVIX_TIME_SCALE does for
+// the desktop edition.
+double timeScale() {
+  char value[64];
+  const bool given = klovix_query_value("time-scale", value, sizeof value) == 0;
+  const klovix::TimeScaleSetting setting = klovix::parseTimeScale(given ? value : nullptr);
+  if (!setting.problem.empty()) std::fprintf(stderr, "klovix: %s\n", setting.problem.c_str());
+  return setting.scale;
+}
+
+// The path line of the file listings shows it.
+constexpr const char* kClassDirectory = "/klovix";
+}  // namespace
+
+int main() {
+  using namespace klovix;
+  klovix_mount_class(kClassDirectory);
+  WebDisplay display;
+  SystemClock clock;
+  WebSpeaker speaker;
+  WebPrinterPort printerPort;
+  try {
+    Console console({display, clock, speaker, BeepVia::Speaker, printerPort, kClassDirectory});
+    Shell shell(console, menuCommands(), timeScale());
+    shell.run();
+  } catch (const ProgramEnd& end) {
+    klovix_ended("KLOVIX has ended. Reload the page to start it again.");
+    return end.exitStatus;
+  } catch (const TrapFailure& failure) {
+    const std::string message = "KLOVIX stopped: " + std::string(errorName(failure.code)) +
+                                " (error " + std::to_string(static_cast<int>(failure.code)) +
+                                ") while handling an earlier error. Reload the page.";
+    klovix_ended(message.c_str());
+    return 1;
+  }
+  return 0;
+}

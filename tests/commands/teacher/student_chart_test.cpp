@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "commands/teacher/class_fixture.hpp"
+
+namespace klovix {
+namespace {
+
+using testing::ClassTest;
+
+// KIM's tests as List Report shows them; a pipe gets no chart.
+const std::vector<std::string> kKimTable = {
+    "",
+    std::string(32, ' ') + "REPORT -- KIM",
+    "",
+    "         DATE    GRADE   SCORE   WORDS   CORRECT   TRIES   WRONG    FILE",
+    std::string(80, '-'),
+    "  1 ) 03-14-1994   A      95 %    10       20        21      1   WEEK1.FIL",
+    "  2 ) 03-15-1994   A+    100 %    10       20        21      1   WEEK1.FIL",
+    "  3 ) 03-21-1994   F      60 %    10       20        21      1   SPRING,1",
+};
+
+TEST_F(ClassTest, StudentTableAsListReportShowsIt) {
+  EXPECT_EQ(run({"student", "kim"}), 0) << err();
+  EXPECT_EQ(lines(out()), kKimTable);
+  EXPECT_EQ(run({"student", "LEE"}), 0);
+  EXPECT_EQ(lines(out()).back(), "Note: LEE.RPT record 2 cannot be read (Input past end of file)");
+  EXPECT_EQ(run({"student", "zoe"}), 0);
+  EXPECT_EQ(lines(out()).size(), 5u);
+}
+
+// The dots of a braille character, or -1 for any other text.
+int brailleDots(const std::string& line, std::size_t at) {
+  if (line.compare(at, 2, "\xE2\xA0") != 0 && line.compare(at, 2, "\xE2\xA1") != 0 &&
+      line.compare(at, 2, "\xE2\xA2") != 0 && line.compare(at, 2, "\xE2\xA3") != 0) {
+    return -1;
+  }
+  return ((static_cast<unsigned char>(line[at + 1]) & 0x03) << 6) |
+         (static_cast<unsigned char>(line[at + 2]) & 0x3F);
+}
+
+TEST_F(ClassTest, TerminalGetsABrailleChartOfTheScores) {
+  OutputStyle style;
+  style.terminal = OutputStyle::Terminal::Yes;
+  style.glyphs = OutputStyle::Glyphs::Unicode;
+  ASSERT_EQ(run({"student", "max"}, style), 0) << err();
+  const std::vector<std::string> all = lines(out());
+  // 12 table rows after the 5 header lines, an empty line, 8 chart rows, the
+  // axis and the dates.
+  ASSERT_EQ(all.size(), 5u + 12 + 1 + 8 + 2);
+  const std::vector<std::string> chart(all.end() - 10, all.end());
+  EXPECT_EQ(chart[0].substr(0, 6), " 100 |");
+  EXPECT_EQ(chart[7].substr(0, 6), "  40 |");
+  EXPECT_EQ(chart[8], "     +" + std::string(60, '-'));
+  EXPECT_EQ(chart[9], "      04-01-1994" + std::string(40, ' ') + "04-12-1994");
+  // 50 at the left edge in the second row from the bottom, 100 in the top
+  // row, 45 at the right edge in the bottom row, which holds nothing else.
+  EXPECT_GT(brailleDots(chart[6], 6), 0);
+  EXPECT_NE(chart[0].find("\xE2"), std::string::npos);
+  EXPECT_EQ(chart[7].find_first_not_of(' ', 6), chart[7].size() - 3);
+  EXPECT_GT(brailleDots(chart[7], chart[7].size() - 3), 0);
+
+  style.glyphs = OutputStyle::Glyphs::Ascii;
+  ASSERT_EQ(run({"student", "max"}, style), 0);
+  const std::vector<std::string> ascii = lines(out());
+  EXPECT_EQ(ascii[ascii.size() - 10].find('*'), 6u + 30 - 7);
+  EXPECT_EQ(out().find('\xE2'), std::string::npos);
+
+  // A record whose date is no real date stays in the table, off the chart.
+  dir_.write("MAX.RPT", testing::reportLine("04-01-1994", "C ", 50) +
+                            testing::reportLine("13-45-1994", "C ", 60) +
+                            testing::reportLine("04-03-1994", "C ", 70));
+  ASSERT_EQ(run({"student", "max"}, style), 0);
+  EXPECT_EQ(lines(out())[6],
+            "  2 ) 13-45-1994   C      60 %    10       20        21      1   WEEK1.FIL");
+  EXPECT_EQ(lines(out()).back(), "      1 test has no real date and is not on the chart.");
+}
+
+TEST_F(ClassTest, StudentPageAndMistakes) {
+  const std::string page = (dir_.path() / "kim.html").string();
+  const std::string option = "--html=" + page;
+  ASSERT_EQ(run({"student", "kim", option}), 0) << err();
+  const std::string html = dir_.read("kim.html");
+  EXPECT_NE(html.find("<title>REPORT -- KIM</title>"), std::string::npos);
+  EXPECT_NE(html.find("<td>SPRING,1</td>"), std::string::npos);
+  EXPECT_NE(html.find("<polyline"), std::string::npos);
+  EXPECT_TRUE(opened_.empty());
+
+  EXPECT_EQ(run({"student", "bob"}), 1);
+  EXPECT_EQ(err(),
+            "klovix student: no report BOB.RPT in this directory (klovix class lists the "
+            "students)\n");
+  for (const char* name : {"kim.rpt", "toolongname", "k*m", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(run({"student", name}), 2);
+    EXPECT_NE(err().find("is not a student name"), std::string::npos);
+  }
+  EXPECT_EQ(run({"student"}), 2);
+  EXPECT_EQ(run({"student", "kim", "lee"}), 2);
+  EXPECT_EQ(run({"student", "kim", "--open"}), 2);
+  EXPECT_EQ(run({"student", "--help"}), 0);
+  EXPECT_EQ(out().rfind("Usage: klovix student", 0), 0u);
+}
+
+}  // namespace
+}  // namespace klovix

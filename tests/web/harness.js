@@ -1,0 +1,77 @@
+// What the browser tests share: a static server for the built site on a
+// loopback port, and one headless Chromium.
+'use strict';
+
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const os = require('node:os');
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml',
+};
+
+// Serves `root` on 127.0.0.1 at a free port. Resolves to {url, close}.
+function startServer(root) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://localhost');
+    let file = path.normalize(decodeURIComponent(url.pathname));
+    if (file.endsWith('/')) file += 'index.html';
+    const full = path.join(root, file);
+    if (!full.startsWith(root + path.sep)) {
+      res.writeHead(403).end();
+      return;
+    }
+    fs.readFile(full, (err, data) => {
+      if (err) {
+        res.writeHead(404).end();
+        return;
+      }
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(full)] || 'application/octet-stream',
+                           'Cache-Control': 'no-cache' });
+      res.end(data);
+    });
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
+      });
+    });
+  });
+}
+
+function chromiumPath() {
+  for (const candidate of [process.env.KLOVIX_CHROMIUM, '/usr/bin/chromium',
+                           '/usr/bin/chromium-browser']) {
+    if (candidate && fs.existsSync(candidate)) return candidate;
+  }
+  return null;
+}
+
+// Starts the one Chromium of the run, with a profile of its own.
+async function launchBrowser() {
+  const puppeteer = require('puppeteer-core');
+  const executablePath = chromiumPath();
+  if (!executablePath) throw new Error('chromium is not installed');
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'klovix-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                `--user-data-dir=${profile}`];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath, args, headless: true,
+                                           userDataDir: profile, timeout: 60000 });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+module.exports = { startServer, launchBrowser, chromiumPath };

@@ -1,0 +1,442 @@
+// The web edition in a real headless Chromium: its picture, a whole class
+// session by keyboard, the files it keeps and exports, its sound, its
+// printouts, and an idle page. Every test shares one browser.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { after, before, describe, test } = require('node:test');
+
+const KlovixZip = require('../../src/present/web/static/zip.js');
+const { startServer, launchBrowser } = require('./harness.js');
+const { WebDriver, TmuxDriver, tempDir, sleep } = require('./drivers.js');
+const steps = require('./session.js');
+
+const root = path.resolve(__dirname, '../..');
+const site = path.resolve(process.env.KLOVIX_WEB_SITE || path.join(root, 'build-web'));
+const nativeBinary = path.resolve(process.env.KLOVIX_NATIVE_BINARY ||
+                                  path.join(root, 'build', 'klovix'));
+
+let server = null;
+let browser = null;
+let noBrowser = null;
+
+before(async () => {
+  if (!fs.existsSync(path.join(site, 'klovix.wasm'))) {
+    throw new Error(`${site} holds no web build: run scripts/build-web.sh first`);
+  }
+  server = await startServer(site);
+  try {
+    browser = await launchBrowser();
+  } catch (err) {
+    noBrowser = `chromium cannot start: ${err.message.split('\n')[0]}`;
+    console.log(`# skipping the browser tests: ${noBrowser}`);
+  }
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+});
+
+// A page in a browser context of its own, so that it starts with no class
+// files and no service worker; closing the page closes the context.
+async function openPage(query = '') {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const close = page.close.bind(page);
+  page.close = async () => {
+    await close();
+    await context.close();
+  };
+  const problems = [];
+  page.on('pageerror', (err) => problems.push(err.message));
+  page.on('dialog', (dialog) => dialog.accept());
+  await page.setViewport({ width: 1024, height: 800 });
+  await page.goto(`${server.url}${query}`);
+  page.problems = problems;
+  return page;
+}
+
+// --- the picture --------------------------------------------------------
+
+// The built-in 8x16 font, as the build generated it for the program.
+function font8x16() {
+  const candidates = [path.join(site, 'wasm', 'src', 'generated', 'console_font_data.cpp')];
+  const source = fs.readFileSync(candidates.find((file) => fs.existsSync(file)), 'utf8');
+  const block = source.slice(source.indexOf('kGlyphs8x16 = {'));
+  const bytes = block.slice(0, block.indexOf('};')).match(/0x[0-9A-Fa-f]{2}/g).map(Number);
+  assert.equal(bytes.length, 256 * 16);
+  return bytes;
+}
+
+const BLACK = 0x000000;
+const BLUE = 0x0000aa;
+const GREEN = 0x00aa00;
+
+function pixel(picture, x, y) {
+  const i = (y * 640 + x) * 4;
+  return (picture[i] << 16) | (picture[i + 1] << 8) | picture[i + 2];
+}
+
+// Every pixel of the 80-column text cell at `row`, `col` against the glyph
+// of `ch`; a foreground of null takes the colour of the glyph's first pixel.
+function cellShows(font, picture, row, col, ch, fg, bg) {
+  const code = ch.charCodeAt(0);
+  for (let y = 0; y < 16; y++) {
+    for (let x = 0; x < 8; x++) {
+      const on = (font[code * 16 + y] & (0x80 >> x)) !== 0;
+      const px = (col - 1) * 8 + x;
+      const py = (row - 1) * 16 + y;
+      const rgb = pixel(picture, px, py);
+      if (on && fg === null) fg = rgb;
+      const want = on ? fg : bg;
+      if (rgb !== want) {
+        return `'${ch}' at ${row},${col}: pixel (${px}, ${py}) is ${rgb.toString(16)}, ` +
+               `not ${want.toString(16)}`;
+      }
+    }
+  }
+  return null;
+}
+
+function textShows(font, picture, row, col, text, bg) {
+  const failures = [...text].map((ch, i) => cellShows(font, picture, row, col + i, ch, null, bg));
+  return failures.filter(Boolean);
+}
+
+const pictureOf = (page) => page.evaluate(() => window.klovixPage.pictureBytes());
+
+describe('the picture', () => {
+  test('the title and the main menu read back from the canvas', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const font = font8x16();
+    const page = await openPage('?time-scale=0');
+    const d = new WebDriver(page);
+    try {
+      await d.waitFor('Ver. - 1.0');
+      let picture = await pictureOf(page);
+      for (let col = 29; col <= 53; col++) {
+        assert.equal(cellShows(font, picture, 11, col, ' ', BLACK, BLUE), null);
+        assert.equal(cellShows(font, picture, 13, col, ' ', GREEN, BLUE), null);
+      }
+      assert.equal(cellShows(font, picture, 12, 36, 'K', GREEN, BLUE), null);
+      assert.equal(cellShows(font, picture, 12, 46, 'X', GREEN, BLUE), null);
+      assert.equal(cellShows(font, picture, 21, 37, 'V', BLUE, BLACK), null);
+      assert.equal(pixel(picture, 28 * 8 - 1, 10 * 16), BLACK);
+      assert.equal(pixel(picture, 53 * 8, 12 * 16 - 1), BLACK);
+
+      // The canvas shows the picture at 4:3, scaled by whole multiples.
+      const shown = await page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const box = canvas.getBoundingClientRect();
+        const ctx = canvas.getContext('2d');
+        const sx = canvas.width / 640;
+        const sy = canvas.height / 400;
+        const sample = (x, y) => Array.from(ctx.getImageData(x * sx, y * sy, 1, 1).data);
+        return { w: box.width, h: box.height, sx, sy, k: sample(36 * 8 - 6, 11 * 16 + 2) };
+      });
+      assert.ok(Math.abs(shown.w / shown.h - 4 / 3) < 0.01, `${shown.w} x ${shown.h}`);
+      assert.ok(Number.isInteger(shown.sx) && Number.isInteger(shown.sy));
+      const i = ((11 * 16 + 2) * 640 + 36 * 8 - 6) * 4;
+      assert.deepEqual(shown.k, picture.slice(i, i + 4));
+
+      await d.press('x');
+      await d.waitFor('Enter Speed of Computer');
+      await d.press('5');
+      const rows = await d.waitFor(steps.MENU);
+      picture = await pictureOf(page);
+      const row = rows.findIndex((r) => r.includes(steps.MENU)) + 1;
+      const col = rows[row - 1].indexOf(steps.MENU) + 1;
+      assert.deepEqual(textShows(font, picture, row, col, steps.MENU, BLACK), []);
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+// --- a class session ----------------------------------------------------
+
+// The segments a text of the music notation gives, by the notation's own
+// rules, for the commands the program's tunes use.
+function segmentsOf(texts) {
+  const semitone = { C: 0, D: 2, E: 4, F: 5, G: 7, A: 9, B: 11 };
+  let length = 4;
+  let octave = 4;
+  let style = 'N';
+  const tempo = 120;
+  const out = [];
+  for (const text of texts) {
+    const s = text.toUpperCase().replace(/ /g, '');
+    let i = 0;
+    const number = () => {
+      const m = /^\d+/.exec(s.slice(i));
+      if (!m) return null;
+      i += m[0].length;
+      return Number(m[0]);
+    };
+    while (i < s.length) {
+      const c = s[i++];
+      if (c === 'M') {
+        const m = s[i++];
+        if ('NLS'.includes(m)) style = m;
+      } else if (c === 'L') length = number();
+      else if (c === '<') octave = Math.max(0, octave - 1);
+      else if (c === '>') octave = Math.min(6, octave + 1);
+      else if (c === 'P') out.push({ hz: 0, ms: 240000 / (tempo * number()) });
+      else if (c in semitone) {
+        let n = semitone[c];
+        if (s[i] === '+' || s[i] === '#') n++, i++;
+        const ms = 240000 / (tempo * (number() || length));
+        const hz = 440 * 2 ** (octave - 2) * 2 ** ((n - 9) / 12);
+        if (style === 'L') out.push({ hz, ms });
+        else {
+          const part = style === 'N' ? 7 / 8 : 3 / 4;
+          out.push({ hz, ms: ms * part }, { hz: 0, ms: ms * (1 - part) });
+        }
+      } else throw new Error(`the oracle does not know "${c}" in ${text}`);
+    }
+  }
+  return out;
+}
+
+function closingTune() {
+  const file = ['src/commands/spelltest/closing_tune.hpp', 'src/spelltest/closing_tune.hpp']
+    .map((p) => path.join(root, p)).find((p) => fs.existsSync(p));
+  const source = fs.readFileSync(file, 'utf8');
+  const body = source.slice(source.indexOf('kClosingTune'));
+  return [...body.slice(0, body.indexOf('};')).matchAll(/"([^"]*)"/g)].map((m) => m[1]);
+}
+
+const decode = (bytes) => Buffer.from(bytes).toString('latin1');
+
+describe('a class session', () => {
+  let page = null;
+  let d = null;
+  let shown = null;
+  let printout = null;
+
+  before(async () => {
+    if (noBrowser) return;
+    page = await openPage('?time-scale=0');
+    d = new WebDriver(page);
+  });
+  after(async () => {
+    if (page) await page.close();
+  });
+
+  test('make file, report log, an A+ test and list report, by keyboard', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    // At the results screen the record has been appended: it must be in
+    // the browser's storage already, as it would be on the desktop's disk.
+    const storedReport = () => page.evaluate(async () => {
+      await window.klovixPage.whenSaved();
+      const db = await new Promise((resolve, reject) => {
+        const request = indexedDB.open('/klovix');
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      const entry = await new Promise((resolve, reject) => {
+        const get = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/klovix/ANN.RPT');
+        get.onsuccess = () => resolve(get.result);
+        get.onerror = () => reject(get.error);
+      });
+      db.close();
+      return entry ? Array.from(entry.contents) : null;
+    });
+    shown = await steps.classSession(d, storedReport);
+    assert.match(decode(shown.found || []), /^"\d\d-\d\d-\d{4}","A\+",100,1,2,2,0,"CAT\.FIL"\r\n$/);
+    const results = shown.results.join('\n');
+    assert.match(results, /Score {3}= 100 %/);
+    assert.match(results, /Grade {3}= A\+/);
+    const record = shown.listing.find((row) => row.includes('CAT.FIL'));
+    assert.ok(record, shown.listing.join('\n'));
+    assert.match(record, /^ {2}1 \) \d\d-\d\d-\d{4} {3}A\+ {4}100 % {4}1 {7}2 {8}2 {6}0 {3}CAT\.FIL/);
+    assert.deepEqual(page.problems, []);
+  });
+
+  test('the closing tune is scheduled as its notation says, without gaps', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    if (!shown) return t.skip('the session did not run');
+    const log = await page.evaluate(() => window.klovixPage.audioLog.filter((e) => e.channel === 0));
+    const expected = segmentsOf(closingTune());
+    assert.equal(log.length, expected.length);
+    // The tune starts at once: the program's clock and the page's agree.
+    assert.ok(log[0].lead < 0.1, `the first note was scheduled ${log[0].lead} s ahead`);
+    log.forEach((segment, i) => {
+      assert.ok(Math.abs(segment.hz - expected[i].hz) < 1e-6, `segment ${i}: ${segment.hz} Hz`);
+      assert.ok(Math.abs(segment.ms - expected[i].ms) < 1e-6, `segment ${i}: ${segment.ms} ms`);
+      if (i > 0) {
+        const gap = segment.at - (log[i - 1].at + log[i - 1].ms / 1000);
+        assert.ok(Math.abs(gap) < 0.002, `segment ${i} starts ${gap} s after the one before`);
+      }
+    });
+  });
+
+  test('print report opens a print page that holds the printout exactly', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    if (!shown) return t.skip('the session did not run');
+    await d.press('8');
+    await d.waitFor('Enter NAME of Report you want to ( PRINT ) ? ');
+    await steps.line(d, 'ann');
+    await d.waitFor(steps.MENU);
+    await page.waitForFunction(() => window.klovixPage.printCount > 0);
+    printout = await page.evaluate(() => {
+      const frame = document.getElementById('print-frame');
+      const link = document.getElementById('printout');
+      return { bytes: window.klovixPage.lastPrintout.bytes,
+               shown: frame.contentDocument.querySelector('pre').textContent,
+               font: frame.contentWindow.getComputedStyle(frame.contentDocument.querySelector('pre'))
+                 .fontFamily,
+               download: link.download, offered: !link.hidden };
+    });
+    const text = decode(printout.bytes);
+    assert.match(text, /REPORT -- ANN\r\n/);
+    assert.match(text, /A\+ {4}100 %.*CAT\.FIL\r\n/);
+    assert.equal(printout.shown, text.replace(/\r\n/g, '\n'));
+    assert.match(printout.font, /mono/i);
+    assert.ok(printout.offered);
+    assert.match(printout.download, /\.txt$/);
+  });
+
+  test('the record is still there after a reload', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    if (!shown) return t.skip('the session did not run');
+    await page.evaluate(() => window.klovixPage.whenSaved());
+    await page.reload();
+    await d.waitFor('Ver. - 1.0');
+    await d.press('x');
+    await d.waitFor(steps.MENU);
+    const listing = await steps.listReport(d, 'ann');
+    assert.deepEqual(listing.filter((row) => row.includes('CAT.FIL')),
+                     shown.listing.filter((row) => row.includes('CAT.FIL')));
+  });
+
+  test('the exported class holds the files the desktop edition writes for the same keys',
+       async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    if (!shown) return t.skip('the session did not run');
+    const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
+    const web = Object.fromEntries((await KlovixZip.read(zip)).map((f) => [f.name, decode(f.data)]));
+    assert.deepEqual(Object.keys(web).sort(), ['ANN.RPT', 'CAT.FIL', 'KLOVIX10.MHZ']);
+    assert.equal(web['CAT.FIL'], '"CAT"\r\n');
+    if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);
+    if (!TmuxDriver.available()) return t.skip('tmux is not installed');
+    const dir = tempDir();
+    const desktop = new TmuxDriver(nativeBinary, dir);
+    try {
+      await steps.classSession(desktop);
+      await desktop.press('0');
+      await sleep(300);
+    } finally {
+      desktop.close();
+    }
+    const files = fs.readdirSync(dir).filter((name) => !name.startsWith('.'));
+    const native = Object.fromEntries(
+      files.map((name) => [name, fs.readFileSync(path.join(dir, name), 'latin1')]));
+    fs.rmSync(dir, { recursive: true, force: true });
+    assert.deepEqual(web, native);
+  });
+
+  // The console's failures are exceptions thrown after the program has
+  // been suspended and resumed in its waits; the shell's traps catch them.
+  test('failures reach their traps across the waits', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    if (!shown) return t.skip('the session did not run');
+    await d.press('6');
+    await d.waitFor('Please Enter Your ( NAME ) ? ');
+    await steps.line(d, 'nobody');
+    await d.waitFor('Please go to Report Log first');
+    await d.press('x');
+    await d.waitFor(steps.MENU);
+    await d.press('2');
+    await d.waitFor('Enter NAME of File you want to ( LIST ) ? ');
+    await steps.line(d, 'nosuch');
+    await d.waitFor('Bad  File  Name');
+    await d.press('x');
+    await d.waitFor('Enter NAME of File you want to ( LIST ) ? ');
+    await d.press('Enter');
+    await d.waitFor(steps.MENU);
+    assert.deepEqual(page.problems, []);
+  });
+
+  test('an imported class replaces files of the same name and keeps the rest', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    if (!shown) return t.skip('the session did not run');
+    const archive = KlovixZip.write([
+      { name: 'class/DOG.FIL', data: new Uint8Array(Buffer.from('"DOG"\r\n')), mtime: new Date() },
+      { name: '../CAT.FIL', data: new Uint8Array(Buffer.from('"KITTEN"\r\n')), mtime: new Date() },
+    ]);
+    const count = await page.evaluate((bytes) => window.klovixPage.importZip(
+      new Uint8Array(bytes), false), Array.from(archive));
+    assert.equal(count, 2);
+    const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
+    const files = Object.fromEntries((await KlovixZip.read(zip)).map((f) => [f.name, decode(f.data)]));
+    assert.deepEqual(Object.keys(files).sort(), ['ANN.RPT', 'CAT.FIL', 'DOG.FIL', 'KLOVIX10.MHZ']);
+    assert.equal(files['CAT.FIL'], '"KITTEN"\r\n');
+    assert.equal(files['DOG.FIL'], '"DOG"\r\n');
+  });
+});
+
+// --- offline ------------------------------------------------------------
+
+describe('an installed page', () => {
+  test('starts with no network after its first visit', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    const d = new WebDriver(page);
+    try {
+      await d.waitFor('Ver. - 1.0');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const manifest = await page.evaluate(async () =>
+        (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+      assert.equal(manifest.name, 'KLOVIX');
+      await page.setOfflineMode(true);
+      await page.reload();
+      await d.waitFor('Ver. - 1.0');
+      await d.press('x');
+      await d.waitFor('Enter Speed of Computer');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+// --- an idle page -------------------------------------------------------
+
+describe('an idle page', () => {
+  test('costs no CPU on the main menu', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    const d = new WebDriver(page);
+    try {
+      await steps.firstStart(d);
+      await sleep(500);
+      const client = await page.createCDPSession();
+      await client.send('Performance.enable');
+      const metric = async () => {
+        const { metrics } = await client.send('Performance.getMetrics');
+        const get = (name) => metrics.find((m) => m.name === name).value;
+        return { task: get('TaskDuration'), script: get('ScriptDuration') };
+      };
+      const waits = () => page.evaluate(() => window.klovixPage.waits);
+      const start = await metric();
+      const startWaits = await waits();
+      await sleep(10000);
+      const end = await metric();
+      // The menu's question mark blinks: the program wakes for each phase
+      // change and for nothing else, and repaints only the rows that blink.
+      // What the browser spends on those repaints stays under 5 % of a core
+      // even with software rendering on a busy machine.
+      const woke = (await waits()) - startWaits;
+      assert.ok(woke <= 10000 / 250 + 2, `the program woke ${woke} times`);
+      assert.ok(end.script - start.script < 0.02, `${end.script - start.script} s of script`);
+      assert.ok(end.task - start.task < 0.5, `${end.task - start.task} s of tasks`);
+    } finally {
+      await page.close();
+    }
+  });
+});
