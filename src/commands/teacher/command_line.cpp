@@ -19,13 +19,13 @@ CommandLine::CommandLine(std::span<const std::string_view> args,
     }
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
-    const auto spec = std::find_if(known.begin(), known.end(),
-                                   [&](const OptionSpec& s) { return s.name == name; });
-    if (spec == known.end()) {
+    const auto option = std::find_if(known.begin(), known.end(),
+                                     [&](const OptionSpec& s) { return s.name == name; });
+    if (option == known.end()) {
       problem_ = "unknown option " + std::string(arg);
       return;
     }
-    if (spec->takes == OptionSpec::Takes::Nothing) {
+    if (option->takes == OptionSpec::Takes::Nothing) {
       if (equals != std::string_view::npos) {
         problem_ = std::string(name) + " takes no value";
         return;

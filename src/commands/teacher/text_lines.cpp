@@ -72,11 +72,14 @@ std::optional<std::string> refusalOf(std::string_view text, std::string& word) {
       return "holds a control character (" + codePointName(*cp) + ")";
     }
     const std::optional<std::uint8_t> byte = unicodeToCp437(*cp);
-    if (!byte) {
+    if (!byte || *byte < 0x20 || *byte == 0x7F) {
       std::string shown;
       appendUtf8(shown, *cp);
+      // A glyph the code page keeps on a control byte (such as the section
+      // sign) would be stored as that control byte.
       return "holds " + shown + " (" + codePointName(*cp) +
-             "), which the program's character set does not have";
+             "), which the program's character set " +
+             (byte ? "keeps on a control code" : "does not have");
     }
     word += static_cast<char>(*byte);
   }

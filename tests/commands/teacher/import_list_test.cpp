@@ -76,9 +76,10 @@ TEST_F(ImportTest, RefusedLinesAreReportedAndTheOthersImported) {
                            "\xE6\x97\xA5\n" +             // 5: a CJK character
                            "caf\xE9\n" +                  // 6: Latin-1, not UTF-8
                            "end\x1A"
-                           "mark\n" +      // 7
-                           "\xC0\xAF\n" +  // 8: an overlong slash
-                           "dog\n";        // 9
+                           "mark\n" +        // 7
+                           "\xC0\xAF\n" +    // 8: an overlong slash
+                           "c\xC2\xA7v\n" +  // 9: the section sign, kept on byte 0x15
+                           "dog\n";          // 10
   EXPECT_EQ(import(text), 0);
   EXPECT_EQ(dir_.read("WEEK1.FIL"), wordListBytes({"CAT", "DOG"}));
   EXPECT_EQ(refusals(), (std::vector<std::string>{
@@ -90,8 +91,10 @@ TEST_F(ImportTest, RefusedLinesAreReportedAndTheOthersImported) {
                             "6: not UTF-8 text",
                             "7: holds a control character (U+001A)",
                             "8: not UTF-8 text",
+                            "9: holds \xC2\xA7 (U+00A7), which the program's character set "
+                            "keeps on a control code",
                         }));
-  EXPECT_EQ(out(), "WEEK1.FIL: 2 words (7 lines refused)\n");
+  EXPECT_EQ(out(), "WEEK1.FIL: 2 words (8 lines refused)\n");
 }
 
 TEST_F(ImportTest, WritesTheBytesMakeFileWritesForTheSameWords) {

@@ -29,11 +29,11 @@ namespace std {
 
 inline to_chars_result to_chars(char* first, char* last, double value, chars_format fmt,
                                 int precision) {
-  const char* spec = fmt == chars_format::fixed        ? "%.*f"
-                     : fmt == chars_format::scientific ? "%.*e"
-                                                       : "%.*g";
+  const char* format = fmt == chars_format::fixed        ? "%.*f"
+                       : fmt == chars_format::scientific ? "%.*e"
+                                                         : "%.*g";
   char buf[400];  // the longest fixed form of a double, 309 digits, and more
-  const int n = std::snprintf(buf, sizeof buf, spec, precision, value);
+  const int n = std::snprintf(buf, sizeof buf, format, precision, value);
   if (n < 0 || n >= static_cast<int>(sizeof buf) || n > last - first) {
     return {last, errc::value_too_large};
   }
