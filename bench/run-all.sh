@@ -77,6 +77,10 @@ for mhz in 8 33 66; do
   row "34 reward figures against 34 × boxDelay at $mhz MHz, from the first frame (median of 5)" \
     "within 2 %" "" "${r[reward figures at $mhz MHz]}"
 done
+row "flash time error at 33 MHz with the word spoken (KLOVIX_SPEECH=say)" "within ±5 ms" "" \
+  "${r[flash at 33 MHz, speech say]}"
+row "42 circles against 42 × circleDelay at 33 MHz with speech" "within 2 %" "" \
+  "${r[announcement at 33 MHz, speech say]}"
 row "peak memory, 100,000-word list loaded for a test" "" "before: 15.2 MiB" \
   "${r[peak memory, 100,000-word list loaded]}"
 row "field reader, 100,000-word list" "under 30 ms" "" "$(bench_ms word_list_bench readAllWords)"

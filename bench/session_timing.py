@@ -10,7 +10,8 @@ chunk the program writes timestamped as it arrives:
   has sounded, and with SDL's dummy audio device after a beep has opened it;
 - how long the word stays on the screen against its long and its short
   flash time, and how long the 42 circles of the announcement take against
-  42 x circleDelay, at 8, 33 and 66 MHz;
+  42 x circleDelay, at 8, 33 and 66 MHz, and at 33 MHz once more with the
+  word spoken as it is flashed (KLOVIX_SPEECH=say);
 - the peak memory with a 100,000-word list loaded for a test.
 
 Usage: bench/session_timing.py [BUILD_DIR] [IDLE_SECONDS] [STARTS]
@@ -50,10 +51,10 @@ def spawn(argv, directory, **env):
     return pid, fd
 
 
-def klovix(directory, sound="none"):
+def klovix(directory, sound="none", speech="off"):
     return spawn([os.path.join(BUILD, "klovix")], directory, KLOVIX_SOUND=sound,
                  KLOVIX_PRINTER="file:/dev/null", KLOVIX_DISPLAY="terminal",
-                 SDL_AUDIODRIVER="dummy")
+                 SDL_AUDIODRIVER="dummy", KLOVIX_SPEECH=speech)
 
 
 def end(pid, fd):
@@ -154,13 +155,14 @@ def idle_at_main_menu(directory, sound, beep=False):
     return figures
 
 
-def flashes(directory, speed, turns=4):
-    """Median errors of the long and the short flash, and the announcement's."""
+def flashes(directory, speed, turns=4, speech="off"):
+    """Median errors of the long and the short flash, and the announcement's.
+    With speech "say" the word is spoken as it is flashed, and still shown."""
     circle, flash_long, flash_short = SPEEDS[speed]
     count_s = 0.010 / speed
     with open(os.path.join(directory, "KLOVIX10.MHZ"), "wb") as f:
         f.write(f"{speed}\r\n".encode())
-    pid, fd = klovix(directory)
+    pid, fd = klovix(directory, speech=speech)
     s = Stream(fd)
     s.read_until(b"Ver.-1.0")
     s.send("x")
@@ -239,6 +241,10 @@ def main():
             print(f"flash at {speed} MHz\tlong {long_error * 1000:+.1f} ms, "
                   f"short {short_error * 1000:+.1f} ms")
             print(f"announcement at {speed} MHz\t{announcement * 100:+.2f} %")
+        long_error, short_error, announcement = flashes(directory, 33, speech="say")
+        print(f"flash at 33 MHz, speech say\tlong {long_error * 1000:+.1f} ms, "
+              f"short {short_error * 1000:+.1f} ms")
+        print(f"announcement at 33 MHz, speech say\t{announcement * 100:+.2f} %")
         print(f"peak memory, {LIST_WORDS:,}-word list loaded\t"
               f"{loaded_list_peak_kib(directory) / 1024:.1f} MiB")
     finally:

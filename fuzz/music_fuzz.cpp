@@ -66,6 +66,9 @@ class CheckingSpeaker : public klovix::Speaker {
     require(startsAt >= previousEnd_, "segments do not overlap");
     previousEnd_ = startsAt + segment.duration;
   }
+  void playSamples(std::shared_ptr<const klovix::SampleBlock> block, TimePoint startsAt) override {
+    play({0, block->duration()}, startsAt);
+  }
   void silence(TimePoint) override { previousEnd_ = TimePoint{}; }
   void beep(TimePoint) override {}
 

@@ -17,6 +17,8 @@
 #include "present/printer/printer_setting.hpp"
 #include "present/sound/deferred_speaker.hpp"
 #include "present/sound/speaker_factory.hpp"
+#include "present/speech/espeak_engine.hpp"
+#include "present/speech/speech_setting.hpp"
 #include "present/terminal/system_clock.hpp"
 #include "present/terminal/terminal_display.hpp"
 #include "present/window/presentation_choice.hpp"
@@ -143,6 +145,13 @@ int main(int argc, char** argv) {
     if (!sound.warning.empty()) warn(sound.warning);
   }
 
+  const SpeechSetting speechSetting =
+      readSpeechSetting(std::getenv("KLOVIX_SPEECH"), choice.speech, std::getenv("KLOVIX_VOICE"),
+                        std::getenv("KLOVIX_SPEECH_RATE"));
+  SpeechSetup speech = openSpeech(speechSetting);
+  for (const std::string& line : speechSetting.problems) warn(line);
+  for (const std::string& line : speech.problems) warn(line);
+
   std::string problem;
   std::unique_ptr<Display> display = openDisplay(choice, modules, problem);
   tell(modules);
@@ -164,6 +173,7 @@ int main(int argc, char** argv) {
   SystemClock clock;
   try {
     Console console({*display, clock, *sound.speaker, sound.beepVia, *printerPort, "."});
+    console.speech().setEngine(speech.engine.get(), speech.mode);
     Shell shell(console, menuCommands(), timeScale.scale);
     shell.run();
   } catch (const ProgramEnd& end) {

@@ -8,6 +8,10 @@
 
 namespace klovix {
 
+namespace {
+constexpr std::chrono::milliseconds kSpeechLookIn{5};
+}
+
 Console::Console(ConsoleDevices devices)
     : display_(devices.display),
       clock_(devices.clock),
@@ -84,7 +88,14 @@ void Console::present() {
 
 void Console::takeInput(std::optional<TimePoint> deadline) {
   arrived_.clear();
+  // Speech waiting for its synthesis starts as soon as it is ready, so the
+  // wait looks in on it at short intervals; keys and deadlines are unchanged.
+  if (speech_.waiting()) {
+    const TimePoint soon = display_.now() + kSpeechLookIn;
+    if (!deadline || soon < *deadline) deadline = soon;
+  }
   const WaitResult result = display_.waitInput(deadline, arrived_);
+  speech_.deliver();
   typeAhead_.insert(typeAhead_.end(), arrived_.begin(), arrived_.end());
   if (result.endStatus) throw ProgramEnd{*result.endStatus};
 }
@@ -166,6 +177,7 @@ void Console::fileListing(std::string_view pattern) {
 }
 
 void Console::discardState() {
+  speech_.discard();
   music_.discard();
   // A printout cut short by a failure goes out as it stands, as the lines a
   // line printer had already put on paper.

@@ -16,6 +16,7 @@
 #include "console/printer.hpp"
 #include "console/random_generator.hpp"
 #include "console/speaker.hpp"
+#include "console/speech.hpp"
 #include "console/text_screen.hpp"
 
 namespace klovix {
@@ -86,6 +87,9 @@ class Console : private MusicClock {
   // Plays a text of the music notation; fails with code 5 on a bad one.
   void playMusic(std::string_view notation) { music_.play(notation); }
 
+  // Saying and spelling words, when the program was given a speech engine.
+  Speech& speech() { return speech_; }
+
   std::string dateText();
   std::string timeText();
   RandomGenerator& random() { return random_; }
@@ -97,7 +101,7 @@ class Console : private MusicClock {
   // FileNotFound after the path line when nothing matches.
   void fileListing(std::string_view pattern);
 
-  // Closes every file and silences the music; screen, colours, seed and the
+  // Closes every file and silences the music and speech; screen, colours, seed and the
   // trap in force stay.
   void discardState();
 
@@ -122,6 +126,7 @@ class Console : private MusicClock {
   FileStore files_;
   Printer printer_;
   MusicPlayer music_;
+  Speech speech_{music_};
   std::optional<TimePoint> lastPauseDeadline_;
   bool cursorVisible_ = false;
   int cursorRow_ = 1;

@@ -28,6 +28,7 @@ constexpr std::uint8_t kEscape = 27;
 // Scan codes of the keys that have no character.
 namespace scan {
 constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
+constexpr std::uint8_t kF2 = 60;
 constexpr std::uint8_t kF10 = 68;
 constexpr std::uint8_t kHome = 71;
 constexpr std::uint8_t kUp = 72;

@@ -22,8 +22,8 @@ bool isWordChar(char c) {
 // linear cell numbers: (row - 1) * width + (col - 1).
 class LineEditor {
  public:
-  explicit LineEditor(Console& console)
-      : console_(console), screen_(console.textScreen()), width_(screen_.widthCols()) {
+  LineEditor(Console& console, const std::function<void()>& onF2)
+      : console_(console), onF2_(onF2), screen_(console.textScreen()), width_(screen_.widthCols()) {
     start_ = (screen_.cursorRow() - 1) * width_ + (screen_.cursorCol() - 1);
     startsPastEnd_ = screen_.cursorCol() > width_;
   }
@@ -87,6 +87,10 @@ class LineEditor {
   }
 
   void extendedKey(std::uint8_t scanCode) {
+    if (scanCode == scan::kF2 && onF2_) {
+      onF2_();
+      return;
+    }
     switch (scanCode) {
       case scan::kInsert: insert_ = !insert_; return;
       case scan::kDelete:
@@ -190,6 +194,7 @@ class LineEditor {
   }
 
   Console& console_;
+  const std::function<void()>& onF2_;
   TextScreen& screen_;
   const int width_;
   int start_ = 0;
@@ -209,7 +214,9 @@ void askAgain(Console& console, NumberStatus status = NumberStatus::Invalid) {
 
 }  // namespace
 
-std::string readLine(Console& console) { return LineEditor(console).run(); }
+std::string readLine(Console& console, const std::function<void()>& onF2) {
+  return LineEditor(console, onF2).run();
+}
 
 TextParse parseTextLine(std::string_view line) {
   std::size_t i = 0;
@@ -228,10 +235,10 @@ TextParse parseTextLine(std::string_view line) {
   return {TextStatus::Ok, std::string(rest)};
 }
 
-std::string readText(Console& console, QuestionMark mark) {
+std::string readText(Console& console, QuestionMark mark, const std::function<void()>& onF2) {
   for (;;) {
     if (mark == QuestionMark::Yes) console.print("? ", Separator::None);
-    const TextParse parsed = parseTextLine(readLine(console));
+    const TextParse parsed = parseTextLine(readLine(console, onF2));
     if (parsed.status == TextStatus::Ok) return parsed.value;
     askAgain(console);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,11 +17,13 @@ constexpr std::size_t kMaxLineLength = 255;
 // Edits one line at the cursor with the whole line editor and returns it as
 // typed; the line is ended afterwards. Ctrl+C shows "*Break*" and ends the
 // program.
-std::string readLine(Console& console);
+// `onF2`, when given, is what the F2 key does; the line and the cursor stay
+// as they are. Without it F2 beeps like every key the editor does not know.
+std::string readLine(Console& console, const std::function<void()>& onF2 = {});
 
 // Reads a text value: quoted or up to a comma, outer blanks removed. An
 // invalid line is answered with "Redo from start" and read again.
-std::string readText(Console& console, QuestionMark mark);
+std::string readText(Console& console, QuestionMark mark, const std::function<void()>& onF2 = {});
 
 // Reads a number value; an empty line gives 0. Invalid lines and values
 // beyond single precision are answered with "Redo from start" and read again.

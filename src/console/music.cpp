@@ -181,26 +181,50 @@ void MusicPlayer::play(std::string_view notation) {
   });
 }
 
-void MusicPlayer::queue(const ToneSegment& segment) {
+TimePoint MusicPlayer::nextStart() {
   TimePoint now = clock_.now();
   dropFinished(now);
   while (segmentEnds_.size() >= kQueueSegments) {
-    clock_.waitUntil(segmentEnds_.front());
+    clock_.waitUntil(segmentEnds_.front().end);
     now = clock_.now();
     dropFinished(now);
   }
-  const TimePoint startsAt = segmentEnds_.empty() ? now : segmentEnds_.back();
-  segmentEnds_.push_back(startsAt + segment.duration);
+  return segmentEnds_.empty() ? now : segmentEnds_.back().end;
+}
+
+void MusicPlayer::queue(const ToneSegment& segment) {
+  const TimePoint startsAt = nextStart();
+  segmentEnds_.push_back({startsAt + segment.duration, false});
   speaker_.play(segment, startsAt);
 }
 
+void MusicPlayer::playSamples(std::shared_ptr<const SampleBlock> block) {
+  const TimePoint startsAt = nextStart();
+  segmentEnds_.push_back({startsAt + block->duration(), true});
+  speaker_.playSamples(std::move(block), startsAt);
+}
+
+void MusicPlayer::stopSamples() {
+  const TimePoint now = clock_.now();
+  dropFinished(now);
+  if (segmentEnds_.empty()) return;
+  for (const Queued& q : segmentEnds_) {
+    if (!q.recorded) return;
+  }
+  speaker_.silence(now);
+  segmentEnds_.clear();
+}
+
 void MusicPlayer::dropFinished(TimePoint now) {
-  while (!segmentEnds_.empty() && segmentEnds_.front() <= now) segmentEnds_.pop_front();
+  while (!segmentEnds_.empty() && segmentEnds_.front().end <= now) segmentEnds_.pop_front();
 }
 
 void MusicPlayer::waitUntilFinished() {
-  while (!segmentEnds_.empty()) {
-    clock_.waitUntil(segmentEnds_.back());
+  for (;;) {
+    const auto lastMusic = std::find_if(segmentEnds_.rbegin(), segmentEnds_.rend(),
+                                        [](const Queued& q) { return !q.recorded; });
+    if (lastMusic == segmentEnds_.rend()) return;
+    clock_.waitUntil(lastMusic->end);
     dropFinished(clock_.now());
   }
 }

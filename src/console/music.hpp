@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -79,7 +80,16 @@ class MusicPlayer {
   // bad text; the notes before the fault stay queued and its settings stay.
   void play(std::string_view notation);
 
-  // Waits until every queued segment has finished.
+  // Queues recorded sound (speech) after whatever is queued and returns at
+  // once; it counts as one segment of the queue, and never as music.
+  void playSamples(std::shared_ptr<const SampleBlock> block);
+  // Silences the recorded sound still queued when nothing but recorded sound
+  // is, so that one word is not said over the last one. Music stays; sound
+  // queued next goes after it.
+  void stopSamples();
+
+  // Waits until every queued music segment has finished; recorded sound
+  // queued after the music does not hold the wait up.
   void waitUntilFinished();
   // The beep: waits for the music, then sounds the speaker's beep.
   void beep();
@@ -91,13 +101,20 @@ class MusicPlayer {
   const MusicSettings& settings() const { return settings_; }
 
  private:
+  struct Queued {
+    TimePoint end;
+    bool recorded;
+  };
+
+  // Waits while the queue is full; returns when the next sound starts.
+  TimePoint nextStart();
   void queue(const ToneSegment& segment);
   void dropFinished(TimePoint now);
 
   Speaker& speaker_;
   MusicClock& clock_;
   MusicSettings settings_;
-  std::deque<TimePoint> segmentEnds_;  // of the unfinished segments, in order
+  std::deque<Queued> segmentEnds_;  // the unfinished segments, in order
 };
 
 }  // namespace klovix

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "console/display.hpp"
 
@@ -12,6 +15,19 @@ struct ToneSegment {
   double frequencyHz = 0;
   std::chrono::nanoseconds duration{0};
   friend bool operator==(const ToneSegment&, const ToneSegment&) = default;
+};
+
+// A stretch of recorded sound, such as a synthesised word: 16-bit mono
+// samples at `sampleRate` samples a second.
+struct SampleBlock {
+  int sampleRate = 0;
+  std::vector<std::int16_t> samples;
+
+  std::chrono::nanoseconds duration() const {
+    if (sampleRate <= 0) return std::chrono::nanoseconds(0);
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(samples.size()) * 1'000'000'000 /
+                                    sampleRate);
+  }
 };
 
 // How the console's beep reaches the user: through the speaker, or, when no
@@ -34,6 +50,11 @@ class Speaker {
   // arrive in order of `startsAt`, never overlapping. Returns at once; may
   // block only briefly on a lock shared with an audio thread.
   virtual void play(const ToneSegment& segment, TimePoint startsAt) = 0;
+
+  // Queues `block` to sound after everything queued before it, tone segments
+  // included, under the same contract as play(). The speaker keeps the block
+  // for as long as it needs it.
+  virtual void playSamples(std::shared_ptr<const SampleBlock> block, TimePoint startsAt) = 0;
 
   // Stops all sound at `now` and drops every queued segment, including the
   // one sounding. Called when the console discards its state and when the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "console/failure.hpp"
@@ -251,6 +252,36 @@ TEST(ReadNumber, OverflowIsShownBeforeAskingAgain) {
 
 namespace klovix {
 namespace {
+
+TEST(LineEditorF2, RunsItsActionAndLeavesTheLineAndCursorAlone) {
+  testing::HeadlessConsole h;
+  int said = 0;
+  std::vector<std::string> rows;
+  std::vector<int> cursorCols;
+  const std::function<void()> onF2 = [&] {
+    ++said;
+    rows.push_back(h.at(1, 1, 3));
+    h.console.present();
+    cursorCols.push_back(h.display.lastFrame().cursorCol);
+  };
+  for (const Key key : {Key::character('c'), Key::character('t'), Key::extended(scan::kLeft),
+                        Key::extended(scan::kInsert), Key::extended(scan::kF2), Key::character('a'),
+                        Key::extended(scan::kF2), Key::character('\r')}) {
+    h.display.typeKey(key);
+  }
+  // Insert mode, switched on before F2, is still on after it.
+  EXPECT_EQ(readLine(h.console, onF2), "cat");
+  EXPECT_EQ(said, 2);
+  EXPECT_EQ(rows, (std::vector<std::string>{"ct ", "cat"}));
+  EXPECT_EQ(cursorCols, (std::vector<int>{2, 3}));
+  EXPECT_EQ(h.display.bells(), 0);
+
+  testing::HeadlessConsole plain;
+  plain.display.typeKey(Key::extended(scan::kF2));
+  plain.display.type("a\r");
+  EXPECT_EQ(readLine(plain.console), "a");
+  EXPECT_EQ(plain.display.bells(), 1);
+}
 
 TEST(KeyPoll, GivesNothingOrTheOldestKeyInItsTwoForms) {
   testing::HeadlessConsole h;

@@ -34,10 +34,18 @@ class RecordingSpeaker : public Speaker {
   void play(const ToneSegment& segment, TimePoint startsAt) override {
     played.push_back({segment, startsAt});
   }
+  void playSamples(std::shared_ptr<const SampleBlock> block, TimePoint startsAt) override {
+    playedSamples.push_back({std::move(block), startsAt});
+  }
   void silence(TimePoint now) override { silences.push_back(now); }
   void beep(TimePoint now) override { beeps.push_back(now); }
 
   std::vector<PlayedSegment> played;
+  struct PlayedSamples {
+    std::shared_ptr<const SampleBlock> block;
+    TimePoint startsAt;
+  };
+  std::vector<PlayedSamples> playedSamples;
   std::vector<TimePoint> silences;
   std::vector<TimePoint> beeps;
 };

@@ -39,7 +39,9 @@ class Scenario : public ::testing::Test {
   // and `display`.
   int run(const CommandTable& commands = {}, double timeScale = 0.0, Display* front = nullptr) {
     Display& shown = front ? *front : static_cast<Display&>(display);
-    Console console({shown, display, speaker, BeepVia::TerminalBell, printer, dir_.string()});
+    Speaker& sound = soundOut ? *soundOut : static_cast<Speaker&>(speaker);
+    Console console({shown, display, sound, BeepVia::TerminalBell, printer, dir_.string()});
+    console.speech().setEngine(speechEngine, speechMode);
     Shell shell(console, commands, timeScale);
     try {
       shell.run();
@@ -73,6 +75,11 @@ class Scenario : public ::testing::Test {
   HeadlessDisplay display;
   HeadlessPrinterPort printer;
   HeadlessSpeaker speaker;
+  // When set, the program's sound goes here instead of `speaker`.
+  Speaker* soundOut = nullptr;
+  // The speech the program runs with: none unless a test gives an engine.
+  SpeechEngine* speechEngine = nullptr;
+  SpeechMode speechMode = SpeechMode::Off;
   std::filesystem::path dir_;
 
  private:

@@ -45,13 +45,19 @@ void announce(Shell& shell) {
   }
 }
 
+// The band across the circles, with the word in it unless it is dictated;
+// the spoken word starts with the flash.
 void showWord(Shell& shell, const std::string& word) {
   Console& console = shell.console();
   console.placeCursor(12, 1);
   const std::string band(40, ' ');
   for (int i = 0; i < 3; ++i) console.print(band);
-  console.placeCursor(13, wordColumn(word.size()));
-  console.print(word);
+  const SpeechMode speech = console.speech().mode();
+  if (speech != SpeechMode::Dictation) {
+    console.placeCursor(13, wordColumn(word.size()));
+    console.print(word);
+  }
+  if (speech != SpeechMode::Off) console.speech().say(word);
 }
 
 std::string askAnswer(Console& console, const std::string& word) {
@@ -63,7 +69,8 @@ std::string askAnswer(Console& console, const std::string& word) {
   console.placeCursor(13, answerColumn(word.size()));
   // Keys pressed while the word was shown must not reach the answer.
   console.discardTypeAhead();
-  return readText(console, QuestionMark::Yes);
+  if (console.speech().mode() == SpeechMode::Off) return readText(console, QuestionMark::Yes);
+  return readText(console, QuestionMark::Yes, [&] { console.speech().say(word); });
 }
 
 void remainingScreen(Shell& shell, const TestState& state) {
@@ -85,6 +92,7 @@ void wrongAnswer(Shell& shell, TestState& state, std::size_t i) {
   console.placeCursor(13, wordColumn(state.testWords[i].size()));
   console.setColour(2);
   console.print(state.testWords[i]);
+  console.speech().sayAndSpell(state.testWords[i]);
   if (state.needed[i] == 1) state.progress -= 1;
   console.placeCursor(23, 14);
   console.print("Please Hit Key");
@@ -126,6 +134,8 @@ void runDrill(Shell& shell, TestState& state) {
     const std::size_t i = chooseWord(console, state);
     if (i == 0) return;
     const std::string& word = state.testWords[i];
+    // Synthesised while the circles run, so the flash does not wait for it.
+    console.speech().prepare(word);
     announce(shell);
     showWord(shell, word);
     shell.delay(state.needed[i] == 2 ? shell.speed().flashDelayLong

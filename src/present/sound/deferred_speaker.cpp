@@ -44,6 +44,10 @@ void DeferredSpeaker::play(const ToneSegment& segment, TimePoint startsAt) {
   ready().speaker->play(segment, startsAt);
 }
 
+void DeferredSpeaker::playSamples(std::shared_ptr<const SampleBlock> block, TimePoint startsAt) {
+  ready().speaker->playSamples(std::move(block), startsAt);
+}
+
 void DeferredSpeaker::silence(TimePoint now) {
   // Nothing can be sounding before the device is open (every play waits for
   // it), so the main menu's silence need neither wait for a slow sound

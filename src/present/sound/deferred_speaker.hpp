@@ -31,6 +31,7 @@ class DeferredSpeaker : public Speaker {
   void setBell(std::function<void()> bell) { bell_ = std::move(bell); }
 
   void play(const ToneSegment& segment, TimePoint startsAt) override;
+  void playSamples(std::shared_ptr<const SampleBlock> block, TimePoint startsAt) override;
   void silence(TimePoint now) override;
   void beep(TimePoint now) override;
 

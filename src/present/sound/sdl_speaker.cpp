@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "present/sound/resample.hpp"
+
 namespace klovix {
 
 namespace {
@@ -145,7 +147,24 @@ bool SdlSpeaker::deviceOpen() {
 void SdlSpeaker::play(const ToneSegment& segment, TimePoint) {
   {
     const std::lock_guard lock(mutex_);
-    queue_.push_back({segment.frequencyHz, music_.samplesFor(segment.duration)});
+    queue_.push_back({segment.frequencyHz, music_.samplesFor(segment.duration), nullptr});
+    idleSince_.reset();
+  }
+  ensureOpen();
+}
+
+void SdlSpeaker::playSamples(std::shared_ptr<const SampleBlock> block, TimePoint) {
+  int rate = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    rate = music_.sampleRate();
+  }
+  // Converted here, on the program's thread and outside the lock, so the
+  // audio thread only copies.
+  auto samples = resampled(*block, rate);
+  {
+    const std::lock_guard lock(mutex_);
+    queue_.push_back({0, samples->size(), std::move(samples)});
     idleSince_.reset();
   }
   ensureOpen();
@@ -172,7 +191,13 @@ void SdlSpeaker::fill(std::int16_t* out, std::size_t count) {
   while (!closing_ && done < count && !queue_.empty()) {
     Queued& front = queue_.front();
     const std::size_t n = std::min(front.samplesLeft, count - done);
-    music_.render(front.frequencyHz, out + done, n);
+    if (front.recorded) {
+      const auto from = front.recorded->begin() +
+                        static_cast<std::ptrdiff_t>(front.recorded->size() - front.samplesLeft);
+      std::copy(from, from + static_cast<std::ptrdiff_t>(n), out + done);
+    } else {
+      music_.render(front.frequencyHz, out + done, n);
+    }
     done += n;
     front.samplesLeft -= n;
     if (front.samplesLeft == 0) queue_.pop_front();

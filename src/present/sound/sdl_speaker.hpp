@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "console/speaker.hpp"
 #include "present/sound/square_wave.hpp"
@@ -35,6 +36,7 @@ class SdlSpeaker : public Speaker {
   SdlSpeaker& operator=(const SdlSpeaker&) = delete;
 
   void play(const ToneSegment& segment, TimePoint startsAt) override;
+  void playSamples(std::shared_ptr<const SampleBlock> block, TimePoint startsAt) override;
   void silence(TimePoint now) override;
   void beep(TimePoint now) override;
 
@@ -45,9 +47,11 @@ class SdlSpeaker : public Speaker {
   bool deviceOpen();
 
  private:
+  // A tone, or recorded samples at the device's rate when `recorded` is set.
   struct Queued {
     double frequencyHz;
     std::size_t samplesLeft;
+    std::shared_ptr<const std::vector<std::int16_t>> recorded;
   };
 
   SdlSpeaker() = default;

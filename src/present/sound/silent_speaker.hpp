@@ -9,6 +9,7 @@ namespace klovix {
 class SilentSpeaker : public Speaker {
  public:
   void play(const ToneSegment&, TimePoint) override {}
+  void playSamples(std::shared_ptr<const SampleBlock>, TimePoint) override {}
   void silence(TimePoint) override {}
   void beep(TimePoint) override {}
 };

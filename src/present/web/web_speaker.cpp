@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include "present/sound/resample.hpp"
+
 // JavaScript inside: clang-format would split its === and !==.
 // clang-format off
 // The audio context's sample rate; 0 while the page has none.
@@ -54,6 +56,16 @@ void WebSpeaker::play(const ToneSegment& segment, TimePoint startsAt) {
   wave->render(segment.frequencyHz, samples_.data(), samples_.size());
   klovix_audio_play(samples_.data(), static_cast<int>(samples_.size()), msOnPageClock(startsAt),
                     follows ? 1 : 0, segment.frequencyHz, msOf(segment.duration), 0);
+}
+
+void WebSpeaker::playSamples(std::shared_ptr<const SampleBlock> block, TimePoint startsAt) {
+  const bool follows = musicEnd_ && *musicEnd_ == startsAt;
+  musicEnd_ = startsAt + block->duration();
+  const int rate = klovix_audio_rate();
+  if (waveAt(rate) == nullptr) return;
+  const auto samples = resampled(*block, rate);
+  klovix_audio_play(samples->data(), static_cast<int>(samples->size()), msOnPageClock(startsAt),
+                    follows ? 1 : 0, 0, msOf(block->duration()), 0);
 }
 
 void WebSpeaker::silence(TimePoint) {

@@ -17,6 +17,7 @@ namespace klovix {
 class WebSpeaker : public Speaker {
  public:
   void play(const ToneSegment& segment, TimePoint startsAt) override;
+  void playSamples(std::shared_ptr<const SampleBlock> block, TimePoint startsAt) override;
   void silence(TimePoint now) override;
   void beep(TimePoint now) override;
 

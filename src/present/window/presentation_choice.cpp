@@ -9,7 +9,7 @@ using Presentation = StartChoice::Presentation;
 using WindowFailure = StartChoice::WindowFailure;
 
 constexpr std::string_view kHelp =
-    "Usage: klovix [--terminal | --window]\n"
+    "Usage: klovix [--terminal | --window] [--speech=MODE]\n"
     "       klovix import [--strict] [--replace] TEXTFILE NAME\n"
     "       klovix class [--csv | --html FILE [--open] | --print]\n"
     "       klovix student NAME [--html FILE [--open]]\n"
@@ -24,11 +24,12 @@ constexpr std::string_view kHelp =
     "  student  one student's tests and a chart of the scores\n"
     "\n"
     "Options:\n"
-    "  --terminal  show the program in this terminal\n"
-    "  --window    show the program in a window of its own (F11 or Alt+Enter\n"
-    "              switches to the full screen and back)\n"
-    "  --help      show this help and end\n"
-    "  --version   show the version and end\n"
+    "  --terminal     show the program in this terminal\n"
+    "  --window       show the program in a window of its own (F11 or\n"
+    "                 Alt+Enter switches to the full screen and back)\n"
+    "  --speech=MODE  off, say or dictation; overrides KLOVIX_SPEECH\n"
+    "  --help         show this help and end\n"
+    "  --version      show the version and end\n"
     "\n"
     "Settings (environment variables):\n"
     "  KLOVIX_DISPLAY     auto (the default): a window in a graphical session,\n"
@@ -42,7 +43,16 @@ constexpr std::string_view kHelp =
     "                     the CUPS queue NAME; file:PATH: appended to the file\n"
     "                     or device PATH.\n"
     "  KLOVIX_TIME_SCALE  multiplies every pause of the program (default 1;\n"
-    "                     0 makes every pause instant).\n";
+    "                     0 makes every pause instant).\n"
+    "  KLOVIX_SPEECH      off (the default); say: the test says each word as\n"
+    "                     it is shown, and spells a word answered wrongly;\n"
+    "                     dictation: the word is said instead of shown. F2 on\n"
+    "                     the answer line says the word again.\n"
+    "  KLOVIX_VOICE       the voice of the speech engine (default en; e.g.\n"
+    "                     en-us, de, fr).\n"
+    "  KLOVIX_SPEECH_RATE words a minute, 80 to 450 (default 140).\n";
+
+constexpr std::string_view kSpeechOption = "--speech=";
 
 constexpr std::string_view kVersion = "klovix 1.0\n";
 
@@ -76,9 +86,18 @@ StartChoice chooseStart(std::span<const std::string_view> args, std::string_view
         "KLOVIX_DISPLAY: unknown setting " + std::string(displaySetting) + ", using auto";
   }
   for (const std::string_view arg : args) {
-    if (arg == "--help") return {Action::ShowHelp, {}, {}, {}};
-    if (arg == "--version") return {Action::ShowVersion, {}, {}, {}};
-    if (arg == "--terminal") {
+    if (arg == "--help") return {Action::ShowHelp, {}, {}, {}, {}};
+    if (arg == "--version") return {Action::ShowVersion, {}, {}, {}, {}};
+    if (arg.starts_with(kSpeechOption)) {
+      choice.speech = speechModeNamed(arg.substr(kSpeechOption.size()));
+      if (!choice.speech) {
+        return {Action::BadOption,
+                {},
+                {},
+                {},
+                "unknown speech mode in " + std::string(arg) + " (off, say or dictation)"};
+      }
+    } else if (arg == "--terminal") {
       setting = {Presentation::Terminal, WindowFailure::Quiet};
       choice.message.clear();
     } else if (arg == "--window") {
@@ -86,6 +105,7 @@ StartChoice chooseStart(std::span<const std::string_view> args, std::string_view
       choice.message.clear();
     } else {
       return {Action::BadOption,
+              {},
               {},
               {},
               "unknown option " + std::string(arg) + " (klovix --help lists the options)"};

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "console/speech.hpp"
 
 namespace klovix {
 
@@ -23,6 +26,8 @@ struct StartChoice {
   enum class WindowFailure { Quiet, Report };
 
   Action action = Action::Run;
+  // The mode --speech=MODE chose, overriding KLOVIX_SPEECH; none without it.
+  std::optional<SpeechMode> speech;
   Presentation presentation = Presentation::Terminal;
   WindowFailure windowFailure = WindowFailure::Quiet;
   // For Run, a line about a setting that could not be used as given; for
@@ -36,8 +41,9 @@ struct StartChoice {
 // "auto" or empty shows a window in a graphical session and the terminal
 // otherwise; "terminal" and "window" choose directly; anything else counts
 // as "auto". --terminal and --window override the setting, the last one
-// given winning; --help and --version end the choosing at once; any other
-// argument is a bad option.
+// given winning; --speech=MODE chooses the speech mode (a mode it does not
+// know is a bad option); --help and --version end the choosing at once; any
+// other argument is a bad option.
 StartChoice chooseStart(std::span<const std::string_view> args, std::string_view displaySetting,
                         GraphicalSession session);
 

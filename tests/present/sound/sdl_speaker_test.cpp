@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -64,18 +65,18 @@ TEST_F(SdlSpeakerDriver, SilentDeviceClosesAndSoundReopensIt) {
   EXPECT_TRUE(speaker->deviceOpen());
 }
 
-TEST_F(SdlSpeakerDriver, DiskDriverRecordsTheSquareWave) {
+// What the disk driver writes while `play` has the speaker sound: at least
+// `enoughBytes` of it, the driver writing in real time through a stdio buffer.
+std::vector<std::int16_t> recordOnDisk(const std::function<void(SdlSpeaker&)>& play,
+                                       std::uintmax_t enoughBytes) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("klovix_sdl_disk_" + std::to_string(getpid()) + ".raw"))
                                .string();
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   std::unique_ptr<SdlSpeaker> speaker = SdlSpeaker::open();
-  ASSERT_TRUE(speaker);
-  speaker->play({1000, 200ms}, MonoClock::now());
-  // The disk driver writes in real time, through a stdio buffer; wait until
-  // 300 ms of sound have reached the file, so the tone has surely been fed.
-  const std::uintmax_t enoughBytes = 13230 * 2;
+  if (!speaker) return {};
+  play(*speaker);
   const auto giveUp = MonoClock::now() + 5s;
   std::error_code ignored;
   while (std::filesystem::file_size(path, ignored) < enoughBytes && MonoClock::now() < giveUp &&
@@ -87,11 +88,39 @@ TEST_F(SdlSpeakerDriver, DiskDriverRecordsTheSquareWave) {
   testing::WavFile raw = testing::WavFile::read(path);
   std::filesystem::remove(path);
   raw.bytes.insert(raw.bytes.begin(), 44, 0);  // samples() skips a header
-  const std::vector<std::int16_t> s = raw.samples();
+  return raw.samples();
+}
+
+TEST_F(SdlSpeakerDriver, DiskDriverRecordsTheSquareWave) {
+  // 300 ms of sound, so the tone has surely been fed.
+  const std::vector<std::int16_t> s = recordOnDisk(
+      [](SdlSpeaker& speaker) {
+        speaker.play({1000, 200ms}, MonoClock::now());
+      },
+      13230 * 2);
   std::size_t toneSamples = 0;
   for (std::int16_t v : s) toneSamples += v != 0;
   EXPECT_EQ(toneSamples, 8820u);
   EXPECT_NEAR(testing::signChanges(s, 0, s.size()), 400, 1.5);
+}
+
+TEST_F(SdlSpeakerDriver, DiskDriverRecordsSamplesInOrderWithTheTones) {
+  // 100 ms of a level at half the device's rate, then a tone of 100 ms.
+  auto block = std::make_shared<SampleBlock>();
+  block->sampleRate = 22050;
+  block->samples.assign(2205, 1234);
+  const std::vector<std::int16_t> s = recordOnDisk(
+      [&block](SdlSpeaker& speaker) {
+        const TimePoint now = MonoClock::now();
+        speaker.playSamples(block, now);
+        speaker.play({1000, 100ms}, now + 100ms);
+      },
+      13230 * 2);
+  std::size_t first = 0;
+  while (first < s.size() && s[first] == 0) ++first;
+  ASSERT_LT(first + 4410, s.size());
+  for (std::size_t i = first; i < first + 4410; ++i) ASSERT_EQ(s[i], 1234) << i - first;
+  EXPECT_EQ(std::abs(s[first + 4410]), SquareWave::kAmplitude);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/music.hpp"
+#include "present/sound/square_wave.hpp"
 #include "present/sound/wav_file.hpp"
 
 namespace klovix {
@@ -130,6 +131,42 @@ TEST_F(WavSpeakerFile, BackgroundTuneIsRecordedWithoutGaps) {
   // 40 x 14700 samples, tone and silence of every note, less the nanoseconds
   // that a third of a second loses.
   EXPECT_NEAR(static_cast<double>(close().samples().size()), 588000, 1);
+}
+
+// 100 ms of one level at half the file's rate.
+std::shared_ptr<const SampleBlock> speechBlock() {
+  auto block = std::make_shared<SampleBlock>();
+  block->sampleRate = 22050;
+  block->samples.assign(2205, 1234);
+  return block;
+}
+
+// Runs of equal samples: (value, length).
+std::vector<std::pair<int, std::size_t>> runsOf(const std::vector<std::int16_t>& samples) {
+  std::vector<std::pair<int, std::size_t>> out;
+  for (const std::int16_t s : samples) {
+    if (out.empty() || out.back().first != s) out.emplace_back(s, 0);
+    ++out.back().second;
+  }
+  return out;
+}
+
+TEST_F(WavSpeakerFile, SamplesGoInOrderWithTheTonesAndAreCutBySilence) {
+  speaker->play({0, 100ms}, at(0ms));
+  speaker->playSamples(speechBlock(), at(100ms));
+  speaker->silence(at(150ms));
+  using Runs = std::vector<std::pair<int, std::size_t>>;
+  EXPECT_EQ(runsOf(close().samples()), (Runs{{0, 4410}, {1234, 2205}}));
+}
+
+TEST_F(WavSpeakerFile, BeepDuringSpeechFollowsTheWholeSpeech) {
+  speaker->playSamples(speechBlock(), at(0ms));
+  speaker->beep(at(50ms));
+  const std::vector<std::int16_t> s = close().samples();
+  ASSERT_EQ(s.size(), 4410u + 11025);
+  EXPECT_EQ(runsOf({s.begin(), s.begin() + 4410}).size(), 1u);
+  EXPECT_EQ(s[0], 1234);
+  EXPECT_EQ(std::abs(s[4410]), SquareWave::kAmplitude);
 }
 
 TEST(WavSpeaker, UnwritablePathGivesNoSpeaker) {

@@ -1,0 +1,242 @@
+#include "present/speech/espeak_engine.hpp"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/cp437.hpp"
+
+namespace klovix {
+
+namespace {
+
+// The few declarations of the library's interface that the engine uses.
+struct EspeakEvent {
+  int type;
+  unsigned int uniqueIdentifier;
+  int textPosition;
+  int length;
+  int audioPosition;
+  int sample;
+  void* userData;
+  union {
+    int number;
+    const char* name;
+    char string[8];
+  } id;
+};
+using SynthCallback = int(short* samples, int count, EspeakEvent* events);
+
+constexpr int kOutputSynchronous = 2;
+constexpr int kInitialiseDontExit = 0x8000;
+constexpr int kParameterRate = 1;
+constexpr int kPositionCharacter = 1;
+constexpr unsigned kCharsUtf8 = 1;
+constexpr unsigned kSsml = 0x10;
+constexpr int kOk = 0;
+
+constexpr const char* kLibraryName = "libespeak-ng.so.1";
+
+// Appends the synthesised samples to the buffer the request passed along.
+int collect(short* samples, int count, EspeakEvent* events) {
+  auto* out = static_cast<std::vector<std::int16_t>*>(events ? events->userData : nullptr);
+  if (out && samples && count > 0) out->insert(out->end(), samples, samples + count);
+  return 0;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The text as the library reads it: UTF-8, and as words rather than the
+// capitals of an abbreviation, since word lists are upper case. A letter is
+// marked up to be said by its name.
+std::string libraryText(const std::string& text, SpeechUnit unit) {
+  std::string out;
+  if (unit == SpeechUnit::Letter) out += "<say-as interpret-as=\"characters\">";
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (unit == SpeechUnit::Words && byte >= 'A' && byte <= 'Z') {
+      out += static_cast<char>(byte - 'A' + 'a');
+    } else if (unit == SpeechUnit::Letter && (c == '<' || c == '>' || c == '&')) {
+      out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;";
+    } else {
+      appendUtf8(out, cp437ToUnicode(byte));
+    }
+  }
+  if (unit == SpeechUnit::Letter) out += "</say-as>";
+  return out;
+}
+
+// Keeps standard error quiet while it lives: the library prints its own
+// account of missing data there, and the program says it in one line.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace
+
+// The library stays loaded and initialised to the end of the process: its
+// terminate call can wait forever on a thread of its own, and it keeps
+// allocations past it anyway. Opening it again initialises it again.
+struct EspeakEngine::Library {
+  void* handle = nullptr;
+  int (*initialise)(int output, int bufferMs, const char* path, int options) = nullptr;
+  void (*setSynthCallback)(SynthCallback* callback) = nullptr;
+  int (*setVoiceByName)(const char* name) = nullptr;
+  int (*setParameter)(int parameter, int value, int relative) = nullptr;
+  int (*synth)(const void* text, std::size_t size, unsigned position, int positionType,
+               unsigned endPosition, unsigned flags, unsigned* uniqueIdentifier,
+               void* userData) = nullptr;
+
+  template <typename F>
+  bool find(F& function, const char* name) {
+    function = reinterpret_cast<F>(dlsym(handle, name));
+    return function != nullptr;
+  }
+
+  static std::unique_ptr<Library> load(std::string& problem) {
+    auto library = std::make_unique<Library>();
+    library->handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (!library->handle) {
+      problem = std::string(kLibraryName) + " is not installed";
+      return nullptr;
+    }
+    const bool complete = library->find(library->initialise, "espeak_Initialize") &&
+                          library->find(library->setSynthCallback, "espeak_SetSynthCallback") &&
+                          library->find(library->setVoiceByName, "espeak_SetVoiceByName") &&
+                          library->find(library->setParameter, "espeak_SetParameter") &&
+                          library->find(library->synth, "espeak_Synth");
+    if (!complete) {
+      problem = std::string(kLibraryName) + " lacks the functions of its interface";
+      return nullptr;
+    }
+    return library;
+  }
+};
+
+std::unique_ptr<EspeakEngine> EspeakEngine::open(const EspeakOptions& options,
+                                                 std::string& problem) {
+  std::unique_ptr<Library> library = Library::load(problem);
+  if (!library) return nullptr;
+  std::unique_ptr<EspeakEngine> engine(new EspeakEngine(std::move(library)));
+  std::promise<Started> started;
+  std::future<Started> result = started.get_future();
+  engine->thread_ = std::thread(&EspeakEngine::run, engine.get(), options, std::move(started));
+  Started outcome = result.get();
+  if (!outcome.problem.empty()) {
+    problem = outcome.problem;
+    return nullptr;
+  }
+  engine->voice_ = outcome.voice;
+  return engine;
+}
+
+EspeakEngine::EspeakEngine(std::unique_ptr<Library> library) : library_(std::move(library)) {}
+
+EspeakEngine::~EspeakEngine() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+  for (Request& request : requests_) request.done.set_value(std::make_shared<SampleBlock>());
+}
+
+SpeechSound EspeakEngine::synthesise(std::string text, SpeechUnit unit) {
+  Request request{libraryText(text, unit), unit, {}};
+  SpeechSound sound = request.done.get_future().share();
+  {
+    const std::lock_guard lock(mutex_);
+    requests_.push_back(std::move(request));
+  }
+  wake_.notify_one();
+  return sound;
+}
+
+void EspeakEngine::run(const EspeakOptions& options, std::promise<Started> started) {
+  // Signals are the program's thread's business.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+
+  Library& lib = *library_;
+  Started outcome;
+  {
+    const QuietStderr quiet;
+    const char* path = options.dataPath.empty() ? nullptr : options.dataPath.c_str();
+    sampleRate_ = lib.initialise(kOutputSynchronous, 0, path, kInitialiseDontExit);
+    if (sampleRate_ <= 0) {
+      outcome.problem = "the voice data of the speech engine is missing";
+    } else if (lib.setVoiceByName(options.voice.c_str()) == kOk) {
+      outcome.voice = options.voice;
+    } else if (lib.setVoiceByName(kFallbackVoice) == kOk) {
+      outcome.voice = kFallbackVoice;
+    } else {
+      outcome.problem = std::string("the speech engine has no voice ") + kFallbackVoice;
+    }
+  }
+  if (!outcome.problem.empty()) {
+    started.set_value(std::move(outcome));
+    return;
+  }
+  lib.setParameter(kParameterRate, options.rateWpm, 0);
+  lib.setSynthCallback(collect);
+  started.set_value(std::move(outcome));
+
+  for (;;) {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return stopping_ || !requests_.empty(); });
+    if (stopping_) break;
+    Request request = std::move(requests_.front());
+    requests_.pop_front();
+    lock.unlock();
+    request.done.set_value(synthesiseNow(request));
+  }
+}
+
+std::shared_ptr<const SampleBlock> EspeakEngine::synthesiseNow(const Request& request) {
+  auto block = std::make_shared<SampleBlock>();
+  block->sampleRate = sampleRate_;
+  const unsigned flags = request.unit == SpeechUnit::Letter ? kCharsUtf8 | kSsml : kCharsUtf8;
+  // In the synchronous mode the call returns once every sample has been
+  // handed to the callback.
+  const int status = library_->synth(request.utf8.c_str(), request.utf8.size() + 1, 0,
+                                     kPositionCharacter, 0, flags, nullptr, &block->samples);
+  if (status != kOk) block->samples.clear();
+  return block;
+}
+
+}  // namespace klovix
