@@ -17,8 +17,9 @@ allowed() {
     commands) echo "console classfiles shell commands/common commands/wordlists commands/reports commands/spelltest" ;;
     # The web backends draw and sound as the window and the SDL speaker do,
     # with their SDL-free parts.
-    present/web) echo "console present/window present/sound" ;;
-    present/*) echo "console" ;;
+    present/web) echo "console present/common present/window present/sound" ;;
+    present/common) echo "" ;;
+    present/*) echo "console present/common" ;;
     *) echo "*" ;;  # the program's own wiring (main.cpp) and tools
   esac
 }

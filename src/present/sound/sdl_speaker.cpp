@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "present/common/quiet_stderr.hpp"
 #include "present/sound/resample.hpp"
 
 namespace klovix {
@@ -19,30 +20,6 @@ void SDLCALL feed(void* userdata, Uint8* stream, int len) {
 
 // About 12 ms at 44100 Hz: short enough that silencing is heard at once.
 constexpr Uint16 kBufferSamples = 512;
-
-// Keeps standard error quiet while it lives. Sound libraries print their
-// trouble finding a device there, which would land on the terminal's screen;
-// having no device is ordinary and the factory reports it anyway.
-class QuietStderr {
- public:
-  QuietStderr() : saved_(dup(STDERR_FILENO)) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDERR_FILENO);
-      close(null);
-    }
-  }
-  ~QuietStderr() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_;
-};
 
 }  // namespace
 

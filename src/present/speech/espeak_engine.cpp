@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "console/cp437.hpp"
+#include "present/common/quiet_stderr.hpp"
 
 namespace klovix {
 
@@ -81,29 +82,6 @@ std::string libraryText(const std::string& text, SpeechUnit unit) {
   if (unit == SpeechUnit::Letter) out += "</say-as>";
   return out;
 }
-
-// Keeps standard error quiet while it lives: the library prints its own
-// account of missing data there, and the program says it in one line.
-class QuietStderr {
- public:
-  QuietStderr() : saved_(dup(STDERR_FILENO)) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDERR_FILENO);
-      close(null);
-    }
-  }
-  ~QuietStderr() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_;
-};
 
 }  // namespace
 
