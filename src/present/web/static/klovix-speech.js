@@ -243,7 +243,8 @@
       if (channel !== 2 || !page.audio) return;
       if (speech.played.length >= PLAYED_LIMIT) speech.played.shift();
       const log = page.audioLog[page.audioLog.length - 1];
-      speech.played.push({ at: log ? log.at : 0, rate: page.audio.sampleRate,
+      speech.played.push({ startsAtMs, calledMs: performance.now(), at: log ? log.at : 0,
+                           rate: page.audio.sampleRate,
                            samples: Array.from(samples) });
     };
   }
