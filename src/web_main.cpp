@@ -79,10 +79,9 @@ WebSpeech openSpeech() {
   const auto value = [](const char* name, char* out, int capacity) -> const char* {
     return klovix_speech_setting(name, out, capacity) == 0 ? out : nullptr;
   };
-  const SpeechSetting setting =
-      readSpeechSetting(value("speech", speech, sizeof speech), std::nullopt,
-                        value("voice", voice, sizeof voice),
-                        value("speech-rate", rate, sizeof rate));
+  const SpeechSetting setting = readSpeechSetting(value("speech", speech, sizeof speech),
+                                                  std::nullopt, value("voice", voice, sizeof voice),
+                                                  value("speech-rate", rate, sizeof rate));
   for (const std::string& line : setting.problems) warn(line);
   WebSpeech out;
   if (setting.mode == SpeechMode::Off) return out;

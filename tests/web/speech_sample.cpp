@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "klovix_speech_sample: %s\n", problem.c_str());
     return 1;
   }
-  const SpeechUnit unit = argc > 2 && std::string(argv[2]) == "letter" ? SpeechUnit::Letter
-                                                                       : SpeechUnit::Words;
+  const SpeechUnit unit =
+      argc > 2 && std::string(argv[2]) == "letter" ? SpeechUnit::Letter : SpeechUnit::Words;
   const std::shared_ptr<const SampleBlock> block = engine->synthesise(argv[1], unit).get();
   std::printf("{\"rate\": %d, \"samples\": [", block->sampleRate);
   for (std::size_t i = 0; i < block->samples.size(); ++i) {
