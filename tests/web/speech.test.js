@@ -317,6 +317,9 @@ describe('speech settings', () => {
           assert.equal(await page.$eval('#speech', (control) => control.value), mode);
           const fetched = await page.evaluate(() => window.klovixSpeech.fetched);
           assert.equal(fetched.some((url) => url.endsWith('/fr_dict')), voice === 'fr');
+          assert.equal(await page.evaluate(() => window.klovixSpeech.worker !== null),
+                       voice !== null);
+          assert.deepEqual(page.messages.filter((m) => m.startsWith('klovix: ')), []);
           // Each voice's data only when it is chosen.
           assert.ok(!fetched.some((url) => url.endsWith('/en_dict')));
         } finally {
