@@ -281,6 +281,7 @@ describe('speech settings', () => {
       speaks: false },
     { query: '?speech=say&voice=xx',
       lines: ['klovix: KLOVIX_VOICE: the speech engine has no voice xx, using en'], speaks: true },
+    { query: '?speech=say&voice=EN-US', lines: [], speaks: true },
     { query: '?speech=say&speech-rate=fast',
       lines: ['klovix: KLOVIX_SPEECH_RATE: fast is not a whole number of words a minute ' +
               'from 80 to 450, using 140'],
@@ -301,13 +302,44 @@ describe('speech settings', () => {
     });
   }
 
+  // The site as built, but for the files left out, with `extra` files of
+  // its own, on a server of its own.
+  async function ownSite(leftOut, extra) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'klovix-site-'));
+    for (const name of fs.readdirSync(site)) {
+      if (!leftOut.includes(name)) fs.symlinkSync(path.join(site, name), path.join(dir, name));
+    }
+    for (const [name, text] of Object.entries(extra)) fs.writeFileSync(path.join(dir, name), text);
+    const own = await startServer(dir);
+    const close = own.close;
+    own.close = async () => {
+      await close();
+      fs.rmSync(dir, { recursive: true, force: true });
+    };
+    return own;
+  }
+
+  test('a site without the engine gives one line and runs with speech off', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const own = await ownSite(['speech'], {});
+    try {
+      const page = await openPage(`${own.url}?speech=say&voice=en-US`);
+      try {
+        await new WebDriver(page).waitFor('Ver. - 1.0');
+        assert.deepEqual(page.messages.filter((m) => m.startsWith('klovix: ')),
+                         ['klovix: speech is off: the speech engine cannot be loaded']);
+        assert.equal(await page.evaluate(() => window.klovixSpeech.worker), null);
+      } finally {
+        await page.close();
+      }
+    } finally {
+      await own.close();
+    }
+  });
+
   test('klovix.json beside the page sets the class default, the address wins', async (t) => {
     if (noBrowser) return t.skip(noBrowser);
-    // The site as built, with a klovix.json of its own.
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'klovix-site-'));
-    for (const name of fs.readdirSync(site)) fs.symlinkSync(path.join(site, name), path.join(dir, name));
-    fs.writeFileSync(path.join(dir, 'klovix.json'), '{"speech": "dictation", "voice": "fr"}\n');
-    const own = await startServer(dir);
+    const own = await ownSite([], { 'klovix.json': '{"speech": "dictation", "voice": "fr"}\n' });
     try {
       for (const { query, mode, voice } of [{ query: '', mode: 'dictation', voice: 'fr' },
                                              { query: '?speech=off', mode: 'off', voice: null }]) {
@@ -328,7 +360,6 @@ describe('speech settings', () => {
       }
     } finally {
       await own.close();
-      fs.rmSync(dir, { recursive: true, force: true });
     }
   });
 

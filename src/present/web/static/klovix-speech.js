@@ -91,6 +91,18 @@
 
   const cacheStorage = () => (typeof caches !== 'undefined' ? caches : null);
 
+  // The page's cache of this build of the engine; none where the browser
+  // keeps none (an insecure address, storage turned off).
+  async function engineCache(id) {
+    const store = cacheStorage();
+    if (!store) return null;
+    try {
+      return await store.open(CACHE_PREFIX + id);
+    } catch (err) {
+      return null;
+    }
+  }
+
   // The voice table, from the network when it answers, else as kept.
   async function voiceTable() {
     const url = new URL(`${DIR}voices.json`, location.href).href;
@@ -99,15 +111,15 @@
       if (response.ok) {
         speech.fetched.push(url);
         const table = await response.clone().json();
-        const store = cacheStorage();
-        if (store) await (await store.open(CACHE_PREFIX + table.id)).put(url, response);
+        const cache = await engineCache(table.id);
+        if (cache) await cache.put(url, response).catch(() => {});
         return table;
       }
     } catch (err) {
       // offline
     }
     const store = cacheStorage();
-    const kept = store ? await store.match(url) : null;
+    const kept = store ? await store.match(url).catch(() => null) : null;
     if (!kept) throw new Error('the speech engine cannot be loaded');
     return kept.json();
   }
@@ -116,14 +128,17 @@
   // then kept.
   async function engineFile(table, name) {
     const url = new URL(DIR + name, location.href).href;
-    const store = cacheStorage();
-    const cache = store ? await store.open(CACHE_PREFIX + table.id) : null;
+    const cache = await engineCache(table.id);
     let response = cache ? await cache.match(url) : null;
     if (!response) {
-      response = await fetch(url);
+      try {
+        response = await fetch(url);
+      } catch (err) {
+        throw new Error('the speech engine cannot be loaded');
+      }
       if (!response.ok) throw new Error(`${DIR}${name} cannot be loaded`);
       speech.fetched.push(url);
-      if (cache) await cache.put(url, response.clone());
+      if (cache) await cache.put(url, response.clone()).catch(() => {});
     }
     return response.arrayBuffer();
   }
@@ -165,7 +180,8 @@
     status('Loading the speech engine…');
     try {
       const table = await voiceTable();
-      const used = shippedVoice(table, voice) || FALLBACK_VOICE;
+      const shipped = shippedVoice(table, voice);
+      const used = shipped || FALLBACK_VOICE;
       const names = [...table.common, ...table.voices[used]];
       const files = await Promise.all(
         names.map(async (name) => [name, await engineFile(table, `espeak-ng-data/${name}`)]));
@@ -187,14 +203,14 @@
       if (problem) {
         worker.terminate();
         status('');
-        return { voice: used, problem };
+        return { voice: shipped ? voice : used, problem };
       }
       worker.onmessage = onWorkerMessage;
       worker.onerror = null;
       speech.worker = worker;
       speech.loadMs = performance.now() - started;
       status('');
-      return { voice: used, problem: '' };
+      return { voice: shipped ? voice : used, problem: '' };
     } catch (err) {
       status('');
       return { voice, problem: err.message || String(err) };
