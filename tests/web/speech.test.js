@@ -111,7 +111,8 @@ async function startTest(d) {
                     'the answer screen', 30000);
 }
 
-const played = (page) => page.evaluate(() => window.klovixSpeech.played);
+const played = (page) => page.evaluate(() => window.klovixSpeech.played.map((block) => ({
+  ...block, samples: Array.from(block.samples) })));
 
 async function waitForBlocks(page, count) {
   for (let i = 0; i < 200; i++) {

@@ -11,16 +11,17 @@
   const CACHE_PREFIX = 'speech-engine-';
   const SETTINGS = ['speech', 'voice', 'speech-rate'];
   const FALLBACK_VOICE = 'en';
-  // Samples blocks the page played, kept for the tests.
-  const PLAYED_LIMIT = 16;
+  // The last blocks of speech the page played, kept for the tests.
+  const PLAYED_LIMIT = 4;
 
   const speech = {
     classDefaults: {},
     worker: null,
     finished: [],
     requests: new Map(),
-    // What the engine was asked and when, and what was played of it, for
-    // the tests and the benchmark: {id, text, askedMs, saidMs}.
+    // For the tests and the benchmark: what the engine was asked and when
+    // ({id, text, askedMs, saidMs}), the blocks played ({startsAtMs, rate,
+    // samples}) and the engine's files fetched from the network.
     log: [],
     played: [],
     fetched: [],
@@ -176,7 +177,6 @@
   // {voice, problem}: the voice in use (the fallback when the one asked for
   // is not shipped), and why speech is off when it is.
   speech.open = async (voice, rate) => {
-    const started = performance.now();
     status('Loading the speech engine…');
     try {
       const table = await voiceTable();
@@ -208,7 +208,6 @@
       worker.onmessage = onWorkerMessage;
       worker.onerror = null;
       speech.worker = worker;
-      speech.loadMs = performance.now() - started;
       status('');
       return { voice: shipped ? voice : used, problem: '' };
     } catch (err) {
@@ -258,10 +257,7 @@
       play(samples, startsAtMs, follows, hz, ms, channel);
       if (channel !== 2 || !page.audio) return;
       if (speech.played.length >= PLAYED_LIMIT) speech.played.shift();
-      const log = page.audioLog[page.audioLog.length - 1];
-      speech.played.push({ startsAtMs, calledMs: performance.now(), at: log ? log.at : 0,
-                           rate: page.audio.sampleRate,
-                           samples: Array.from(samples) });
+      speech.played.push({ startsAtMs, rate: page.audio.sampleRate, samples: samples.slice() });
     };
   }
 
