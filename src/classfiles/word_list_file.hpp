@@ -21,7 +21,7 @@ enum class WordProblem { None, Empty, TooLong, HoldsQuote };
 // would read back as two words, so such a word is refused like an empty one.
 WordProblem wordProblem(std::string_view word);
 
-// Writes `word`, upper-cased, as one record of the list open for output as
+// Writes `word` in capitals (wordInCapitals) as one record of the list open for output as
 // `fileNumber`.
 void writeWord(FileStore& files, int fileNumber, std::string_view word);
 
