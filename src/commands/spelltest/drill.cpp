@@ -143,7 +143,7 @@ void runDrill(Shell& shell, TestState& state) {
     state.tries += 1;
     const std::string answer = askAnswer(console, word);
     console.setScreenMode(ScreenMode::Graphics);
-    if (upperCase(answer) == word) {
+    if (wordInCapitals(answer) == word) {
       correctAnswer(shell, state, i);
     } else {
       wrongAnswer(shell, state, i);

@@ -54,7 +54,7 @@ void loadWords(FileStore& files, const std::string& fileName, TestState& state) 
   while (!files.atEnd(kWordListFileNumber)) {
     const std::string word = readWord(files, kWordListFileNumber);
     // The list could have grown between the passes; the first count holds.
-    if (++index < size) state.testWords[index] = upperCase(word);
+    if (++index < size) state.testWords[index] = wordInCapitals(word);
   }
   files.close(kWordListFileNumber);
 }

@@ -9,7 +9,7 @@ namespace klovix {
 // precision, as the report file stores them.
 struct TestState {
   float n = 0;                         // words in the list
-  std::vector<std::string> testWords;  // indexes 1 to n, upper-cased; 0 unused
+  std::vector<std::string> testWords;  // indexes 1 to n, in capitals; 0 unused
   std::vector<float> needed;           // correct answers each word still needs
   std::string wordListFile;
   float tries = 0;

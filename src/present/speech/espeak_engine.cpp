@@ -71,8 +71,8 @@ std::string libraryText(const std::string& text, SpeechUnit unit) {
   if (unit == SpeechUnit::Letter) out += "<say-as interpret-as=\"characters\">";
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (unit == SpeechUnit::Words && byte >= 'A' && byte <= 'Z') {
-      out += static_cast<char>(byte - 'A' + 'a');
+    if (unit == SpeechUnit::Words) {
+      appendUtf8(out, cp437ToUnicode(cp437Small(byte)));
     } else if (unit == SpeechUnit::Letter && (c == '<' || c == '>' || c == '&')) {
       out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;";
     } else {
