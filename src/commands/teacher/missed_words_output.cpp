@@ -89,17 +89,18 @@ std::vector<std::string> practiseLines(const StudentWords& words, std::size_t wi
   } else {
     lines.push_back("Words to practise from " + lastTestsText(windowTests) +
                     " (wrong answers):");
-    std::string line = " ";
-    std::size_t width = 1;
+    // Two blanks before each word; every console byte takes one column.
+    std::string line;
+    std::size_t width = 0;
     for (const MissedWord& w : practise) {
       const std::string count = " (" + std::to_string(w.wrong) + ")";
-      const std::size_t itemWidth = 1 + w.word.size() + count.size();
-      if (width > 1 && width + itemWidth > kLineWidth) {
+      const std::size_t itemWidth = 2 + w.word.size() + count.size();
+      if (width > 0 && width + itemWidth > kLineWidth) {
         lines.push_back(line);
-        line = " ";
-        width = 1;
+        line.clear();
+        width = 0;
       }
-      line += " " + inCharset(w.word, charset) + count;
+      line += "  " + inCharset(w.word, charset) + count;
       width += itemWidth;
     }
     lines.push_back(line);
