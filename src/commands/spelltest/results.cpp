@@ -32,7 +32,8 @@ void logTestWords(Console& console, const TestState& state, const std::string& d
     entries.reserve(state.testWords.size());
     const std::string time = console.timeText();
     for (std::size_t i = 1; i < state.testWords.size(); ++i) {
-      entries.push_back({date, time, state.wordListFile, state.testWords[i], state.wrongAnswers[i]});
+      entries.push_back(
+          {date, time, state.wordListFile, state.testWords[i], state.wrongAnswers[i]});
     }
     appendWordEntries(files, kWordListFileNumber, wordLogFileName(state.studentName), entries);
   } catch (const Failure&) {

@@ -39,10 +39,9 @@ constexpr std::string_view kClassHelp =
     "               1 to 1000 (5 unless given)\n"
     "  --help       show this help and end\n";
 
-constexpr OptionSpec kOptions[] = {{"--csv"},   {"--html", OptionSpec::Takes::Value},
-                                   {"--open"},  {"--print"},
-                                   {"--words"}, {"--tests", OptionSpec::Takes::Value},
-                                   {"--help"}};
+constexpr OptionSpec kOptions[] = {
+    {"--csv"},   {"--html", OptionSpec::Takes::Value},  {"--open"}, {"--print"},
+    {"--words"}, {"--tests", OptionSpec::Takes::Value}, {"--help"}};
 
 int usage(TeacherContext& context, std::string_view problem) {
   context.err << "klovix class: " << problem << " (klovix class --help)\n";

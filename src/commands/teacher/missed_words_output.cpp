@@ -29,9 +29,8 @@ std::string lastTestsText(std::size_t tests) {
 std::vector<std::string> hardestWordsLines(const std::vector<HardWord>& words,
                                            const std::vector<StudentWords>& students,
                                            std::size_t windowTests, TextCharset charset) {
-  std::vector<std::string> lines = {"Hardest words in " + lastTestsText(windowTests) +
-                                        " of each student",
-                                    ""};
+  std::vector<std::string> lines = {
+      "Hardest words in " + lastTestsText(windowTests) + " of each student", ""};
   lines.push_back(std::string("WORD") + std::string(kMaxWordLength - 4, ' ') + "  STUDENTS" +
                   "   WRONG");
   for (const HardWord& w : words) {
@@ -68,9 +67,8 @@ std::string hardestWordsSection(const std::vector<HardWord>& words,
         "<table>\n<thead><tr><th>Word</th><th>Students</th><th>Wrong answers</th></tr></thead>\n"
         "<tbody>\n";
     for (const HardWord& w : words) {
-      section += "<tr><td>" + html(w.word) + "</td><td class=\"n\">" +
-                 std::to_string(w.students) + "</td><td class=\"n\">" + std::to_string(w.wrong) +
-                 "</td></tr>\n";
+      section += "<tr><td>" + html(w.word) + "</td><td class=\"n\">" + std::to_string(w.students) +
+                 "</td><td class=\"n\">" + std::to_string(w.wrong) + "</td></tr>\n";
     }
     section += "</tbody>\n</table>\n";
   }
@@ -87,8 +85,7 @@ std::vector<std::string> practiseLines(const StudentWords& words, std::size_t wi
   if (practise.empty()) {
     lines.push_back("No words to practise from " + lastTestsText(windowTests) + ".");
   } else {
-    lines.push_back("Words to practise from " + lastTestsText(windowTests) +
-                    " (wrong answers):");
+    lines.push_back("Words to practise from " + lastTestsText(windowTests) + " (wrong answers):");
     // Two blanks before each word; every console byte takes one column.
     std::string line;
     std::size_t width = 0;

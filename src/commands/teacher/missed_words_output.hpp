@@ -23,8 +23,7 @@ std::string hardestWordsCsv(const std::vector<HardWord>& words);
 
 // The "Hardest words" section of a page: a heading, a table and the notes.
 std::string hardestWordsSection(const std::vector<HardWord>& words,
-                                const std::vector<StudentWords>& students,
-                                std::size_t windowTests);
+                                const std::vector<StudentWords>& students, std::size_t windowTests);
 
 // The words one student has to practise, under the table of the report: a
 // heading line and the words with their wrong answers, wrapped at 79 columns.

@@ -34,7 +34,8 @@ constexpr std::string_view kPracticeHelp =
 constexpr OptionSpec kOptions[] = {
     {"--tests", OptionSpec::Takes::Value}, {"--replace"}, {"--help"}};
 
-constexpr std::string_view kNameRules = "1 to 8 characters, none of . \" * + , / : ; < = > ? [ \\ ] |";
+constexpr std::string_view kNameRules =
+    "1 to 8 characters, none of . \" * + , / : ; < = > ? [ \\ ] |";
 
 int usage(TeacherContext& context, std::string_view problem) {
   context.err << "klovix practice: " << problem << " (klovix practice --help)\n";
@@ -114,8 +115,8 @@ int runPractice(std::span<const std::string_view> args, TeacherContext& context)
         err << "klovix practice: no missed words of " << shownStudent
             << " are kept (klovix words --keep keeps them)\n";
       } else {
-        err << "klovix practice: no word to practise from " << lastTestsText(words.tests)
-            << " of " << shownStudent << ", no list made\n";
+        err << "klovix practice: no word to practise from " << lastTestsText(words.tests) << " of "
+            << shownStudent << ", no list made\n";
       }
       return kTeacherFailed;
     }

@@ -106,8 +106,9 @@ int runStudentChart(std::span<const std::string_view> args, TeacherContext& cont
   }
   const StudentWords words = readStudentWords(files, report.student, kDefaultWordTests);
   if (html) {
-    return deliverPage(context, "student", *html, line.has("--open"),
-                       studentPage(report, words.hasLog ? practiseSection(words, words.tests) : ""));
+    return deliverPage(
+        context, "student", *html, line.has("--open"),
+        studentPage(report, words.hasLog ? practiseSection(words, words.tests) : ""));
   }
   showTable(context, report, words);
   return kTeacherOk;

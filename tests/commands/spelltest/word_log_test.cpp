@@ -1,10 +1,11 @@
+#include "classfiles/word_log.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
 
-#include "classfiles/word_log.hpp"
 #include "commands/spelltest/spelltest_fixture.hpp"
 
 namespace klovix {

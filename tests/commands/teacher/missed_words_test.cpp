@@ -27,14 +27,13 @@ std::string test(const std::string& date, const std::string& time, const Words& 
 // KIM's seven tests, oldest first. In the last five: DOG and OWL were
 // spelled right the first time after their miss, YAK too; FOX, EMU and GNU
 // were not. The last two tests are on the same day and list, an hour apart.
-const std::string kKimLog =
-    test("03-01-1994", "10:00:00", {{"CAT", 3}, {"DOG", 0}}) +
-    test("03-02-1994", "10:00:00", {{"CAT", 1}, {"OWL", 1}}, "WEEK2.FIL") +
-    test("03-03-1994", "10:00:00", {{"DOG", 1}, {"FOX", 2}, {"OWL", 1}}) +
-    test("03-04-1994", "10:00:00", {{"DOG", 0}, {"FOX", 1}, {"EMU", 1}}) +
-    test("03-05-1994", "10:00:00", {{"FOX", 1}, {"YAK", 1}}) +
-    test("03-06-1994", "10:00:00", {{"OWL", 0}, {"GNU", 2}}) +
-    test("03-06-1994", "11:00:00", {{"EMU", 2}, {"YAK", 0}, {"GNU", 1}});
+const std::string kKimLog = test("03-01-1994", "10:00:00", {{"CAT", 3}, {"DOG", 0}}) +
+                            test("03-02-1994", "10:00:00", {{"CAT", 1}, {"OWL", 1}}, "WEEK2.FIL") +
+                            test("03-03-1994", "10:00:00", {{"DOG", 1}, {"FOX", 2}, {"OWL", 1}}) +
+                            test("03-04-1994", "10:00:00", {{"DOG", 0}, {"FOX", 1}, {"EMU", 1}}) +
+                            test("03-05-1994", "10:00:00", {{"FOX", 1}, {"YAK", 1}}) +
+                            test("03-06-1994", "10:00:00", {{"OWL", 0}, {"GNU", 2}}) +
+                            test("03-06-1994", "11:00:00", {{"EMU", 2}, {"YAK", 0}, {"GNU", 1}});
 
 // A class: KIM as above, LEE with one test, MAX with no log, and a log OLD
 // whose report is gone.
@@ -54,9 +53,7 @@ class MissedWords : public TeacherCommandTest {
     std::ifstream in(dir_.path() / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  bool exists(const std::string& name) const {
-    return std::filesystem::exists(dir_.path() / name);
-  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_.path() / name); }
 };
 
 std::string listOf(const std::vector<std::string>& words) {
@@ -88,13 +85,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PracticeWindows,
     ::testing::Values(
         // FOX 4 wrong in 3 tests, EMU and GNU 3 in 2 tests each.
-        PracticeCase{"LastFive", {}, {"FOX", "EMU", "GNU"},
+        PracticeCase{"LastFive",
+                     {},
+                     {"FOX", "EMU", "GNU"},
                      "KIMP.FIL: 3 words from the last 5 tests of KIM"},
         // Two tests on one day are two tests: GNU's 2 of the test before stay out.
-        PracticeCase{"LastOne", {"--tests", "1"}, {"EMU", "GNU"},
+        PracticeCase{"LastOne",
+                     {"--tests", "1"},
+                     {"EMU", "GNU"},
                      "KIMP.FIL: 2 words from the last test of KIM"},
         // CAT, never right since, comes in: 4 wrong like FOX, in fewer tests.
-        PracticeCase{"WholeLog", {"--tests=1000"}, {"FOX", "CAT", "EMU", "GNU"},
+        PracticeCase{"WholeLog",
+                     {"--tests=1000"},
+                     {"FOX", "CAT", "EMU", "GNU"},
                      "KIMP.FIL: 4 words from the last 7 tests of KIM"}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -121,9 +124,11 @@ TEST_F(MissedWords, PracticeWithNothingToPractiseSaysSoInOneLine) {
   dir_.write("LEE.WRD", test("03-02-1994", "09:00:00", {{"FOX", 0}}));
   const Case cases[] = {
       {"lee", "klovix practice: no word to practise from the last test of LEE, no list made\n"},
-      {"max", "klovix practice: no missed words of MAX are kept (klovix words --keep keeps them)\n"},
-      {"old", "klovix practice: no report OLD.RPT in this directory (klovix class lists the "
-              "students)\n"},
+      {"max",
+       "klovix practice: no missed words of MAX are kept (klovix words --keep keeps them)\n"},
+      {"old",
+       "klovix practice: no report OLD.RPT in this directory (klovix class lists the "
+       "students)\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run({"practice", c.name, "p"}), 1) << c.name;
@@ -239,10 +244,12 @@ TEST_F(MissedWords, WordsTurnsTheLogOnAndOff) {
   };
   std::filesystem::remove(dir_.path() / "WORDLOG.ON");
   const Step steps[] = {
-      {{"words"}, "Missed words are not kept in this class (klovix words --keep keeps them).\n",
+      {{"words"},
+       "Missed words are not kept in this class (klovix words --keep keeps them).\n",
        false},
       {{"words", "--keep"},
-       "Missed words are kept from the next test on (klovix words --stop ends it).\n", true},
+       "Missed words are kept from the next test on (klovix words --stop ends it).\n",
+       true},
       {{"words", "--keep"}, "Missed words are already kept in this class.\n", true},
       {{"words"}, "Missed words are kept in this class.\n", true},
       {{"words", "--stop"},
@@ -296,22 +303,27 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"CutShort", kCutShort, {"FOX"}, "LEE.WRD entry 2 cannot be read"},
         HostileCase{"Empty", "", {}, "no word to practise"},
         HostileCase{"EndMarkThenGarbage",
-                    test("03-02-1994", "09:00:00", {{"FOX", 1}}) + "\x1A\"x\",\"y\",", {"FOX"}, ""},
+                    test("03-02-1994", "09:00:00", {{"FOX", 1}}) + "\x1A\"x\",\"y\",",
+                    {"FOX"},
+                    ""},
         // Lower case is upper-cased; a word a list cannot hold is left out.
         HostileCase{"HandEdited",
                     test("03-02-1994", "09:00:00",
                          {{"fox", 1}, {std::string(35, 'A'), 3}, {"", 2}, {"OWL", 1}}),
-                    {"FOX", "OWL"}, ""},
+                    {"FOX", "OWL"},
+                    ""},
         HostileCase{"OddCounts",
                     "\"d\",\"t\",\"L\",\"NAN\",nan\r\n\"d\",\"t\",\"L\",\"NEG\",-4\r\n"
                     "\"d\",\"t\",\"L\",\"HUGE\",1e30\r\n\"d\",\"t\",\"L\",\"TEXT\",abc\r\n"
                     "\"d\",\"t\",\"L\",\"HALF\",0.5\r\n\"d\",\"t\",\"L\",\"TWO\",2.7\r\n",
-                    {"HUGE", "TWO"}, ""},
+                    {"HUGE", "TWO"},
+                    ""},
         // A word of a megabyte keeps 255 bytes, more than a word may have.
         HostileCase{"HugeField",
                     "\"d\",\"t\",\"L\",\"" + std::string(1 << 20, 'W') + "\",1\r\n" +
                         test("d", "t", {{"ANT", 1}}, "L"),
-                    {"ANT"}, ""}),
+                    {"ANT"},
+                    ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(MissedWords, LogThatIsADirectoryIsNoted) {
