@@ -182,6 +182,12 @@ TEST_F(MissedWords, ClassWordsHardestFirst) {
   EXPECT_EQ(out(),
             "word,students,wrong\r\nFOX,2,5\r\nEMU,1,3\r\nGNU,1,3\r\nANT,1,2\r\nDOG,1,1\r\n"
             "OWL,1,1\r\nYAK,1,1\r\n");
+  EXPECT_EQ(run({"class", "--words", "--print"}), 0) << err();
+  ASSERT_EQ(printer_.jobs().size(), 1u);
+  EXPECT_EQ(printer_.jobs()[0].title, "WORDS");
+  std::string printed = "\r\n\r\n";
+  for (const std::string& line : kHardest) printed += line + "\r\n";
+  EXPECT_EQ(printer_.jobs()[0].bytes, printed + "\r\n");
   EXPECT_EQ(run({"class", "--words", "--tests", "1", "--csv"}), 0);
   EXPECT_EQ(out(), "word,students,wrong\r\nANT,1,2\r\nEMU,1,2\r\nFOX,1,1\r\nGNU,1,1\r\n");
 }
