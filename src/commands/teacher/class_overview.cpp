@@ -18,7 +18,8 @@ namespace klovix {
 namespace {
 
 constexpr std::string_view kClassHelp =
-    "Usage: klovix class [--words [--tests N]] [--csv | --html FILE [--open] | --print]\n"
+    "Usage: klovix class [--csv | --html FILE [--open] | --print]\n"
+    "       klovix class --words [--tests N] [--csv | --html FILE [--open] | --print]\n"
     "\n"
     "The whole class from every report (*.RPT) in the current directory, one line\n"
     "a student, sorted by name: the number of tests; the date, list, score and\n"
