@@ -87,6 +87,7 @@ void wrongAnswer(Shell& shell, TestState& state, std::size_t i) {
   console.setScreenMode(ScreenMode::Text);
   console.clearScreen();
   state.wrong += 1;
+  state.wrongAnswers[i] += 1;
   console.placeCursor(8, 6);
   console.print("You Spelled it  W R O N G !!!");
   console.placeCursor(13, wordColumn(state.testWords[i].size()));

@@ -49,6 +49,7 @@ void loadWords(FileStore& files, const std::string& fileName, TestState& state) 
   state.testWords.assign(size, std::string());
   state.needed.assign(size, 2.0f);
   state.needed[0] = 0;
+  state.wrongAnswers.assign(size, 0.0f);
   files.openInput(kWordListFileNumber, fileName);
   std::size_t index = 0;
   while (!files.atEnd(kWordListFileNumber)) {
@@ -75,6 +76,7 @@ std::optional<TestState> setUpTest(Shell& shell) {
       return std::nullopt;
     }
     TestState state;
+    state.studentName = name;
     state.wordListFile = chosen->fileName;
     shell.armTrap(TrapId::TestFile);
     try {
