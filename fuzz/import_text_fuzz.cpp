@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(line.refusal.empty() != line.word.empty(), "a line is a word or a refusal");
     if (!line.refusal.empty()) continue;
     checkWord(line.word);
-    words.push_back(klovix::upperCase(line.word));
+    words.push_back(klovix::wordInCapitals(line.word));
   }
   if (words.empty()) return 0;
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a configured and built BUILD_DIR and checks
 # it the way Debian does: lintian (every tag shown, an error or a warning
-# fails), then desktop-file-validate and appstreamcli on the files the
-# package installs (any complaint fails); then tries the desktop entry's
-# launcher.
+# fails); checks that it recommends the speech engine; then runs
+# desktop-file-validate and appstreamcli on the files the package installs
+# (any complaint fails); then tries the desktop entry's launcher.
 # Usage: scripts/check-package.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?build directory}" && pwd)
@@ -29,6 +29,16 @@ if [ "$status" -ne 0 ]; then
   echo "check-package: lintian reports errors or warnings" >&2
   exit 1
 fi
+
+# Speech is loaded at run time, out of dpkg-shlibdeps' sight: the package
+# names the engine and its voices itself, so that installing it brings them.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for pkg in libespeak-ng1 espeak-ng-data; do
+  if [[ ", $recommends," != *", $pkg"[,\ ]* ]]; then
+    echo "check-package: the package does not recommend $pkg (Recommends: $recommends)" >&2
+    exit 1
+  fi
+done
 
 dpkg-deb -x "$deb" "$work/root"
 failed=0

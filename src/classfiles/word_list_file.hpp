@@ -21,8 +21,8 @@ enum class WordProblem { None, Empty, TooLong, HoldsQuote };
 // would read back as two words, so such a word is refused like an empty one.
 WordProblem wordProblem(std::string_view word);
 
-// Writes `word`, upper-cased, as one record of the list open for output as
-// `fileNumber`.
+// Writes `word` in capitals (wordInCapitals) as one record of the list open
+// for output as `fileNumber`.
 void writeWord(FileStore& files, int fileNumber, std::string_view word);
 
 // Reads the next word of the list open for input as `fileNumber`, as it

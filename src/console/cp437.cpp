@@ -30,7 +30,35 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The accented letters whose capital the code page also holds: small, capital.
+constexpr std::array<std::array<std::uint8_t, 2>, 8> kCasePairs = {{
+    {0x87, 0x80},  // c cedilla
+    {0x81, 0x9A},  // u diaeresis
+    {0x82, 0x90},  // e acute
+    {0x84, 0x8E},  // a diaeresis
+    {0x86, 0x8F},  // a ring
+    {0x91, 0x92},  // ae
+    {0x94, 0x99},  // o diaeresis
+    {0xA4, 0xA5},  // n tilde
+}};
+
 }  // namespace
+
+std::uint8_t cp437Capital(std::uint8_t byte) {
+  if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - 'a' + 'A');
+  for (const auto& pair : kCasePairs) {
+    if (pair[0] == byte) return pair[1];
+  }
+  return byte;
+}
+
+std::uint8_t cp437Small(std::uint8_t byte) {
+  if (byte >= 'A' && byte <= 'Z') return static_cast<std::uint8_t>(byte - 'A' + 'a');
+  for (const auto& pair : kCasePairs) {
+    if (pair[1] == byte) return pair[0];
+  }
+  return byte;
+}
 
 char32_t cp437ToUnicode(std::uint8_t byte) { return kGlyphs[byte]; }
 

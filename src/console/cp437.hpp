@@ -16,4 +16,13 @@ char32_t cp437ToUnicode(std::uint8_t byte);
 // has no such glyph.
 std::optional<std::uint8_t> unicodeToCp437(char32_t cp);
 
+// The capital of a letter: A-Z for a-z, and for an accented small letter its
+// capital where the code page has one (\x82 e-acute gives \x90). Every
+// other byte, an accented letter without a capital in the code page
+// included, comes back as it is.
+std::uint8_t cp437Capital(std::uint8_t byte);
+
+// The small letter of a capital, the reverse of cp437Capital.
+std::uint8_t cp437Small(std::uint8_t byte);
+
 }  // namespace klovix

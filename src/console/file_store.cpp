@@ -203,6 +203,13 @@ void FileStore::writeRecord(int number, const std::vector<RecordItem>& items) {
   outputFor(number).writeRecord(recordText(items));
 }
 
+void FileStore::writeRecords(int number, const std::vector<std::vector<RecordItem>>& records) {
+  OutputFile& output = outputFor(number);
+  std::string text;
+  for (const std::vector<RecordItem>& items : records) text += recordText(items);
+  if (!text.empty()) output.writeRecord(text);
+}
+
 std::string FileStore::readTextField(int number) {
   return klovix::readTextField(inputFor(number).buffer());
 }

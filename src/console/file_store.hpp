@@ -59,6 +59,8 @@ class FileStore {
   void closeAll();
 
   void writeRecord(int number, const std::vector<RecordItem>& items);
+  // Several records as one write: the file gets all of them or none.
+  void writeRecords(int number, const std::vector<std::vector<RecordItem>>& records);
   std::string readTextField(int number);
   float readNumberField(int number);
   // True when no byte is left before the physical end or before a 0x1A.

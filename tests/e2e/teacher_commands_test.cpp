@@ -61,5 +61,65 @@ TEST(TeacherCommandsTest, ImportedListTestedAndSeenInTheClassOverview) {
   EXPECT_EQ(session.waitForExit(), 0);
 }
 
+// One test of a one-word list: `wrongs` wrong answers first, each followed
+// by the wrong-answer screen's key, then the word right twice; ends at the
+// main menu.
+::testing::AssertionResult testWithMistakes(TmuxSession& session, std::string_view student,
+                                            std::string_view list, const std::string& word,
+                                            int wrongs) {
+  const int length = static_cast<int>(word.size());
+  if (auto r = startTest(session, student, list); !r) return r;
+  for (int i = 0; i < wrongs + 2; ++i) {
+    if (auto r = waitForAnswerScreen(session, length); !r) return r;
+    if (auto r = giveAnswer(session, length, i < wrongs ? "x" : word); !r) return r;
+    if (i < wrongs) {
+      if (auto r = session.waitUntil(
+              [](const TerminalScreen& s) { return text40At(s, 23, 14, "Please Hit Key"); },
+              "the wrong-answer screen");
+          !r) {
+        return r;
+      }
+      session.sendKeys({"x"});
+    }
+  }
+  if (auto r = session.waitForText(23, 28, "Hit  Key  to  Continue", kResultsTimeout); !r) return r;
+  session.sendKeys({"x"});
+  return waitForMainMenu(session);
+}
+
+// The teacher keeps missed words; two students miss DOG; KIM's practice list
+// holds it, KIM takes that list right at once, and DOG is then no word to
+// practise, while the class still counts it among its hardest.
+TEST(TeacherCommandsTest, MissedWordsBecomeAPracticeListAndTheClassesHardestWords) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession session(quickSession());
+  const ProcessResult keep = klovixIn(session.workDir(), "words --keep");
+  EXPECT_EQ(keep.exitStatus, 0) << keep.err;
+  ASSERT_TRUE(passTheTitle(session));
+  ASSERT_TRUE(enrolStudent(session, "kim"));
+  ASSERT_TRUE(enrolStudent(session, "lee"));
+  ASSERT_TRUE(makeWordList(session, "week1", {"dog"}));
+  ASSERT_TRUE(testWithMistakes(session, "kim", "week1", "DOG", 1));
+  ASSERT_TRUE(testWithMistakes(session, "lee", "week1", "DOG", 2));
+
+  const ProcessResult practice = klovixIn(session.workDir(), "practice kim kimp");
+  EXPECT_EQ(practice.exitStatus, 0) << practice.err;
+  EXPECT_EQ(practice.out, "KIMP.FIL: 1 word from the last test of KIM\n");
+  EXPECT_EQ(session.readWorkFile("KIMP.FIL"), "\"DOG\"\r\n");
+  ASSERT_TRUE(testWithMistakes(session, "kim", "kimp", "DOG", 0));
+  EXPECT_NE(session.readWorkFile("KIM.RPT").value_or("").find("\"KIMP.FIL\""), std::string::npos);
+
+  const ProcessResult again = klovixIn(session.workDir(), "practice kim kimp2");
+  EXPECT_EQ(again.exitStatus, 1);
+  EXPECT_EQ(again.err,
+            "klovix practice: no word to practise from the last 2 tests of KIM, no list made\n");
+  const ProcessResult words = klovixIn(session.workDir(), "class --words --csv");
+  EXPECT_EQ(words.exitStatus, 0) << words.err;
+  EXPECT_EQ(words.out, "word,students,wrong\r\nDOG,2,3\r\n");
+
+  session.sendKeys({"0"});
+  EXPECT_EQ(session.waitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace klovix::e2e

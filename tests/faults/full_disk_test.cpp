@@ -108,6 +108,29 @@ TEST_F(SmallDisk, AppendingARecordOnAFullDiskLeavesTheReportAsItWas) {
   EXPECT_EQ(readFile("KIM.RPT"), "");
 }
 
+TEST_F(SmallDisk, AWordLogThatCannotGrowKeepsItsWholeTestsAndTheReportItsRecord) {
+  writeFile("KLOVIX10.MHZ", "33\r\n");
+  writeFile("ONE.FIL", "\"CAT\"\r\n");
+  writeFile("WORDLOG.ON", "\"MISSED WORDS ARE KEPT\"\r\n");
+  writeFile("KIM.RPT", kReport);
+  // Entries up to a few bytes short of the log's memory page: the next test's
+  // entry needs a page the full disk does not have; the report's record fits
+  // in the page its file has.
+  const std::string entry = "\"03-13-1994\",\"09:00:00\",\"ONE.FIL\",\"CAT\",1\r\n";
+  std::string log;
+  while (log.size() + entry.size() <= 4090) log += entry;
+  log.append(4090 - log.size(), ' ');
+  writeFile("KIM.WRD", log);
+  fillDisk();
+  display.type(" 6kim\rone\r cat\rcat\r");
+  display.type("k0");
+  EXPECT_EQ(run(menuCommands()), 0);
+  EXPECT_EQ(readFile("KIM.WRD"), log);
+  const std::string report = readFile("KIM.RPT");
+  EXPECT_EQ(report.substr(0, kReport.size()), kReport);
+  EXPECT_GT(report.size(), kReport.size()) << "the report's record is written all the same";
+}
+
 TEST_F(SmallDisk, ReadOnlyDirectoryKeepsTheChosenSpeedAndRefusesNewFiles) {
   writeFile("WEEK1.FIL", kList);
   readOnly();

@@ -378,6 +378,49 @@ describe('a class session', () => {
     assert.equal(files['CAT.FIL'], '"KITTEN"\r\n');
     assert.equal(files['DOG.FIL'], '"DOG"\r\n');
   });
+
+  // The switch and the logs are class files like any other: they come in and
+  // go out of the zip byte for byte, and the drill follows the switch.
+  test('a class that keeps missed words logs them in the browser too', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    if (!shown) return t.skip('the session did not run');
+    const bob = Buffer.from('"03-14-1994","10:00:00","DOG.FIL","\x8eDE",2\r\n', 'latin1');
+    const archive = KlovixZip.write([
+      { name: 'WORDLOG.ON', data: new Uint8Array(Buffer.from('"MISSED WORDS ARE KEPT"\r\n')),
+        mtime: new Date() },
+      { name: 'BOB.WRD', data: new Uint8Array(bob), mtime: new Date() },
+      { name: 'DOG.FIL', data: new Uint8Array(Buffer.from('"DOG"\r\n')), mtime: new Date() },
+    ]);
+    await page.evaluate((bytes) => window.klovixPage.importZip(new Uint8Array(bytes), false),
+                        Array.from(archive));
+    await d.press('6');
+    await d.waitFor('Please Enter Your ( NAME ) ? ');
+    await steps.line(d, 'ann');
+    await d.waitFor('Enter NAME of File you want to ( USE ) ? ');
+    await steps.line(d, 'dog');
+    await d.waitFor('Hit Key to Start');
+    await d.press('x');
+    // Wrong once, then right twice.
+    for (const answer of ['DIG', 'DOG', 'DOG']) {
+      await d.waitUntil((rows) => rows.some((row) => row.includes('SPELL THE WORD . . . .')) &&
+                        rows.some((row) => row.trim() === '?'), 'the answer screen', 30000);
+      await d.type(answer);
+      await d.waitUntil((r) => r.some((row) => row.includes(`? ${answer}`)), 'the typed answer');
+      await d.press('Enter');
+      if (answer === 'DIG') {
+        await d.waitFor('Please Hit Key');
+        await d.press('x');
+      }
+    }
+    await d.waitFor('Hit  Key  to  Continue', 60000);
+    await steps.continueToMenu(d);
+    const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
+    const files = Object.fromEntries((await KlovixZip.read(zip)).map((f) => [f.name, decode(f.data)]));
+    assert.equal(files['WORDLOG.ON'], '"MISSED WORDS ARE KEPT"\r\n');
+    assert.equal(files['BOB.WRD'], decode(bob));
+    assert.match(files['ANN.WRD'], /^"\d\d-\d\d-\d{4}","\d\d:\d\d:\d\d","DOG\.FIL","DOG",1\r\n$/);
+    assert.deepEqual(page.problems, []);
+  });
 });
 
 // --- offline ------------------------------------------------------------

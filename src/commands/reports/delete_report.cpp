@@ -1,6 +1,8 @@
+#include "classfiles/word_log.hpp"
 #include "commands/common/file_name_prompt.hpp"
 #include "commands/reports/report_commands.hpp"
 #include "console/console.hpp"
+#include "console/failure.hpp"
 #include "shell/shell.hpp"
 
 namespace klovix {
@@ -10,7 +12,17 @@ void deleteReport(Shell& shell) {
   const std::optional<ChosenFile> chosen = fileNamePrompt(shell, prompts::kDeleteReport);
   if (!chosen) return;
   shell.armTrap(TrapId::DeleteReportFile);
-  shell.console().files().deleteFile(chosen->fileName);
+  FileStore& files = shell.console().files();
+  // The student's word log goes with the report; a log whose report is gone
+  // already goes too, before the bad-name screen for the missing report.
+  const std::string logName = wordLogFileName(chosen->baseName);
+  try {
+    files.deleteFile(chosen->fileName);
+  } catch (const Failure& failure) {
+    if (failure.code == ErrorCode::FileNotFound) removeWordLog(files, logName);
+    throw;
+  }
+  removeWordLog(files, logName);
 }
 
 }  // namespace klovix

@@ -1,9 +1,11 @@
 #include "classfiles/report_file.hpp"
+#include "classfiles/word_log.hpp"
 #include "commands/common/existence_test.hpp"
 #include "commands/common/file_name_prompt.hpp"
 #include "commands/common/warning_screen.hpp"
 #include "commands/reports/report_commands.hpp"
 #include "console/console.hpp"
+#include "console/failure.hpp"
 #include "shell/shell.hpp"
 
 namespace klovix {
@@ -35,6 +37,13 @@ void reportLog(Shell& shell) {
       !createReport(console.files(), chosen->fileName)) {
     warningScreen(console, kTakenReport, chosen->fileName);
     return;
+  }
+  // A word log left behind by a report removed outside the program must not
+  // become the new student's. Enrolment is done either way.
+  try {
+    removeWordLog(console.files(), wordLogFileName(chosen->baseName));
+  } catch (const Failure&) {
+    // A log that may not be deleted stays; Delete Report tries again.
   }
   createdMessage(console, chosen->fileName);
 }

@@ -87,6 +87,7 @@ void wrongAnswer(Shell& shell, TestState& state, std::size_t i) {
   console.setScreenMode(ScreenMode::Text);
   console.clearScreen();
   state.wrong += 1;
+  state.wrongAnswers[i] += 1;
   console.placeCursor(8, 6);
   console.print("You Spelled it  W R O N G !!!");
   console.placeCursor(13, wordColumn(state.testWords[i].size()));
@@ -143,7 +144,7 @@ void runDrill(Shell& shell, TestState& state) {
     state.tries += 1;
     const std::string answer = askAnswer(console, word);
     console.setScreenMode(ScreenMode::Graphics);
-    if (upperCase(answer) == word) {
+    if (wordInCapitals(answer) == word) {
       correctAnswer(shell, state, i);
     } else {
       wrongAnswer(shell, state, i);

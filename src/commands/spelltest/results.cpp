@@ -1,10 +1,14 @@
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "classfiles/grade_table.hpp"
 #include "classfiles/report_file.hpp"
+#include "classfiles/word_log.hpp"
 #include "commands/spelltest/closing_tune.hpp"
 #include "commands/spelltest/test_phases.hpp"
 #include "console/console.hpp"
+#include "console/failure.hpp"
 #include "shell/shell.hpp"
 
 namespace klovix {
@@ -14,6 +18,27 @@ void resultLine(Console& console, int row, std::string_view label, float value) 
   console.placeCursor(row, 32);
   console.print(label, Separator::None);
   console.printNumber(value, Separator::End);
+}
+
+// When the class keeps missed words: one entry per word of the test, written
+// after the report's record. The record is what counts; a log that cannot be
+// written (a full disk, a lock held too long) costs the student nothing more
+// than the entries.
+void logTestWords(Console& console, const TestState& state, const std::string& date) {
+  FileStore& files = console.files();
+  try {
+    if (!keepsMissedWords(files)) return;
+    std::vector<WordEntry> entries;
+    entries.reserve(state.testWords.size());
+    const std::string time = console.timeText();
+    for (std::size_t i = 1; i < state.testWords.size(); ++i) {
+      entries.push_back(
+          {date, time, state.wordListFile, state.testWords[i], state.wrongAnswers[i]});
+    }
+    appendWordEntries(files, kWordListFileNumber, wordLogFileName(state.studentName), entries);
+  } catch (const Failure&) {
+    // Nothing of the log is left half written; see above.
+  }
 }
 
 }  // namespace
@@ -66,6 +91,7 @@ void finishTest(Shell& shell, const TestState& state, const TestResult& result) 
   record.wrong = state.wrong;
   record.wordListFile = state.wordListFile;
   appendRecord(console.files(), kReportFileNumber, record);
+  logTestWords(console, state, record.date);
 
   console.setColour(9);
   console.placeCursor(23, 28);

@@ -49,12 +49,13 @@ void loadWords(FileStore& files, const std::string& fileName, TestState& state) 
   state.testWords.assign(size, std::string());
   state.needed.assign(size, 2.0f);
   state.needed[0] = 0;
+  state.wrongAnswers.assign(size, 0.0f);
   files.openInput(kWordListFileNumber, fileName);
   std::size_t index = 0;
   while (!files.atEnd(kWordListFileNumber)) {
     const std::string word = readWord(files, kWordListFileNumber);
     // The list could have grown between the passes; the first count holds.
-    if (++index < size) state.testWords[index] = upperCase(word);
+    if (++index < size) state.testWords[index] = wordInCapitals(word);
   }
   files.close(kWordListFileNumber);
 }
@@ -75,6 +76,7 @@ std::optional<TestState> setUpTest(Shell& shell) {
       return std::nullopt;
     }
     TestState state;
+    state.studentName = name;
     state.wordListFile = chosen->fileName;
     shell.armTrap(TrapId::TestFile);
     try {

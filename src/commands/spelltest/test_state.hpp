@@ -9,8 +9,10 @@ namespace klovix {
 // precision, as the report file stores them.
 struct TestState {
   float n = 0;                         // words in the list
-  std::vector<std::string> testWords;  // indexes 1 to n, upper-cased; 0 unused
+  std::vector<std::string> testWords;  // indexes 1 to n, in capitals; 0 unused
   std::vector<float> needed;           // correct answers each word still needs
+  std::vector<float> wrongAnswers;     // wrong answers given to each word
+  std::string studentName;             // upper-cased, as the report's name has it
   std::string wordListFile;
   float tries = 0;
   float correct = 0;

@@ -1,19 +1,25 @@
 #include <algorithm>
 
+#include "classfiles/class_directory.hpp"
+#include "classfiles/word_log.hpp"
 #include "commands/teacher/class_csv.hpp"
 #include "commands/teacher/class_reports.hpp"
 #include "commands/teacher/class_table.hpp"
 #include "commands/teacher/command_line.hpp"
 #include "commands/teacher/html_page.hpp"
+#include "commands/teacher/missed_words.hpp"
+#include "commands/teacher/missed_words_output.hpp"
 #include "commands/teacher/page_output.hpp"
 #include "commands/teacher/teacher_commands.hpp"
 #include "console/failure.hpp"
+#include "console/file_store.hpp"
 
 namespace klovix {
 namespace {
 
 constexpr std::string_view kClassHelp =
     "Usage: klovix class [--csv | --html FILE [--open] | --print]\n"
+    "       klovix class --words [--tests N] [--csv | --html FILE [--open] | --print]\n"
     "\n"
     "The whole class from every report (*.RPT) in the current directory, one line\n"
     "a student, sorted by name: the number of tests; the date, list, score and\n"
@@ -26,10 +32,17 @@ constexpr std::string_view kClassHelp =
     "               (- for standard output)\n"
     "  --open       show the page with the desktop's browser (with --html)\n"
     "  --print      print the table on the printer of KLOVIX_PRINTER\n"
+    "  --words      the hardest words instead: every word missed in the last tests\n"
+    "               of each student, with how many students missed it and how\n"
+    "               many wrong answers it took, hardest first (while the class\n"
+    "               keeps missed words: klovix words)\n"
+    "  --tests N    how many of each student's last tests the words come from,\n"
+    "               1 to 1000 (5 unless given)\n"
     "  --help       show this help and end\n";
 
 constexpr OptionSpec kOptions[] = {
-    {"--csv"}, {"--html", OptionSpec::Takes::Value}, {"--open"}, {"--print"}, {"--help"}};
+    {"--csv"},   {"--html", OptionSpec::Takes::Value},  {"--open"}, {"--print"},
+    {"--words"}, {"--tests", OptionSpec::Takes::Value}, {"--help"}};
 
 int usage(TeacherContext& context, std::string_view problem) {
   context.err << "klovix class: " << problem << " (klovix class --help)\n";
@@ -42,6 +55,69 @@ std::vector<std::string> printedTable(const std::vector<ClassRow>& rows) {
   for (std::string& line : classTableLines(rows, TextCharset::CodePage, OutputStyle::Colour::No))
     lines.push_back(std::move(line));
   return lines;
+}
+
+// The missed words of every student with a report; a log without one is
+// no student's and is left out.
+struct ClassWords {
+  bool kept = false;
+  bool anyLog = false;
+  std::vector<StudentWords> students;
+};
+
+ClassWords readClassWords(const std::string& directory, std::size_t window) {
+  FileStore files(directory);
+  ClassWords words;
+  words.kept = keepsMissedWords(files);
+  for (const std::string& name : classFiles(directory, FileKind::Report)) {
+    StudentWords student = readStudentWords(files, name.substr(0, name.rfind('.')), window);
+    words.anyLog = words.anyLog || student.hasLog;
+    words.students.push_back(std::move(student));
+  }
+  return words;
+}
+
+int showHardestWords(TeacherContext& context, const CommandLine& line, std::size_t window) {
+  ClassWords words;
+  try {
+    words = readClassWords(context.directory, window);
+  } catch (const Failure& failure) {
+    context.err << "klovix class: cannot list the reports (" << errorName(failure.code) << ")\n";
+    return kTeacherFailed;
+  }
+  if (words.students.empty()) {
+    context.err << "klovix class: no student reports (*.RPT) in this directory\n";
+    return kTeacherFailed;
+  }
+  if (!words.kept && !words.anyLog) {
+    context.err << "klovix class: no missed words are kept in this class (klovix words --keep "
+                   "keeps them)\n";
+    return kTeacherFailed;
+  }
+  const std::vector<HardWord> hardest = hardestWords(words.students);
+  if (const std::optional<std::string_view> html = line.value("--html")) {
+    return deliverPage(context, "class", *html, line.has("--open"),
+                       wordsPage(hardestWordsSection(hardest, words.students, window)));
+  }
+  if (line.has("--csv")) {
+    context.out << hardestWordsCsv(hardest);
+    return kTeacherOk;
+  }
+  if (line.has("--print")) {
+    std::vector<std::string> lines = {"", ""};
+    for (std::string& text :
+         hardestWordsLines(hardest, words.students, window, TextCharset::CodePage))
+      lines.push_back(std::move(text));
+    if (const auto problem = printLines(context, "WORDS", lines)) {
+      context.err << "klovix class: " << *problem << "\n";
+      return kTeacherFailed;
+    }
+    return kTeacherOk;
+  }
+  for (const std::string& text :
+       hardestWordsLines(hardest, words.students, window, charsetFor(context.style)))
+    context.out << text << "\n";
+  return kTeacherOk;
 }
 
 }  // namespace
@@ -60,6 +136,13 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
   if (forms > 1) return usage(context, "--csv, --html and --print go one at a time");
   if (line.has("--open") && (!html || *html == "-"))
     return usage(context, "--open needs --html FILE");
+  std::size_t window = kDefaultWordTests;
+  if (const auto given = line.value("--tests")) {
+    const std::optional<std::size_t> tests = parseWordTests(*given);
+    if (!tests) return usage(context, "--tests takes a whole number from 1 to 1000");
+    window = *tests;
+  }
+  if (line.has("--words")) return showHardestWords(context, line, window);
 
   std::vector<StudentReport> reports;
   try {
@@ -76,7 +159,19 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
   rows.reserve(reports.size());
   for (const StudentReport& report : reports) rows.push_back(classRow(report));
 
-  if (html) return deliverPage(context, "class", *html, line.has("--open"), classPage(reports));
+  if (html) {
+    std::string wordsSection;
+    try {
+      // The section is there once the class has missed words to show.
+      const ClassWords words = readClassWords(context.directory, window);
+      if (words.kept || words.anyLog)
+        wordsSection = hardestWordsSection(hardestWords(words.students), words.students, window);
+    } catch (const Failure&) {
+      // The reports were listed a moment ago; the page goes without the words.
+    }
+    return deliverPage(context, "class", *html, line.has("--open"),
+                       classPage(reports, wordsSection));
+  }
   if (line.has("--csv")) {
     context.out << classCsv(rows);
     return kTeacherOk;
@@ -91,6 +186,9 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
   for (const std::string& text :
        classTableLines(rows, charsetFor(context.style), context.style.colour))
     context.out << text << "\n";
+  FileStore files(context.directory);
+  if (keepsMissedWords(files))
+    context.out << "\nNote: missed words are kept (klovix class --words shows the hardest)\n";
   return kTeacherOk;
 }
 

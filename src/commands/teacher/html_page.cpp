@@ -72,7 +72,7 @@ std::string chartOf(const StudentReport& report) {
 
 }  // namespace
 
-std::string classPage(const std::vector<StudentReport>& reports) {
+std::string classPage(const std::vector<StudentReport>& reports, const std::string& wordsSection) {
   std::string body =
       "<table>\n<thead><tr><th>Student</th><th>Tests</th><th>Last date</th><th>List</th>"
       "<th>Score</th><th>Grade</th><th>Best</th><th>Average</th><th>Trend</th></tr></thead>\n"
@@ -94,6 +94,7 @@ std::string classPage(const std::vector<StudentReport>& reports) {
   }
   body += "</tbody>\n</table>\n";
   for (const StudentReport& report : reports) body += noteParagraph(report);
+  body += wordsSection;
   for (std::size_t i = 0; i < reports.size(); ++i) {
     body += "<section class=\"student\" id=\"student-" + std::to_string(i + 1) + "\">\n<h2>" +
             text(reports[i].student) + "</h2>\n" + chartOf(reports[i]) + "</section>\n";
@@ -101,7 +102,7 @@ std::string classPage(const std::vector<StudentReport>& reports) {
   return page("Class overview", body);
 }
 
-std::string studentPage(const StudentReport& report) {
+std::string studentPage(const StudentReport& report, const std::string& wordsSection) {
   std::string body =
       "<table>\n<thead><tr><th></th><th>Date</th><th>Grade</th><th>Score</th><th>Words</th>"
       "<th>Correct</th><th>Tries</th><th>Wrong</th><th>File</th></tr></thead>\n<tbody>\n";
@@ -113,9 +114,13 @@ std::string studentPage(const StudentReport& report) {
             cell(writeForm(r.tries), true) + cell(writeForm(r.wrong), true) +
             cell(text(r.wordListFile)) + "</tr>\n";
   }
-  body += "</tbody>\n</table>\n" + noteParagraph(report) + "<h2>Scores by date</h2>\n" +
-          chartOf(report);
+  body += "</tbody>\n</table>\n" + noteParagraph(report) + wordsSection +
+          "<h2>Scores by date</h2>\n" + chartOf(report);
   return page("REPORT -- " + text(report.student), body);
+}
+
+std::string wordsPage(const std::string& wordsSection) {
+  return page("Class overview: hardest words", wordsSection);
 }
 
 }  // namespace klovix

@@ -4,6 +4,8 @@
 #include "commands/teacher/class_reports.hpp"
 #include "commands/teacher/command_line.hpp"
 #include "commands/teacher/html_page.hpp"
+#include "commands/teacher/missed_words.hpp"
+#include "commands/teacher/missed_words_output.hpp"
 #include "commands/teacher/page_output.hpp"
 #include "commands/teacher/teacher_commands.hpp"
 #include "commands/teacher/text_charset.hpp"
@@ -39,7 +41,7 @@ std::string coloured(const OutputStyle& style, std::string_view sgr, const std::
   return "\x1b[" + std::string(sgr) + "m" + text + "\x1b[0m";
 }
 
-void showTable(TeacherContext& context, const StudentReport& report) {
+void showTable(TeacherContext& context, const StudentReport& report, const StudentWords& words) {
   const OutputStyle& style = context.style;
   const TextCharset charset = charsetFor(style);
   std::ostream& out = context.out;
@@ -56,6 +58,11 @@ void showTable(TeacherContext& context, const StudentReport& report) {
   }
   if (!report.note.empty()) {
     out << "\nNote: " << inCharset(report.student, charset) << ".RPT " << report.note << "\n";
+  }
+  // Only a student whose missed words were kept has words to practise.
+  if (words.hasLog) {
+    out << "\n";
+    for (const std::string& text : practiseLines(words, words.tests, charset)) out << text << "\n";
   }
   // A chart is for the eyes: output that goes to a file or a pipe gets the table alone.
   if (style.terminal == OutputStyle::Terminal::No) return;
@@ -97,8 +104,13 @@ int runStudentChart(std::span<const std::string_view> args, TeacherContext& cont
     }
     return kTeacherFailed;
   }
-  if (html) return deliverPage(context, "student", *html, line.has("--open"), studentPage(report));
-  showTable(context, report);
+  const StudentWords words = readStudentWords(files, report.student, kDefaultWordTests);
+  if (html) {
+    return deliverPage(
+        context, "student", *html, line.has("--open"),
+        studentPage(report, words.hasLog ? practiseSection(words, words.tests) : ""));
+  }
+  showTable(context, report, words);
   return kTeacherOk;
 }
 

@@ -12,10 +12,12 @@ struct TeacherCommand {
   int (*run)(std::span<const std::string_view>, TeacherContext&);
 };
 
-constexpr std::array<TeacherCommand, 3> kCommands = {{
+constexpr std::array<TeacherCommand, 5> kCommands = {{
     {"import", runImport},
     {"class", runClassOverview},
     {"student", runStudentChart},
+    {"words", runWords},
+    {"practice", runPractice},
 }};
 
 }  // namespace

@@ -15,5 +15,9 @@ int runImport(std::span<const std::string_view> args, TeacherContext& context);
 int runClassOverview(std::span<const std::string_view> args, TeacherContext& context);
 // klovix student: one student's tests and their chart.
 int runStudentChart(std::span<const std::string_view> args, TeacherContext& context);
+// klovix words: whether the class keeps the words its students miss.
+int runWords(std::span<const std::string_view> args, TeacherContext& context);
+// klovix practice: a word list of the words one student missed.
+int runPractice(std::span<const std::string_view> args, TeacherContext& context);
 
 }  // namespace klovix

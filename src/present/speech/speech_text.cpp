@@ -29,10 +29,10 @@ std::string espeakText(const std::string& text, SpeechUnit unit, MarkupAlways ma
   if (unit == SpeechUnit::Letter) out += "<say-as interpret-as=\"characters\">";
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (unit == SpeechUnit::Words && byte >= 'A' && byte <= 'Z') {
-      out += static_cast<char>(byte - 'A' + 'a');
-    } else if (ssml && (c == '<' || c == '>' || c == '&')) {
+    if (ssml && (c == '<' || c == '>' || c == '&')) {
       out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;";
+    } else if (unit == SpeechUnit::Words) {
+      appendUtf8(out, cp437ToUnicode(cp437Small(byte)));
     } else {
       appendUtf8(out, cp437ToUnicode(byte));
     }

@@ -10,9 +10,10 @@ namespace klovix {
 // letter said by its name.
 enum class MarkupAlways { No, Yes };
 
-// The text as the speech engine reads it: UTF-8, and as words rather than
-// the capitals of an abbreviation, since word lists are upper case. A letter
-// is marked up to be said by its name.
+// The text as the speech engine reads it: UTF-8, and words in small
+// letters (accented ones too) rather than the capitals of an abbreviation,
+// since word lists are upper case. A letter is marked up to be said by its
+// name.
 std::string espeakText(const std::string& text, SpeechUnit unit, MarkupAlways markup);
 
 }  // namespace klovix

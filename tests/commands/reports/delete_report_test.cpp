@@ -99,3 +99,45 @@ TEST_F(DeleteReport, DeletedStudentCanBeEnrolledAfresh) {
 
 }  // namespace
 }  // namespace klovix
+
+namespace klovix {
+namespace {
+
+// Word logs beside the reports: KIM's own, and ZED's, whose report is gone.
+class DeleteReportWithLogs : public DeleteReport {
+ protected:
+  DeleteReportWithLogs() {
+    writeFile("KIM.WRD", "\"03-14-1994\",\"10:00:00\",\"KIM.FIL\",\"CAT\",1\r\n");
+    writeFile("BOB.WRD", "");
+    writeFile("ZED.WRD", "");
+  }
+};
+
+TEST_F(DeleteReportWithLogs, TheStudentsLogGoesWithTheReport) {
+  display.type(" 9kim\r0");
+  EXPECT_EQ(run(menuCommands()), 0);
+  std::set<std::string> expected = kAllFiles;
+  expected.erase("KIM.RPT");
+  expected.insert({"BOB.WRD", "ZED.WRD"});
+  EXPECT_EQ(files(), expected);
+}
+
+TEST_F(DeleteReportWithLogs, ALogWithoutReportGoesAtTheBadNameScreen) {
+  display.type(" 9zed\r");
+  run(menuCommands());
+  EXPECT_EQ(at(12, 33, 15), "Bad  File  Name");
+  std::set<std::string> expected = kAllFiles;
+  expected.insert({"BOB.WRD", "KIM.WRD"});
+  EXPECT_EQ(files(), expected);
+}
+
+TEST_F(DeleteReportWithLogs, ABadNameTouchesNoLog) {
+  display.type(" 9KIM.RPT\r");
+  run(menuCommands());
+  EXPECT_EQ(at(12, 33, 15), "Bad  File  Name");
+  EXPECT_TRUE(exists("KIM.WRD"));
+  EXPECT_TRUE(exists("KIM.RPT"));
+}
+
+}  // namespace
+}  // namespace klovix

@@ -44,6 +44,22 @@ TEST_F(ReportLog, NewStudentGetsAnEmptyReportAndTheCreatedMessage) {
   EXPECT_EQ(display.events().back(), "wait");
 }
 
+TEST_F(ReportLog, NewStudentDoesNotInheritALeftOverWordLog) {
+  writeFile("KIM.WRD", "\"03-14-1994\",\"10:00:00\",\"KIM.FIL\",\"CAT\",1\r\n");
+  display.type(" 5kim\r");
+  run(menuCommands());
+  EXPECT_EQ(at(12, 26, 25), "Report KIM.RPT Is Created");
+  EXPECT_FALSE(exists("KIM.WRD"));
+}
+
+TEST_F(ReportLog, EnrolledStudentKeepsItsWordLog) {
+  writeFile("KIM.RPT", kReportLine);
+  writeFile("KIM.WRD", "");
+  display.type(" 5kim\r");
+  run(menuCommands());
+  EXPECT_TRUE(exists("KIM.WRD"));
+}
+
 TEST_F(ReportLog, EnrolledStudentGetsTheWarningAndTheReportStaysAsItWas) {
   writeFile("KIM.RPT", kReportLine);
   display.type(" 5kim\r");

@@ -56,7 +56,7 @@ TEST_F(ImportTest, LinesBecomeTheListsBytes) {
       {"a byte-order mark and accents in UTF-8",
        "\xEF\xBB\xBF"
        "caf\xC3\xA9\nna\xC3\xAFve",
-       "\"CAF\x82\"\r\n\"NA\x8BVE\"\r\n"},
+       "\"CAF\x90\"\r\n\"NA\x8BVE\"\r\n"},
       {"exactly 34 characters", std::string(34, 'a'), wordListBytes({std::string(34, 'A')})},
   };
   for (const Case& c : cases) {

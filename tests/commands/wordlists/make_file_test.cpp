@@ -74,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         EntryCase{"CommaOutsideQuotesIsReadAgain", "1\rice,cream\rx\r", "\"X\"\r\n", 0},
         EntryCase{"WordWithAQuoteIsRefused", "1\rsay\"hi\rhi\r", "\"HI\"\r\n", 1},
-        EntryCase{"NonLettersAreKept", "1\r\"a-1 b'2\"\r", "\"A-1 B'2\"\r\n", 0}),
+        EntryCase{"NonLettersAreKept", "1\r\"a-1 b'2\"\r", "\"A-1 B'2\"\r\n", 0},
+        // e acute takes its capital; i diaeresis has none in the code page.
+        EntryCase{"AccentedLettersTakeTheCodePagesCapitals", "1\rcaf\x82 na\x8Bve\r",
+                  "\"CAF\x90 NA\x8BVE\"\r\n", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MakeFile, NegativeCountLeavesTheFileEmptyWhileItAsksAgain) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "console/cp437.hpp"
 #include "present/speech/espeak_engine.hpp"
 
 namespace klovix {
@@ -155,6 +156,24 @@ TEST(EspeakEngine, SaysWordsAndLettersAtItsOwnRateAndPace) {
   ASSERT_TRUE(engine) << problem;
   EXPECT_GT(engine->synthesise("ELEPHANT", SpeechUnit::Words).get()->duration(),
             word->duration() * 3 / 2);
+}
+
+// The drill's words are in capitals, accented ones included (\x90 E acute):
+// each is said as the word in small letters, not as letters to spell out,
+// which takes more than twice as long. The engine varies its samples a
+// little from one call to the next, so only the lengths are compared.
+TEST(EspeakEngine, SaysAWordInCapitalsAsTheWordInSmallLetters) {
+  std::string problem;
+  std::unique_ptr<EspeakEngine> engine = EspeakEngine::open({"fr", 140, {}}, problem);
+  ASSERT_TRUE(engine) << problem;
+  for (const std::string word : {"CAF\x90", "\x90T\x90"}) {
+    std::string small;
+    for (const char c : word) small += static_cast<char>(cp437Small(static_cast<std::uint8_t>(c)));
+    const auto capitals = engine->synthesise(word, SpeechUnit::Words).get()->duration();
+    const auto smallLetters = engine->synthesise(small, SpeechUnit::Words).get()->duration();
+    EXPECT_LT(capitals, smallLetters * 11 / 10) << word;
+    EXPECT_GT(capitals, smallLetters * 9 / 10) << word;
+  }
 }
 
 }  // namespace
