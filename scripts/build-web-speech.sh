@@ -25,11 +25,11 @@ if [ -z "$data" ] || [ ! -f "$data/phontab" ]; then
 fi
 
 mkdir -p "$cache"
-if ! command -v npm >/dev/null; then
-  echo "klovix: npm is not installed (apt-get install npm)" >&2
-  exit 3
-fi
 if ! cmp -s "$spec/package-lock.json" "$cache/node_modules/.klovix-lock.json" 2>/dev/null; then
+  if ! command -v npm >/dev/null; then
+    echo "klovix: npm is not installed (apt-get install npm)" >&2
+    exit 3
+  fi
   cp "$spec/package.json" "$spec/package-lock.json" "$cache/"
   (cd "$cache" && npm ci --no-audit --no-fund --loglevel=error >&2)
   cp "$spec/package-lock.json" "$cache/node_modules/.klovix-lock.json"
