@@ -228,6 +228,9 @@ describe('spoken words', () => {
         await waitForBlocks(page, 2);
         await d.type('X');
         await d.press('Enter');
+        // The wrong-answer screen shows the word in either mode.
+        await d.waitUntil((rows) => rows.some((row) => row.includes('W R O N G')) &&
+                            rows.some((row) => row.trim() === 'CAT'), 'the word shown');
         const blocks = await waitForBlocks(page, 3);
         const [, again, spelled] = blocks;
         assert.equal(again.samples.length, word.samples.length, 'F2 said the same word');
