@@ -383,25 +383,35 @@ describe('speech settings', () => {
 });
 
 describe('speech offline', () => {
-  test('after one visit with speech, speech works with the server stopped', async (t) => {
+  // A dictation as a new user takes it: one visit with speech, then the
+  // server stopped, and the test of the next visit spoken and scored.
+  test('after one visit with speech, a dictation works with the server stopped', async (t) => {
     if (noBrowser) return t.skip(noBrowser);
     const own = await startServer(site);
     const context = await browser.createBrowserContext();
     let stopped = false;
     try {
-      const first = await openPage(`${own.url}?speech=say`, { context });
+      const first = await openPage(`${own.url}?speech=dictation`, { context });
       await new WebDriver(first).waitFor('Ver. - 1.0');
       await first.evaluate(() => navigator.serviceWorker.ready);
       await first.close();
       await own.close();
       stopped = true;
 
-      const page = await openPage(`${own.url}?speech=say`, { context });
+      const page = await openPage(`${own.url}?speech=dictation`, { context });
       const d = new WebDriver(page);
       try {
-        await startTest(d);
-        const [word] = await waitForBlocks(page, 1);
-        assert.ok(word.samples.some((s) => Math.abs(s) > 3000), 'the word is heard');
+        await steps.firstStart(d);
+        await steps.makeFile(d, 'cat', ['CAT']);
+        await steps.reportLog(d, 'ann');
+        const results = await steps.takeTest(d, 'ann', 'cat', ['CAT']);
+        // Each of the two turns said the word.
+        const blocks = await waitForBlocks(page, 2);
+        for (const block of blocks) {
+          assert.ok(block.samples.some((s) => Math.abs(s) > 3000), 'the word is heard');
+        }
+        assert.ok(results.some((row) => /Correct =\s+2\b/.test(row)), results.join('\n'));
+        assert.ok(results.some((row) => /Score   =\s+100 %/.test(row)), results.join('\n'));
         assert.deepEqual(page.problems, []);
       } finally {
         await page.close();
