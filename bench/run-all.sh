@@ -98,4 +98,5 @@ if command -v emcmake >/dev/null && command -v chromium >/dev/null; then
   [ -d "$here/tests/web/node_modules" ] ||
     (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   node "$here/bench/web_startup.js" "$here/build-web"
+  node "$here/bench/web_speech.js" "$here/build-web"
 fi
