@@ -15,15 +15,16 @@ using testing::wordListBytes;
 class ImportTest : public TeacherCommandTest {
  protected:
   int import(const std::string& text, std::vector<std::string_view> options = {},
-             std::string_view name = "week1") {
+             std::string_view name = "week1", OutputStyle style = kUtf8) {
     dir_.write("words.txt", text);
     const std::string path = (dir_.path() / "words.txt").string();
     std::vector<std::string_view> args = {"import"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(path);
     args.push_back(name);
-    return run(args);
+    return run(args, style);
   }
+  static constexpr OutputStyle kUtf8{.glyphs = OutputStyle::Glyphs::Unicode};
   // The refusals on standard error, with the text file's path taken off.
   std::vector<std::string> refusals() const {
     std::vector<std::string> result;
