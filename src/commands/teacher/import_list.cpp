@@ -93,6 +93,7 @@ struct ImportCounts {
 
 struct ImportRequest {
   std::string_view textPath;
+  std::string shownPath;  // as the diagnostics name it
   NameArgument list;
   DocumentRules rules = DocumentRules::Apply;
   bool dryRun = false;
@@ -153,7 +154,7 @@ class Importer {
   // The word a line makes, after reporting what is left out or refused.
   std::optional<std::string> wordOf(const LineStream::Line& line) {
     const std::string where =
-        std::string(request_.textPath) + ":" + std::to_string(line.number) + ": ";
+        request_.shownPath + ":" + std::to_string(line.number) + ": ";
     if (line.tooLong) {
       refuse(where + "longer than " + std::to_string(kMaxLineBytes) + " bytes");
       return std::nullopt;
@@ -197,7 +198,7 @@ int reportOutcome(Outcome outcome, Importer& importer, const ImportRequest& requ
                   TeacherContext& context) {
   const std::string fileName = inCharset(request.list.fileName, charsetFor(context.style));
   const ImportCounts& counts = importer.counts();
-  const std::string path(request.textPath);
+  const std::string& path = request.shownPath;
   switch (outcome) {
     case Outcome::Written:
       context.out << fileName << ": " << plural(counts.words, "word", "words") << counts.changes()
@@ -238,10 +239,10 @@ int importText(int fd, const ImportRequest& request, TeacherContext& context) {
   } catch (const Interrupted& signal) {
     interrupted = signal.signal;
   } catch (const ReadFailure& failure) {
-    importer.say("klovix import: cannot read " + std::string(request.textPath) + ": " +
+    importer.say("klovix import: cannot read " + request.shownPath + ": " +
                  std::strerror(failure.errnoValue));
   } catch (const TooMuchText&) {
-    importer.say("klovix import: " + std::string(request.textPath) + " goes on past " +
+    importer.say("klovix import: " + request.shownPath + " goes on past " +
                  std::to_string(kMaxTextBytes / (1024 * 1024)) +
                  " MiB, more than a list is made from; nothing imported");
   } catch (const Failure& failure) {
@@ -277,6 +278,7 @@ int runImport(std::span<const std::string_view> args, TeacherContext& context) {
   }
   ImportRequest request;
   request.textPath = line.operands()[0];
+  request.shownPath = request.textPath == "-" ? "(standard input)" : std::string(request.textPath);
   std::string problem;
   const std::optional<NameArgument> list =
       nameArgument(line.operands()[1], FileKind::WordList, problem);
