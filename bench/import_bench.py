@@ -18,13 +18,19 @@ AWK = r'{ printf "\"%s\"\r\n", toupper($0) }'
 
 
 def run(argv, cwd, stdin=None, stdout=subprocess.DEVNULL):
-    """Runs argv to its end: (seconds, peak resident memory in KiB, status)."""
+    """Runs argv to its end: (seconds, peak resident memory in KiB, status).
+    GNU time starts it, so its peak is its own: a child forked from this
+    script would count the script's memory from before its exec."""
+    report = os.path.join(cwd, ".time")
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, cwd=cwd, stdin=stdin or subprocess.DEVNULL, stdout=stdout,
-                            stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    return time.perf_counter() - start, usage.ru_maxrss, proc.returncode
+    status = subprocess.run(["/usr/bin/time", "-q", "-f", "%M", "-o", report, *argv], cwd=cwd,
+                            stdin=stdin or subprocess.DEVNULL, stdout=stdout,
+                            stderr=subprocess.DEVNULL).returncode
+    seconds = time.perf_counter() - start
+    with open(report) as f:
+        peak = int(f.read().split()[-1])
+    os.remove(report)
+    return seconds, peak, status
 
 
 def write_text(path, line_bytes, count):
@@ -42,10 +48,11 @@ def main():
     try:
         words = os.path.join(work, "words.txt")
         with open(words, "wb") as f:
-            f.write(b"".join(b"word%d\n" % i for i in range(1000000)))
+            for start in range(0, 1000000, 10000):
+                f.write(b"".join(b"word%d\n" % i for i in range(start, start + 10000)))
         awk_out = os.path.join(work, "awk.fil")
         klovix_times, awk_times, peak = [], [], 0
-        for _ in range(5):
+        for _ in range(7):
             for name in os.listdir(work):
                 if name.endswith(".FIL"):
                     os.remove(os.path.join(work, name))

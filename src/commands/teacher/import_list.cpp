@@ -153,22 +153,23 @@ class Importer {
 
   // The word a line makes, after reporting what is left out or refused.
   std::optional<std::string> wordOf(const LineStream::Line& line) {
-    const std::string where =
-        request_.shownPath + ":" + std::to_string(line.number) + ": ";
+    const auto where = [&] {
+      return request_.shownPath + ":" + std::to_string(line.number) + ": ";
+    };
     if (line.tooLong) {
-      refuse(where + "longer than " + std::to_string(kMaxLineBytes) + " bytes");
+      refuse(where() + "longer than " + std::to_string(kMaxLineBytes) + " bytes");
       return std::nullopt;
     }
     const std::string_view trimmed = trimmedLine(line.text);
     if (trimmed.empty()) return std::nullopt;
     TextLine result = classifyLine(trimmed, request_.rules);
     switch (result.kind) {
-      case TextLine::Kind::Refused: refuse(where + result.reason); return std::nullopt;
+      case TextLine::Kind::Refused: refuse(where() + result.reason); return std::nullopt;
       case TextLine::Kind::Heading:
       case TextLine::Kind::Sentence: {
         const bool heading = result.kind == TextLine::Kind::Heading;
         ++(heading ? counts_.headings : counts_.sentences);
-        say(where + "looks like a " + (heading ? "heading" : "sentence") + ", left out: \"" +
+        say(where() + "looks like a " + (heading ? "heading" : "sentence") + ", left out: \"" +
             std::string(trimmed) + "\"");
         return std::nullopt;
       }

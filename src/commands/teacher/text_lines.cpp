@@ -61,6 +61,13 @@ struct Marker {
 };
 
 std::optional<Marker> markerOf(std::string_view line) {
+  // Every marker begins with a digit, a letter, '-', '*' or a byte of the
+  // dashes and the bullet, and is followed by a blank: most words end here.
+  std::size_t firstBlank = 0;
+  while (firstBlank < line.size() && firstBlank <= 6 && line[firstBlank] != ' ' &&
+         line[firstBlank] != '\t' && line[firstBlank] != '\xC2')
+    ++firstBlank;
+  if (firstBlank == line.size() || firstBlank > 6) return std::nullopt;
   static constexpr std::string_view kBullets[] = {"-", "\xE2\x80\x93", "\xE2\x80\x94",
                                                   "\xE2\x80\xA2", "*"};
   std::size_t length = 0;
@@ -95,15 +102,13 @@ std::optional<TextLine::Kind> headingKind(std::string_view line) {
   if (line.back() == ':') return TextLine::Kind::Heading;
   int words = 0;
   bool inWord = false;
-  for (std::string_view rest = line; !rest.empty();) {
-    if (const std::size_t b = blankAtStart(rest)) {
-      inWord = false;
-      rest.remove_prefix(b);
-      continue;
-    }
-    if (!inWord) ++words;
-    inWord = true;
-    rest.remove_prefix(1);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    const bool blank = c == ' ' || c == '\t' ||
+                       (c == '\xC2' && i + 1 < line.size() && line[i + 1] == '\xA0');
+    if (blank && c == '\xC2') ++i;
+    if (!blank && !inWord) ++words;
+    inWord = !blank;
   }
   if (words <= 3) return std::nullopt;
   const char last = line.back();
@@ -111,9 +116,18 @@ std::optional<TextLine::Kind> headingKind(std::string_view line) {
                                                    : TextLine::Kind::Heading;
 }
 
+bool isPlainAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
+  }
+  return true;
+}
+
 // The code page's bytes for `text`, typographic punctuation mapped when
 // `mapped` is given (and set when anything was); nothing with the reason.
 std::optional<std::string> convert(std::string_view text, std::string& reason, bool* mapped) {
+  // Most lines are plain ASCII, which the code page holds as it is.
+  if (isPlainAscii(text)) return std::string(text);
   std::string bytes;
   bytes.reserve(text.size());
   std::size_t at = 0;
