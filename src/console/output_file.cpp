@@ -23,7 +23,7 @@ constexpr std::chrono::seconds kLockPatience{3};
 constexpr std::chrono::milliseconds kLockRetry{1};
 // The block size of gathered records: large enough that a list of a million
 // words is a few dozen writes.
-constexpr std::size_t kBlockBytes = 256 * 1024;
+constexpr std::size_t kBlockBytes = std::size_t{256} * 1024;
 
 off_t fileSize(int fd) {
   struct stat info {};

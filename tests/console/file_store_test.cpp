@@ -355,7 +355,7 @@ TEST_F(FileStoreTest, ReplacementThatDoesNotFitLeavesTheOldFileAndNoTemporary) {
 TEST_F(FileStoreTest, ReplacementRemovesOnlyUnlockedLeftoverTemporaries) {
   dir_.write(".KLOVIX-ABCDEFGH", "\"LEFT\"\r\n");  // killed writer
   dir_.write(".KLOVIX-01234567", "\"BUSY\"\r\n");  // writer at work
-  dir_.write(".KLOVIX-short", "");                   // not of the store's making
+  dir_.write(".KLOVIX-short", "");                 // not of the store's making
   dir_.write(".KLOVIX-abcdefgh", "");
   std::filesystem::create_directory(dir_.path() / ".KLOVIX-DIRECTRY");
   const int busy = ::open((dir_.path() / ".KLOVIX-01234567").c_str(), O_WRONLY | O_CLOEXEC);
@@ -374,9 +374,8 @@ TEST_F(FileStoreTest, ReplacementRemovesOnlyUnlockedLeftoverTemporaries) {
   ::close(busy);
   store_.openReplacement(1, "WEEK2.FIL");
   store_.close(1);
-  EXPECT_EQ(entriesOf(dir_),
-            (std::vector<std::string>{".KLOVIX-DIRECTRY", ".KLOVIX-abcdefgh", ".KLOVIX-short",
-                                      "WEEK1.FIL"}));
+  EXPECT_EQ(entriesOf(dir_), (std::vector<std::string>{".KLOVIX-DIRECTRY", ".KLOVIX-abcdefgh",
+                                                       ".KLOVIX-short", "WEEK1.FIL"}));
 }
 
 // While a replacement is being written its temporary file stays locked, so a

@@ -244,7 +244,7 @@ int importText(int fd, const ImportRequest& request, TeacherContext& context) {
                  std::strerror(failure.errnoValue));
   } catch (const TooMuchText&) {
     importer.say("klovix import: " + request.shownPath + " goes on past " +
-                 std::to_string(kMaxTextBytes / (1024 * 1024)) +
+                 std::to_string(kMaxTextBytes / (1024ULL * 1024)) +
                  " MiB, more than a list is made from; nothing imported");
   } catch (const Failure& failure) {
     importer.say("klovix import: cannot write " +
@@ -295,7 +295,8 @@ int runImport(std::span<const std::string_view> args, TeacherContext& context) {
   request.overwrite = line.has("--replace") ? Overwrite::Yes : Overwrite::No;
 
   const bool fromInput = request.textPath == "-";
-  const int fd = fromInput ? 0 : ::open(std::string(request.textPath).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd =
+      fromInput ? 0 : ::open(std::string(request.textPath).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     err << "klovix import: cannot read " << diagnosticText(request.textPath, glyphs) << ": "
         << std::strerror(errno) << "\n";

@@ -25,10 +25,12 @@ std::optional<NameArgument> nameArgument(std::string_view given, FileKind kind,
   const std::string_view base = name.baseName;
   if (base.size() > extension.size() && base.ends_with(extension)) {
     // The extension typed as well: the name before it may be all that was meant.
-    const std::string_view meant = std::string_view(trimmed).substr(0, trimmed.size() - extension.size());
+    const std::string_view meant =
+        std::string_view(trimmed).substr(0, trimmed.size() - extension.size());
     std::string ignored;
     if (nameArgument(meant, kind, ignored)) {
-      problem = "the " + std::string(extension) + " is added to it (try " + std::string(meant) + ")";
+      problem =
+          "the " + std::string(extension) + " is added to it (try " + std::string(meant) + ")";
       return std::nullopt;
     }
   }

@@ -97,8 +97,8 @@ int runStudentChart(std::span<const std::string_view> args, TeacherContext& cont
       context.err << "klovix student: no report " << fileName
                   << " in this directory (klovix class lists the students)\n";
     } else {
-      context.err << "klovix student: " << fileName << " "
-                  << diagnosticText(report.note, glyphs) << "\n";
+      context.err << "klovix student: " << fileName << " " << diagnosticText(report.note, glyphs)
+                  << "\n";
     }
     return kTeacherFailed;
   }

@@ -80,8 +80,8 @@ std::optional<Marker> markerOf(std::string_view line) {
     std::size_t digits = 0;
     while (digits < line.size() && digits < 5 && line[digits] >= '0' && line[digits] <= '9')
       ++digits;
-    const bool letter = !line.empty() && ((line[0] >= 'a' && line[0] <= 'z') ||
-                                          (line[0] >= 'A' && line[0] <= 'Z'));
+    const bool letter =
+        !line.empty() && ((line[0] >= 'a' && line[0] <= 'z') || (line[0] >= 'A' && line[0] <= 'Z'));
     const std::size_t body = digits > 0 && digits < 5 ? digits : letter ? 1 : 0;
     if (body == 0 || body >= line.size() || (line[body] != '.' && line[body] != ')'))
       return std::nullopt;
@@ -104,8 +104,8 @@ std::optional<TextLine::Kind> headingKind(std::string_view line) {
   bool inWord = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
-    const bool blank = c == ' ' || c == '\t' ||
-                       (c == '\xC2' && i + 1 < line.size() && line[i + 1] == '\xA0');
+    const bool blank =
+        c == ' ' || c == '\t' || (c == '\xC2' && i + 1 < line.size() && line[i + 1] == '\xA0');
     if (blank && c == '\xC2') ++i;
     if (!blank && !inWord) ++words;
     inWord = !blank;
@@ -132,7 +132,8 @@ std::optional<std::string> convert(std::string_view text, std::string& reason, b
   bytes.reserve(text.size());
   std::size_t at = 0;
   while (at < text.size()) {
-    if (static_cast<unsigned char>(text[at]) >= 0x20 && static_cast<unsigned char>(text[at]) < 0x7F) {
+    if (static_cast<unsigned char>(text[at]) >= 0x20 &&
+        static_cast<unsigned char>(text[at]) < 0x7F) {
       bytes += text[at++];
       continue;
     }
@@ -157,7 +158,8 @@ std::optional<std::string> convert(std::string_view text, std::string& reason, b
       appendUtf8(shown, *cp);
       // A glyph the code page keeps on a control byte (such as the section
       // sign) would be stored as that control byte.
-      reason = "holds " + shown + " (" + codePointName(*cp) + "), which the program's character set " +
+      reason = "holds " + shown + " (" + codePointName(*cp) +
+               "), which the program's character set " +
                (byte ? "keeps on a control code" : "does not have");
       return std::nullopt;
     }

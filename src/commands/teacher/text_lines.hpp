@@ -10,11 +10,11 @@ namespace klovix {
 struct TextLine {
   enum class Kind { Word, Refused, Heading, Sentence };
   Kind kind = Kind::Word;
-  std::string word;     // in the console's code page, for a word
-  std::string reason;   // why it was refused, for a refused line
+  std::string word;    // in the console's code page, for a word
+  std::string reason;  // why it was refused, for a refused line
   // What was taken off or mapped on the way to the word.
-  bool numberingRemoved = false;  // "1.", "2)", "a)"
-  bool bulletRemoved = false;     // "-", "–", "—", "•", "*"
+  bool numberingRemoved = false;   // "1.", "2)", "a)"
+  bool bulletRemoved = false;      // "-", "–", "—", "•", "*"
   bool punctuationMapped = false;  // curly apostrophes, dashes, no-break space
 };
 

@@ -132,9 +132,12 @@ TEST(ImportHostileTest, HugeAndEndlessTextsStopAtTheirLimitInLittleMemory) {
          fs::resize_file(path, 1ULL << 30);
          return path.string();
        },
-       1, "klovix import: PATH goes on past 64 MiB, more than a list is made from; nothing imported\n",
+       1,
+       "klovix import: PATH goes on past 64 MiB, more than a list is made from; nothing imported\n",
        {"sparse.txt"}},
-      {"/dev/zero", [](const TempDirectory&) { return std::string("/dev/zero"); }, 1,
+      {"/dev/zero",
+       [](const TempDirectory&) { return std::string("/dev/zero"); },
+       1,
        "klovix import: PATH goes on past 64 MiB, more than a list is made from; nothing imported\n",
        {}},
       {"a million and one words",
@@ -144,17 +147,23 @@ TEST(ImportHostileTest, HugeAndEndlessTextsStopAtTheirLimitInLittleMemory) {
          dir.write("many.txt", text);
          return (dir.path() / "many.txt").string();
        },
-       1, "klovix import: PATH has more than 1000000 words, more than a list is made of; nothing "
-          "imported\n",
+       1,
+       "klovix import: PATH has more than 1000000 words, more than a list is made of; nothing "
+       "imported\n",
        {"many.txt"}},
       {"a line of 8 MB between two words",
        [](const TempDirectory& dir) {
          dir.write("long.txt", "cat\n" + std::string(8 << 20, 'x') + "\ndog\n");
          return (dir.path() / "long.txt").string();
        },
-       0, "PATH:2: longer than 1024 bytes\n", {"WEEK1.FIL", "long.txt"}},
-      {"a directory", [](const TempDirectory& dir) { return dir.str(); }, 1,
-       "klovix import: cannot read PATH: Is a directory\n", {}},
+       0,
+       "PATH:2: longer than 1024 bytes\n",
+       {"WEEK1.FIL", "long.txt"}},
+      {"a directory",
+       [](const TempDirectory& dir) { return dir.str(); },
+       1,
+       "klovix import: cannot read PATH: Is a directory\n",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -212,9 +221,10 @@ TEST(ImportHostileTest, AnInterruptedImportLeavesNothingBehind) {
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0].rfind(".KLOVIX-", 0), 0u);
     dir.write("new.txt", "new\n");
-    EXPECT_EQ(importInChild(dir, {"import", "--replace", (dir.path() / "new.txt").string(), "week1"})
-                  .status,
-              0);
+    EXPECT_EQ(
+        importInChild(dir, {"import", "--replace", (dir.path() / "new.txt").string(), "week1"})
+            .status,
+        0);
     EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"WEEK1.FIL", "new.txt"}));
     EXPECT_EQ(dir.read("WEEK1.FIL"), wordListBytes({"NEW"}));
   }

@@ -122,8 +122,9 @@ TEST_F(ImportTest, DocumentLinesBecomeTheWordsTheTeacherMeant) {
       {"left quote and modifier apostrophe", "\xE2\x80\x98tis o\xCA\xBC", "'TIS O'",
        " (punctuation made plain in 1 line)"},
       {"dashes inside a word", "x\xE2\x80\x93ray", "X-RAY", " (punctuation made plain in 1 line)"},
-      {"no-break spaces, around and inside", "\xC2\xA0ice\xC2\xA0"
-                                             "cream\xC2\xA0",
+      {"no-break spaces, around and inside",
+       "\xC2\xA0ice\xC2\xA0"
+       "cream\xC2\xA0",
        "ICE CREAM", " (punctuation made plain in 1 line)"},
       {"three words are still an entry", "ice cream cone", "ICE CREAM CONE", ""},
       {"a heading of four words", "Week 1 Spelling Words", "", " (1 heading left out)"},
@@ -138,8 +139,8 @@ TEST_F(ImportTest, DocumentLinesBecomeTheWordsTheTeacherMeant) {
     EXPECT_EQ(dir_.read("WEEK1.FIL"),
               wordListBytes(c.word.empty() ? std::vector<std::string>{"CAT"}
                                            : std::vector<std::string>{"CAT", c.word}));
-    EXPECT_EQ(out(),
-              "WEEK1.FIL: " + std::string(c.word.empty() ? "1 word" : "2 words") + c.summary + "\n");
+    EXPECT_EQ(out(), "WEEK1.FIL: " + std::string(c.word.empty() ? "1 word" : "2 words") +
+                         c.summary + "\n");
   }
 }
 
@@ -158,16 +159,17 @@ TEST_F(ImportTest, AWeekListFromAWordProcessor) {
   EXPECT_EQ(out(),
             "WEEK1.FIL: 5 words (numbering removed from 2 lines, bullets removed from 1 line, "
             "punctuation made plain in 1 line, 1 heading left out, 1 line refused)\n");
-  EXPECT_EQ(refusals(),
-            (std::vector<std::string>{
-                "1: looks like a heading, left out: \"Week 1 Spelling Words\"",
-                "7: holds \xE6\x97\xA5 (U+65E5), which the program's character set does not have"}));
+  EXPECT_EQ(
+      refusals(),
+      (std::vector<std::string>{
+          "1: looks like a heading, left out: \"Week 1 Spelling Words\"",
+          "7: holds \xE6\x97\xA5 (U+65E5), which the program's character set does not have"}));
 
   // --keep-all: every line as it is, the heading and the numbers included.
   EXPECT_EQ(import(week1, {"--keep-all", "--replace"}), 0);
   EXPECT_EQ(dir_.read("WEEK1.FIL"),
-            wordListBytes({"WEEK 1 SPELLING WORDS", "1. BECAUSE", "2) BEAUTIFUL",
-                           "- NECESSARY", "DON'T", "CAF\x82"}));
+            wordListBytes({"WEEK 1 SPELLING WORDS", "1. BECAUSE", "2) BEAUTIFUL", "- NECESSARY",
+                           "DON'T", "CAF\x82"}));
   EXPECT_EQ(out(), "WEEK1.FIL: 6 words (punctuation made plain in 2 lines, 1 line refused)\n");
 }
 
@@ -208,12 +210,15 @@ TEST_F(ImportTest, NamesAreTakenAsTheMenuTakesThemTyped) {
     std::string name;
     std::string message;
   } const bad[] = {
-      {"   ", "klovix import:     is not a list name: 1 to 8 characters, none of . \" * + , / "
-             ": ; < = > ? [ \\ ] |"},
-      {"week1.fil", "klovix import: week1.fil is not a list name: the .FIL is added to it (try "
-                    "week1)"},
-      {"\xC4\x99", "klovix import: \xC4\x99 is not a list name: holds \xC4\x99 (U+0119), which the "
-                   "program's character set does not have"},
+      {"   ",
+       "klovix import:     is not a list name: 1 to 8 characters, none of . \" * + , / "
+       ": ; < = > ? [ \\ ] |"},
+      {"week1.fil",
+       "klovix import: week1.fil is not a list name: the .FIL is added to it (try "
+       "week1)"},
+      {"\xC4\x99",
+       "klovix import: \xC4\x99 is not a list name: holds \xC4\x99 (U+0119), which the "
+       "program's character set does not have"},
       {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
        "klovix import: \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 is "
        "not a list name: 1 to 8 characters, none of . \" * + , / : ; < = > ? [ \\ ] |"},
@@ -230,10 +235,12 @@ TEST_F(ImportTest, NamesAreTakenAsTheMenuTakesThemTyped) {
 // the terminal as a control code or a byte 0x80-0x9F; in one, control
 // characters are shown escaped all the same.
 TEST_F(ImportTest, DiagnosticsCarryNoControlBytes) {
-  const std::string text = "\xC4\x9B\n"                  // 1: not in the code page
-                           "a\xC2\x9B" "b\n"             // 2: a C1 control
-                           "Week \x1B[2J one two three\n"  // 3: a heading with an escape
-                           "\xFF\xFE\n";                 // 4: not UTF-8
+  const std::string text =
+      "\xC4\x9B\n"  // 1: not in the code page
+      "a\xC2\x9B"
+      "b\n"                           // 2: a C1 control
+      "Week \x1B[2J one two three\n"  // 3: a heading with an escape
+      "\xFF\xFE\n";                   // 4: not UTF-8
   struct Case {
     OutputStyle style;
     std::vector<std::string> said;
@@ -241,13 +248,11 @@ TEST_F(ImportTest, DiagnosticsCarryNoControlBytes) {
       {OutputStyle{},
        {"1: holds \\xC4\\x9B (U+011B), which the program's character set does not have",
         "2: holds a control character (U+009B)",
-        "3: looks like a heading, left out: \"Week \\x1B[2J one two three\"",
-        "4: not UTF-8 text"}},
+        "3: looks like a heading, left out: \"Week \\x1B[2J one two three\"", "4: not UTF-8 text"}},
       {kUtf8,
        {"1: holds \xC4\x9B (U+011B), which the program's character set does not have",
         "2: holds a control character (U+009B)",
-        "3: looks like a heading, left out: \"Week \\x1B[2J one two three\"",
-        "4: not UTF-8 text"}},
+        "3: looks like a heading, left out: \"Week \\x1B[2J one two three\"", "4: not UTF-8 text"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(import(text, {}, "week1", c.style), 1);
@@ -255,9 +260,11 @@ TEST_F(ImportTest, DiagnosticsCarryNoControlBytes) {
   }
   // The name and the path given are shown the same way.
   EXPECT_EQ(run({"import", "/no/such/\x9B\xC2\x9B", "a\x1B"}, OutputStyle{}), 2);
-  EXPECT_EQ(err(), "klovix import: a\\x1B is not a list name: holds a control character (U+001B)\n");
+  EXPECT_EQ(err(),
+            "klovix import: a\\x1B is not a list name: holds a control character (U+001B)\n");
   EXPECT_EQ(run({"import", "/no/such/\x9B\xC2\x9B", "week1"}, kUtf8), 1);
-  EXPECT_EQ(err(), "klovix import: cannot read /no/such/\\x9B\\xC2\\x9B: No such file or directory\n");
+  EXPECT_EQ(err(),
+            "klovix import: cannot read /no/such/\\x9B\\xC2\\x9B: No such file or directory\n");
 }
 
 TEST_F(ImportTest, WritesTheBytesMakeFileWritesForTheSameWords) {
