@@ -18,7 +18,7 @@ WordProblem wordProblem(std::string_view word) {
 }
 
 void writeWord(FileStore& files, int fileNumber, std::string_view word) {
-  files.writeRecord(fileNumber, {RecordItem{upperCase(word)}});
+  files.writeTextRecord(fileNumber, upperCase(word));
 }
 
 std::string readWord(FileStore& files, int fileNumber) { return files.readTextField(fileNumber); }

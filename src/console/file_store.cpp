@@ -259,6 +259,15 @@ void FileStore::writeRecord(int number, const std::vector<RecordItem>& items) {
   outputFor(number).writeRecord(recordText(items));
 }
 
+void FileStore::writeTextRecord(int number, std::string_view text) {
+  std::string record;
+  record.reserve(text.size() + 4);
+  record += '"';
+  record += text;
+  record += "\"\r\n";
+  outputFor(number).writeRecord(record);
+}
+
 std::string FileStore::readTextField(int number) {
   return klovix::readTextField(inputFor(number).buffer());
 }

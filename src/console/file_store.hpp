@@ -59,6 +59,9 @@ class FileStore {
   void closeAll();
 
   void writeRecord(int number, const std::vector<RecordItem>& items);
+  // The record of the one text item `text`, as writeRecord writes it, for a
+  // writer of many such records (a word list) without building the items.
+  void writeTextRecord(int number, std::string_view text);
   std::string readTextField(int number);
   float readNumberField(int number);
   // True when no byte is left before the physical end or before a 0x1A.

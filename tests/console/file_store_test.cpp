@@ -349,6 +349,18 @@ TEST_F(FileStoreTest, ReplacementThatDoesNotFitLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(entriesOf(dir_), std::vector<std::string>{"WEEK1.FIL"});
 }
 
+TEST_F(FileStoreTest, ATextRecordIsWrittenAsTheRecordOfOneTextItem) {
+  for (const std::string& text : {"CAT"s, " ICE,CREAM "s, ""s, std::string(255, 'X')}) {
+    store_.openOutput(1, "ITEMS.FIL");
+    store_.writeRecord(1, {text});
+    store_.close(1);
+    store_.openOutput(1, "TEXT.FIL");
+    store_.writeTextRecord(1, text);
+    store_.close(1);
+    EXPECT_EQ(dir_.read("TEXT.FIL"), dir_.read("ITEMS.FIL"));
+  }
+}
+
 // A writer killed before its rename leaves its temporary file; the next
 // replacement removes such leftovers, but never one that a writer still
 // holds locked, nor anything that only looks like one.
