@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "classfiles/word_list_file.hpp"
 #include "commands/teacher/command_line.hpp"

@@ -25,7 +25,8 @@ std::optional<std::string> writePage(TeacherContext& context, std::string_view p
 
 std::optional<std::string> printLines(TeacherContext& context, std::string_view title,
                                       const std::vector<std::string>& lines) {
-  if (context.printerProblem) return *context.printerProblem;
+  // The problem may quote the setting as it was given.
+  if (context.printerProblem) return diagnosticText(*context.printerProblem, context.style.glyphs);
   const std::unique_ptr<PrinterPort> port = context.makePrinter();
   Printer printer(*port);
   try {

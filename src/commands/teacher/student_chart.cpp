@@ -30,7 +30,8 @@ constexpr std::string_view kStudentHelp =
 constexpr OptionSpec kOptions[] = {{"--html", OptionSpec::Takes::Value}, {"--open"}, {"--help"}};
 
 int usage(TeacherContext& context, std::string_view problem) {
-  context.err << "klovix student: " << problem << " (klovix student --help)\n";
+  context.err << "klovix student: " << diagnosticText(problem, context.style.glyphs)
+              << " (klovix student --help)\n";
   return kTeacherUsage;
 }
 
