@@ -23,7 +23,8 @@ namespace klovix {
 namespace {
 
 constexpr std::string_view kImportHelp =
-    "Usage: klovix import [--strict] [--replace] [--keep-all] [--dry-run] TEXTFILE NAME\n"
+    "Usage: klovix import [--strict] [--replace] [--keep-all] [--dry-run]\n"
+    "                     TEXTFILE NAME\n"
     "\n"
     "Makes the word list NAME.FIL in the current directory from TEXTFILE (- for\n"
     "standard input): one word a line, UTF-8 or ASCII, blank lines and the blanks\n"
@@ -50,7 +51,8 @@ constexpr std::string_view kImportHelp =
     "  --help      show this help and end\n"
     "\n"
     "Exit status: 0 when the list was written, 1 when nothing could be written,\n"
-    "2 for a bad command line or list name.\n";
+    "2 for a bad command line or list name. Ended by SIGINT, SIGTERM or SIGHUP,\n"
+    "it removes its unfinished list first.\n";
 
 constexpr OptionSpec kOptions[] = {
     {"--strict"}, {"--replace"}, {"--keep-all"}, {"--dry-run"}, {"--help"}};
