@@ -61,8 +61,9 @@ constexpr OptionSpec kOptions[] = {
 // any class's list, far below what would fill a disk or take minutes.
 constexpr std::uint64_t kMaxTextBytes = 64ULL * 1024 * 1024;
 constexpr std::size_t kMaxWords = 1000000;
-// Past this many, refused lines are counted but no longer shown one by one.
-constexpr std::size_t kMaxShownRefusals = 100;
+// Past this many, lines refused or left out are counted but no longer shown
+// one by one, so an endless text of them cannot flood the terminal.
+constexpr std::size_t kMaxShownLines = 100;
 
 std::string plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
@@ -161,20 +162,24 @@ class Importer {
       return request_.shownPath + ":" + std::to_string(line.number) + ": ";
     };
     if (line.tooLong) {
-      refuse(where() + "longer than " + std::to_string(kMaxLineBytes) + " bytes");
+      ++counts_.refused;
+      report(where() + "longer than " + std::to_string(kMaxLineBytes) + " bytes");
       return std::nullopt;
     }
     const std::string_view trimmed = trimmedLine(line.text);
     if (trimmed.empty()) return std::nullopt;
     TextLine result = classifyLine(trimmed, request_.rules);
     switch (result.kind) {
-      case TextLine::Kind::Refused: refuse(where() + result.reason); return std::nullopt;
+      case TextLine::Kind::Refused:
+        ++counts_.refused;
+        report(where() + result.reason);
+        return std::nullopt;
       case TextLine::Kind::Heading:
       case TextLine::Kind::Sentence: {
         const bool heading = result.kind == TextLine::Kind::Heading;
         ++(heading ? counts_.headings : counts_.sentences);
-        say(where() + "looks like a " + (heading ? "heading" : "sentence") + ", left out: \"" +
-            std::string(trimmed) + "\"");
+        report(where() + "looks like a " + (heading ? "heading" : "sentence") + ", left out: \"" +
+               std::string(trimmed) + "\"");
         return std::nullopt;
       }
       case TextLine::Kind::Word: break;
@@ -185,11 +190,11 @@ class Importer {
     return std::move(result.word);
   }
 
-  void refuse(const std::string& line) {
-    if (++counts_.refused <= kMaxShownRefusals) {
+  void report(const std::string& line) {
+    if (++reported_ <= kMaxShownLines) {
       say(line);
-    } else if (counts_.refused == kMaxShownRefusals + 1) {
-      say("klovix import: more lines refused than are shown; the summary counts them");
+    } else if (reported_ == kMaxShownLines + 1) {
+      say("klovix import: more lines refused or left out than are shown; the summary counts them");
     }
   }
 
@@ -197,6 +202,7 @@ class Importer {
   TeacherContext& context_;
   OutputStyle::Glyphs glyphs_;
   ImportCounts counts_;
+  std::size_t reported_ = 0;
 };
 
 int reportOutcome(Outcome outcome, Importer& importer, const ImportRequest& request,

@@ -267,15 +267,16 @@ TEST_F(ImportTest, DiagnosticsCarryNoControlBytes) {
             "klovix import: cannot read /no/such/\\x9B\\xC2\\x9B: No such file or directory\n");
 }
 
-TEST_F(ImportTest, AFloodOfRefusedLinesIsCountedNotShownLineByLine) {
+TEST_F(ImportTest, AFloodOfLinesLeftOutIsCountedNotShownLineByLine) {
   std::string text = "cat\n";
-  for (int i = 0; i < 250; ++i) text += "\"\n";
+  for (int i = 0; i < 125; ++i) text += "\"\nnot a word at all\n";
   EXPECT_EQ(import(text), 0);
   EXPECT_EQ(refusals().size(), 100u);
   EXPECT_EQ(lines(err()).size(), 101u);
-  EXPECT_EQ(lines(err()).back(),
-            "klovix import: more lines refused than are shown; the summary counts them");
-  EXPECT_EQ(out(), "WEEK1.FIL: 1 word (250 lines refused)\n");
+  EXPECT_EQ(
+      lines(err()).back(),
+      "klovix import: more lines refused or left out than are shown; the summary counts them");
+  EXPECT_EQ(out(), "WEEK1.FIL: 1 word (125 headings left out, 125 lines refused)\n");
 }
 
 TEST_F(ImportTest, WritesTheBytesMakeFileWritesForTheSameWords) {
