@@ -9,7 +9,13 @@ namespace klovix {
 
 InterruptWatch::InterruptWatch() {
   sigemptyset(&watched_);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&watched_, signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // Linux keeps a blocked signal pending even when it is ignored, so one
+    // ignored from the start (nohup) must not be watched at all.
+    struct sigaction action {};
+    if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    sigaddset(&watched_, signal);
+  }
   ::sigprocmask(SIG_BLOCK, &watched_, &previous_);
   fd_ = ::signalfd(-1, &watched_, SFD_NONBLOCK | SFD_CLOEXEC);
 }
@@ -31,7 +37,7 @@ std::optional<int> InterruptWatch::pending() {
   sigset_t waiting;
   if (::sigpending(&waiting) == 0) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-      if (sigismember(&waiting, signal) == 1) came_ = signal;
+      if (sigismember(&watched_, signal) == 1 && sigismember(&waiting, signal) == 1) came_ = signal;
     }
   }
   return came_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,17 +57,23 @@ struct ChildEnd {
 };
 
 // Runs `klovix ARGS...` on `dir` in a child process with standard input from
-// `input` (when >= 0), its address space held to what it has now and 48 MiB
-// more, and measures how far its peak memory grew. `started` is called in
-// the parent with the child's pid once it runs.
-ChildEnd importInChild(const TempDirectory& dir, std::vector<std::string> args, int input = -1,
-                       const std::function<void(pid_t)>& started = {}) {
+// the read end of the pipe `input` (when given; the child closes its write
+// end, so that it sees the end once the parent closes its own), its address space held to what it
+// has now and 48 MiB more, and measures how far its peak memory grew. `started` is called in the
+// parent with the child's pid once it runs.
+ChildEnd importInChild(const TempDirectory& dir, std::vector<std::string> args,
+                       const int* input = nullptr, const std::function<void(pid_t)>& started = {},
+                       const std::vector<int>& ignored = {}) {
   int report[2];
   if (::pipe(report) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(report[0]);
-    if (input >= 0) ::dup2(input, 0);
+    if (input) {
+      ::dup2(input[0], 0);
+      ::close(input[1]);
+    }
+    for (const int signal : ignored) std::signal(signal, SIG_IGN);
     // The peak so far is the test program's; count from here.
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = statusKiB("VmHWM");
@@ -202,7 +209,7 @@ TEST(ImportHostileTest, AnInterruptedImportLeavesNothingBehind) {
     int input[2];
     ASSERT_EQ(::pipe(input), 0);
     const ChildEnd end =
-        importInChild(dir, {"import", "--replace", "-", "week1"}, input[0], [&](pid_t pid) {
+        importInChild(dir, {"import", "--replace", "-", "week1"}, input, [&](pid_t pid) {
           ::close(input[0]);
           std::string words;
           for (int i = 0; i < 50000; ++i) words += "word" + std::to_string(i) + "\n";
@@ -228,6 +235,27 @@ TEST(ImportHostileTest, AnInterruptedImportLeavesNothingBehind) {
     EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"WEEK1.FIL", "new.txt"}));
     EXPECT_EQ(dir.read("WEEK1.FIL"), wordListBytes({"NEW"}));
   }
+}
+
+// A hang-up ignored from the start, as under nohup, stays ignored: the
+// import goes on and makes its list.
+TEST(ImportHostileTest, AnIgnoredHangUpLetsTheImportFinish) {
+  TempDirectory dir;
+  int input[2];
+  ASSERT_EQ(::pipe(input), 0);
+  const ChildEnd end = importInChild(dir, {"import", "-", "week1"}, input,
+                                     [&](pid_t pid) {
+                                       ::close(input[0]);
+                                       (void)!::write(input[1], "cat\n", 4);
+                                       if (temporaryAppears(dir)) ::kill(pid, SIGHUP);
+                                       (void)!::write(input[1], "dog\n", 4);
+                                       ::close(input[1]);
+                                     },
+                                     {SIGHUP});
+  EXPECT_EQ(end.signal, 0);
+  EXPECT_EQ(end.status, 0) << end.err;
+  EXPECT_EQ(dir.read("WEEK1.FIL"), wordListBytes({"CAT", "DOG"}));
+  EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"WEEK1.FIL"});
 }
 
 }  // namespace
