@@ -8,6 +8,7 @@
 #include "commands/teacher/page_output.hpp"
 #include "commands/teacher/teacher_commands.hpp"
 #include "console/failure.hpp"
+#include "console/file_store.hpp"
 
 namespace klovix {
 namespace {
@@ -61,22 +62,29 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
   if (line.has("--open") && (!html || *html == "-"))
     return usage(context, "--open needs --html FILE");
 
-  std::vector<StudentReport> reports;
+  std::vector<ClassRow> rows;
   try {
-    reports = readClassReports(context.directory);
+    rows = readClassRows(context.directory);
   } catch (const Failure& failure) {
     context.err << "klovix class: cannot list the reports (" << errorName(failure.code) << ")\n";
     return kTeacherFailed;
   }
-  if (reports.empty()) {
+  if (rows.empty()) {
     context.err << "klovix class: no student reports (*.RPT) in this directory\n";
     return kTeacherFailed;
   }
-  std::vector<ClassRow> rows;
-  rows.reserve(reports.size());
-  for (const StudentReport& report : reports) rows.push_back(classRow(report));
 
-  if (html) return deliverPage(context, "class", *html, line.has("--open"), classPage(reports));
+  if (html) {
+    FileStore files(context.directory);
+    const auto chartReport = [&files](const ClassRow& row) {
+      return readStudentReport(files, row.fileName);
+    };
+    const std::string written =
+        std::to_string(rows.size()) + (rows.size() == 1 ? " student" : " students");
+    return deliverPage(
+        context, "class", *html, line.has("--open"),
+        [&](std::ostream& out) { writeClassPage(out, rows, chartReport); }, written);
+  }
   if (line.has("--csv")) {
     context.out << classCsv(rows);
     return kTeacherOk;

@@ -9,7 +9,8 @@
 
 namespace klovix {
 
-StudentReport readStudentReport(FileStore& files, const std::string& fileName) {
+StudentReport readStudentReport(FileStore& files, const std::string& fileName, std::size_t kept,
+                                const RecordSink& each) {
   StudentReport report;
   report.student = fileName.substr(0, fileName.rfind('.'));
   try {
@@ -19,43 +20,55 @@ StudentReport readStudentReport(FileStore& files, const std::string& fileName) {
     return report;
   }
   try {
-    while (!files.atEnd(1)) report.records.push_back(readRecord(files, 1));
+    while (!files.atEnd(1)) {
+      ReportRecord record = readRecord(files, 1);
+      ++report.tests;
+      if (each) each(record);
+      if (kept == 0) continue;
+      // Dropping the older half at twice the bound keeps the cost per record flat.
+      if (report.records.size() == 2 * kept)
+        report.records.erase(report.records.begin(), report.records.begin() + kept);
+      report.records.push_back(std::move(record));
+    }
   } catch (const Failure& failure) {
-    report.note = "record " + std::to_string(report.records.size() + 1) + " cannot be read (" +
+    report.note = "record " + std::to_string(report.tests + 1) + " cannot be read (" +
                   std::string(errorName(failure.code)) + ")";
   }
   files.close(1);
+  if (report.records.size() > kept)
+    report.records.erase(report.records.begin(), report.records.end() - kept);
   return report;
 }
 
-std::vector<StudentReport> readClassReports(const std::string& directory) {
-  FileStore files(directory);
-  std::vector<StudentReport> reports;
-  for (const std::string& name : classFiles(directory, FileKind::Report)) {
-    reports.push_back(readStudentReport(files, name));
-  }
-  return reports;
+void addToRow(ClassRow& row, const ReportRecord& record) {
+  row.best = row.tests == 0 ? record.score : std::max(row.best, record.score);
+  ++row.tests;
+  if (row.trend.size() == kTrendTests) row.trend.erase(row.trend.begin());
+  row.trend.push_back(record.score);
+  const std::size_t averaged = std::min(kAverageTests, row.trend.size());
+  double sum = 0;
+  for (std::size_t i = row.trend.size() - averaged; i < row.trend.size(); ++i) sum += row.trend[i];
+  row.average = static_cast<float>(std::floor(sum / static_cast<double>(averaged)));
+  row.last = record;
 }
 
-ClassRow classRow(const StudentReport& report) {
+ClassRow readClassRow(FileStore& files, const std::string& fileName) {
   ClassRow row;
+  const StudentReport report =
+      readStudentReport(files, fileName, 0, [&row](const ReportRecord& r) { addToRow(row, r); });
   row.student = report.student;
+  row.fileName = fileName;
   row.note = report.note;
-  const std::vector<ReportRecord>& records = report.records;
-  row.tests = records.size();
-  if (records.empty()) return row;
-  row.last = records.back();
-  row.best = records.front().score;
-  for (const ReportRecord& r : records) row.best = std::max(row.best, r.score);
-  const std::size_t averaged = std::min(kAverageTests, records.size());
-  double sum = 0;
-  for (std::size_t i = records.size() - averaged; i < records.size(); ++i) sum += records[i].score;
-  row.average = static_cast<float>(std::floor(sum / static_cast<double>(averaged)));
-  for (std::size_t i = records.size() - std::min(kTrendTests, records.size()); i < records.size();
-       ++i) {
-    row.trend.push_back(records[i].score);
-  }
   return row;
+}
+
+std::vector<ClassRow> readClassRows(const std::string& directory) {
+  FileStore files(directory);
+  std::vector<ClassRow> rows;
+  for (const std::string& name : classFiles(directory, FileKind::Report)) {
+    rows.push_back(readClassRow(files, name));
+  }
+  return rows;
 }
 
 }  // namespace klovix

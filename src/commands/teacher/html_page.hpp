@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -8,12 +10,17 @@
 namespace klovix {
 
 // A self-contained page (no network, no script) of the class overview: the
-// table, then each student's chart. Well-formed as XML as well as HTML, and
-// laid out to print on A4 and Letter.
-std::string classPage(const std::vector<StudentReport>& reports);
+// table, then each student's chart, written as it goes. `chartReport` reads
+// the tests a student's chart shows when its turn comes. Well-formed as XML
+// as well as HTML, and laid out to print on A4 and Letter.
+void writeClassPage(std::ostream& out, const std::vector<ClassRow>& rows,
+                    const std::function<StudentReport(const ClassRow&)>& chartReport);
 
 // The page of one student: the report's table as List Report shows it, and
-// the chart.
-std::string studentPage(const StudentReport& report);
+// the chart, of the tests the report kept; a note says how many came before.
+void writeStudentPage(std::ostream& out, const StudentReport& report);
+
+// "The first 12 tests are left out; the last 500 are shown."
+std::string leftOutNote(const StudentReport& report);
 
 }  // namespace klovix
