@@ -44,11 +44,13 @@ void consumeSeparator(InputBuffer& in) {
   }
 }
 
+// Both readers count the bytes they read, not those they keep: a field of
+// bytes that are dropped (NUL, say) is read past as fast as any other.
 std::string readQuoted(InputBuffer& in) {
   in.advance();
   std::string value;
-  while (!in.atEnd()) {
-    if (value.size() == kMaxFieldBytes) in.skipToAny("\"");
+  for (std::size_t read = 0; !in.atEnd(); ++read) {
+    if (read == kMaxFieldBytes) in.skipToAny("\"");
     if (in.atEnd()) break;
     const char c = in.peek();
     in.advance();
@@ -64,8 +66,8 @@ std::string readQuoted(InputBuffer& in) {
 
 std::string readUnquoted(InputBuffer& in) {
   std::string value;
-  while (!in.atEnd()) {
-    if (value.size() == kMaxFieldBytes) in.skipToAny(",\r");
+  for (std::size_t read = 0; !in.atEnd(); ++read) {
+    if (read == kMaxFieldBytes) in.skipToAny(",\r");
     if (in.atEnd()) break;
     const char c = in.peek();
     if (c == ',') {
@@ -88,8 +90,10 @@ std::string readUnquoted(InputBuffer& in) {
 
 }  // namespace
 
-InputBuffer::InputBuffer(ByteSupplier supply, std::size_t blockBytes)
-    : supply_(std::move(supply)), block_(blockBytes == 0 ? 1 : blockBytes) {}
+InputBuffer::InputBuffer(ByteSupplier supply, std::size_t blockBytes, HoleSkipper skipHole)
+    : supply_(std::move(supply)),
+      skipHole_(std::move(skipHole)),
+      block_(blockBytes == 0 ? 1 : blockBytes) {}
 
 void InputBuffer::skipToAny(std::string_view stops) {
   while (!atEnd()) {
@@ -107,6 +111,8 @@ void InputBuffer::skipToAny(std::string_view stops) {
     }
     pos_ += next;
     if (next < left) return;
+    // A hole of a sparse file holds only NUL, which is no stop.
+    if (skipHole_) skipHole_();
   }
 }
 

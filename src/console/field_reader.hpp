@@ -12,13 +12,19 @@ namespace klovix {
 // physical end), or throws Failure.
 using ByteSupplier = std::function<std::size_t(char* into, std::size_t capacity)>;
 
+// Moves the file on past a hole of a sparse file (bytes that are all NUL and
+// take no disk), when it stands in one; called only between two blocks while
+// bytes are read past.
+using HoleSkipper = std::function<void()>;
+
 // The bytes of one input file, fetched a block at a time. A byte 0x1A ends
 // the data wherever it stands: nothing after it is ever handed out.
 class InputBuffer {
  public:
   static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
 
-  explicit InputBuffer(ByteSupplier supply, std::size_t blockBytes = kBlockBytes);
+  explicit InputBuffer(ByteSupplier supply, std::size_t blockBytes = kBlockBytes,
+                       HoleSkipper skipHole = {});
 
   // True when no byte is left before the physical end or before a 0x1A.
   bool atEnd() {
@@ -40,6 +46,7 @@ class InputBuffer {
   bool fill();
 
   ByteSupplier supply_;
+  HoleSkipper skipHole_;
   std::vector<char> block_;
   std::size_t pos_ = 0;
   std::size_t size_ = 0;
@@ -48,7 +55,8 @@ class InputBuffer {
 
 // The most a field keeps: the line input takes no more, so no longer word can
 // be typed and no longer field can be a number. Whatever a field holds beyond
-// it is read past, so memory stays flat whatever a file holds.
+// its first kMaxFieldBytes bytes (counted as read, dropped ones too) is read
+// past, so memory stays flat whatever a file holds.
 inline constexpr std::size_t kMaxFieldBytes = 255;
 
 // Reads one text field: blanks skipped, then a quoted field (everything up to
