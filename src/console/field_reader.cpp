@@ -106,9 +106,6 @@ void InputBuffer::skipToAny(std::string_view stops) {
         next = static_cast<std::size_t>(static_cast<const char*>(found) - from);
       }
     }
-    if (const void* mark = std::memchr(from, kEndMark, next)) {
-      next = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
-    }
     pos_ += next;
     if (next < left) return;
     // A hole of a sparse file holds only NUL, which is no stop.
@@ -119,6 +116,12 @@ void InputBuffer::skipToAny(std::string_view stops) {
 bool InputBuffer::fill() {
   pos_ = 0;
   size_ = supply_(block_.data(), block_.size());
+  if (size_ == 0) ended_ = true;
+  // The data ends at a 0x1A: the block is cut there and nothing more is fetched.
+  if (const void* mark = std::memchr(block_.data(), kEndMark, size_)) {
+    size_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block_.data());
+    ended_ = true;
+  }
   return size_ > 0;
 }
 

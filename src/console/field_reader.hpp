@@ -28,10 +28,9 @@ class InputBuffer {
 
   // True when no byte is left before the physical end or before a 0x1A.
   bool atEnd() {
+    if (pos_ < size_) return false;
     if (ended_) return true;
-    if (pos_ == size_ && !fill()) return ended_ = true;
-    if (block_[pos_] == kEndMark) return ended_ = true;
-    return false;
+    return !fill();
   }
   // Both require !atEnd().
   char peek() const { return block_[pos_]; }
@@ -49,8 +48,8 @@ class InputBuffer {
   HoleSkipper skipHole_;
   std::vector<char> block_;
   std::size_t pos_ = 0;
-  std::size_t size_ = 0;
-  bool ended_ = false;
+  std::size_t size_ = 0;  // the block's bytes before a 0x1A
+  bool ended_ = false;    // no block follows: the physical end or a 0x1A was met
 };
 
 // The most a field keeps: the line input takes no more, so no longer word can

@@ -8,7 +8,6 @@
 #include "commands/teacher/page_output.hpp"
 #include "commands/teacher/teacher_commands.hpp"
 #include "console/failure.hpp"
-#include "console/file_store.hpp"
 
 namespace klovix {
 namespace {
@@ -62,29 +61,28 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
   if (line.has("--open") && (!html || *html == "-"))
     return usage(context, "--open needs --html FILE");
 
-  std::vector<ClassRow> rows;
+  std::vector<ClassEntry> entries;
   try {
-    rows = readClassRows(context.directory);
+    // Only the page charts the tests; the table keeps none of them.
+    entries = readClass(context.directory, html ? kClassChartTests : 0);
   } catch (const Failure& failure) {
     context.err << "klovix class: cannot list the reports (" << errorName(failure.code) << ")\n";
     return kTeacherFailed;
   }
-  if (rows.empty()) {
+  if (entries.empty()) {
     context.err << "klovix class: no student reports (*.RPT) in this directory\n";
     return kTeacherFailed;
   }
-
   if (html) {
-    FileStore files(context.directory);
-    const auto chartReport = [&files](const ClassRow& row) {
-      return readStudentReport(files, row.fileName);
-    };
     const std::string written =
-        std::to_string(rows.size()) + (rows.size() == 1 ? " student" : " students");
+        std::to_string(entries.size()) + (entries.size() == 1 ? " student" : " students");
     return deliverPage(
         context, "class", *html, line.has("--open"),
-        [&](std::ostream& out) { writeClassPage(out, rows, chartReport); }, written);
+        [&entries](std::ostream& out) { writeClassPage(out, entries); }, written);
   }
+  std::vector<ClassRow> rows;
+  rows.reserve(entries.size());
+  for (ClassEntry& entry : entries) rows.push_back(std::move(entry.row));
   if (line.has("--csv")) {
     context.out << classCsv(rows);
     return kTeacherOk;

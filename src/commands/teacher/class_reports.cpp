@@ -19,24 +19,28 @@ StudentReport readStudentReport(FileStore& files, const std::string& fileName, s
     report.note = "cannot be read (" + std::string(errorName(failure.code)) + ")";
     return report;
   }
+  // The kept records are a ring: the newest takes the place of the oldest.
+  std::size_t next = 0;
   try {
     while (!files.atEnd(1)) {
       ReportRecord record = readRecord(files, 1);
       ++report.tests;
       if (each) each(record);
       if (kept == 0) continue;
-      // Dropping the older half at twice the bound keeps the cost per record flat.
-      if (report.records.size() == 2 * kept)
-        report.records.erase(report.records.begin(), report.records.begin() + kept);
-      report.records.push_back(std::move(record));
+      if (report.records.size() < kept) {
+        report.records.push_back(std::move(record));
+      } else {
+        report.records[next] = std::move(record);
+        next = (next + 1) % kept;
+      }
     }
   } catch (const Failure& failure) {
     report.note = "record " + std::to_string(report.tests + 1) + " cannot be read (" +
                   std::string(errorName(failure.code)) + ")";
   }
   files.close(1);
-  if (report.records.size() > kept)
-    report.records.erase(report.records.begin(), report.records.end() - kept);
+  std::rotate(report.records.begin(), report.records.begin() + static_cast<std::ptrdiff_t>(next),
+              report.records.end());
   return report;
 }
 
@@ -52,23 +56,23 @@ void addToRow(ClassRow& row, const ReportRecord& record) {
   row.last = record;
 }
 
-ClassRow readClassRow(FileStore& files, const std::string& fileName) {
-  ClassRow row;
-  const StudentReport report =
-      readStudentReport(files, fileName, 0, [&row](const ReportRecord& r) { addToRow(row, r); });
-  row.student = report.student;
-  row.fileName = fileName;
-  row.note = report.note;
-  return row;
+ClassEntry readClassEntry(FileStore& files, const std::string& fileName, std::size_t kept) {
+  ClassEntry entry;
+  entry.report = readStudentReport(files, fileName, kept,
+                                   [&entry](const ReportRecord& r) { addToRow(entry.row, r); });
+  entry.row.student = entry.report.student;
+  entry.row.fileName = fileName;
+  entry.row.note = entry.report.note;
+  return entry;
 }
 
-std::vector<ClassRow> readClassRows(const std::string& directory) {
+std::vector<ClassEntry> readClass(const std::string& directory, std::size_t kept) {
   FileStore files(directory);
-  std::vector<ClassRow> rows;
+  std::vector<ClassEntry> entries;
   for (const std::string& name : classFiles(directory, FileKind::Report)) {
-    rows.push_back(readClassRow(files, name));
+    entries.push_back(readClassEntry(files, name, kept));
   }
-  return rows;
+  return entries;
 }
 
 }  // namespace klovix

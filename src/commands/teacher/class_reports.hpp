@@ -56,13 +56,22 @@ inline constexpr std::size_t kTrendTests = 10;
 // Takes one more record, the newest so far, into the row.
 void addToRow(ClassRow& row, const ReportRecord& record);
 
-// The row of one report, read as a stream: nothing of a record is kept but
-// what the row shows.
-ClassRow readClassRow(FileStore& files, const std::string& fileName);
+// The tests of each student the class page charts.
+inline constexpr std::size_t kClassChartTests = 100;
 
-// The row of every report of the class directory, sorted by student name.
+// A student of the class: the row, and the report's last tests for a chart.
+struct ClassEntry {
+  ClassRow row;
+  StudentReport report;
+};
+
+// The entry of one report, read as a stream: nothing of a record is kept
+// but what the row shows and the last `kept` records.
+ClassEntry readClassEntry(FileStore& files, const std::string& fileName, std::size_t kept);
+
+// The entry of every report of the class directory, sorted by student name.
 // Fails through the console's code table only when the directory cannot be
 // listed.
-std::vector<ClassRow> readClassRows(const std::string& directory);
+std::vector<ClassEntry> readClass(const std::string& directory, std::size_t kept);
 
 }  // namespace klovix

@@ -74,14 +74,13 @@ std::string chartOf(const StudentReport& report) {
 
 }  // namespace
 
-void writeClassPage(std::ostream& out, const std::vector<ClassRow>& rows,
-                    const std::function<StudentReport(const ClassRow&)>& chartReport) {
+void writeClassPage(std::ostream& out, const std::vector<ClassEntry>& entries) {
   pageHead(out, "Class overview");
   out << "<table>\n<thead><tr><th>Student</th><th>Tests</th><th>Last date</th><th>List</th>"
          "<th>Score</th><th>Grade</th><th>Best</th><th>Average</th><th>Trend</th></tr></thead>\n"
          "<tbody>\n";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const ClassRow& row = rows[i];
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ClassRow& row = entries[i].row;
     out << "<tr>"
         << cell("<a href=\"#student-" + std::to_string(i + 1) + "\">" + text(row.student) + "</a>")
         << cell(std::to_string(row.tests), true);
@@ -96,13 +95,11 @@ void writeClassPage(std::ostream& out, const std::vector<ClassRow>& rows,
         << "</td></tr>\n";
   }
   out << "</tbody>\n</table>\n";
-  for (const ClassRow& row : rows) out << noteParagraph(row.student, row.note);
-  // Each chart is read again when its turn comes, so the page holds one
-  // student's tests at a time.
-  for (std::size_t i = 0; i < rows.size(); ++i) {
+  for (const ClassEntry& entry : entries) out << noteParagraph(entry.row.student, entry.row.note);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     out << "<section class=\"student\" id=\"student-" << i + 1 << "\">\n<h2>"
-        << text(rows[i].student) << "</h2>\n"
-        << chartOf(chartReport(rows[i])) << "</section>\n";
+        << text(entries[i].row.student) << "</h2>\n"
+        << chartOf(entries[i].report) << "</section>\n";
   }
   out << kPageTail;
 }

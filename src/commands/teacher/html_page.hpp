@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,11 +9,10 @@
 namespace klovix {
 
 // A self-contained page (no network, no script) of the class overview: the
-// table, then each student's chart, written as it goes. `chartReport` reads
-// the tests a student's chart shows when its turn comes. Well-formed as XML
-// as well as HTML, and laid out to print on A4 and Letter.
-void writeClassPage(std::ostream& out, const std::vector<ClassRow>& rows,
-                    const std::function<StudentReport(const ClassRow&)>& chartReport);
+// table, then each student's chart of the tests its entry kept, written as
+// it goes. Well-formed as XML as well as HTML, and laid out to print on A4
+// and Letter.
+void writeClassPage(std::ostream& out, const std::vector<ClassEntry>& entries);
 
 // The page of one student: the report's table as List Report shows it, and
 // the chart, of the tests the report kept; a note says how many came before.
