@@ -127,6 +127,28 @@ TEST(CsvText, FormulaStartsAreQuotedWithAnApostrophe) {
   for (const auto& c : cases) EXPECT_EQ(csvText(c.text), c.written) << c.text;
 }
 
+// Scores no test writes, from a hand-edited report: each form of the class
+// and of the student shows them at the nearer end of the scale.
+TEST_F(ClassTest, OutOfRangeScoresShowAtTheNearerEnd) {
+  dir_.write("MAX.RPT",
+             "\"04-01-1994\",\"A \",1E30,1E30,3E38,-3E38,1,\"A.FIL\"\r\n"
+             "\"04-02-1994\",\"A \",3E38,10,20,21,1,\"A.FIL\"\r\n"
+             "\"04-03-1994\",\"A \",-3E38,10,20,21,1,\"A.FIL\"\r\n"
+             "\"04-04-1994\",\"A \",1E-30,10,20,21,1,\"A.FIL\"\r\n");
+  ASSERT_EQ(run({"class"}), 0) << err();
+  EXPECT_EQ(lines(out())[3].substr(lines(out())[3].size() - 4), "##__");
+  const std::string page = (dir_.path() / "class.html").string();
+  ASSERT_EQ(run({"class", "--html", page}), 0) << err();
+  EXPECT_NE(dir_.read("class.html").find("<td class=\"trend\">██▁▁</td>"), std::string::npos);
+  EXPECT_EQ(run({"class", "--csv"}), 0);
+  OutputStyle terminal;
+  terminal.terminal = OutputStyle::Terminal::Yes;
+  terminal.glyphs = OutputStyle::Glyphs::Unicode;
+  ASSERT_EQ(run({"student", "max"}, terminal), 0) << err();
+  EXPECT_NE(out().find(" 100 |"), std::string::npos);
+  EXPECT_EQ(run({"student", "max", "--html", page}), 0);
+}
+
 TEST_F(ClassTest, PageIsWellFormedAndOpensOnRequest) {
   const std::string page = (dir_.path() / "class.html").string();
   ASSERT_EQ(run({"class", "--html", page, "--open"}), 0) << err();
