@@ -32,4 +32,4 @@ if ! cmp -s package-lock.json node_modules/.klovix-lock.json 2>/dev/null; then
   npm ci --no-audit --no-fund --loglevel=error >&2
   cp package-lock.json node_modules/.klovix-lock.json
 fi
-KLOVIX_WEB_SITE=$here/build-web KLOVIX_NATIVE_BINARY=$native/klovix node --test zip.test.js compat.test.js web.test.js
+KLOVIX_WEB_SITE=$here/build-web KLOVIX_NATIVE_BINARY=$native/klovix node --test zip.test.js zip_limits.test.js compat.test.js web.test.js
