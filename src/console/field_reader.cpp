@@ -66,7 +66,7 @@ std::string readQuoted(InputBuffer& in) {
 
 std::string readUnquoted(InputBuffer& in) {
   std::string value;
-  for (std::size_t read = 0; !in.atEnd(); ++read) {
+  for (std::size_t read = 0; !in.atEnd();) {
     if (read == kMaxFieldBytes) in.skipToAny(",\r");
     if (in.atEnd()) break;
     const char c = in.peek();
@@ -80,7 +80,9 @@ std::string readUnquoted(InputBuffer& in) {
     }
     in.advance();
     // Leading tabs are dropped as they come, so they take no room.
-    if (c != kLf && c != '\0' && !(c == '\t' && value.empty())) keep(value, c);
+    if (c == '\t' && value.empty()) continue;
+    ++read;
+    if (c != kLf && c != '\0') keep(value, c);
   }
   const auto first = value.find_first_not_of('\t');
   if (first == std::string::npos) return {};

@@ -54,8 +54,9 @@ class InputBuffer {
 
 // The most a field keeps: the line input takes no more, so no longer word can
 // be typed and no longer field can be a number. Whatever a field holds beyond
-// its first kMaxFieldBytes bytes (counted as read, dropped ones too) is read
-// past, so memory stays flat whatever a file holds.
+// its first kMaxFieldBytes bytes (counted as read, NUL and LF too; only
+// leading tabs take no room) is read past, so memory and time stay flat
+// whatever a file holds.
 inline constexpr std::size_t kMaxFieldBytes = 255;
 
 // Reads one text field: blanks skipped, then a quoted field (everything up to

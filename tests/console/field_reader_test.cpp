@@ -87,7 +87,7 @@ const TextCase kTextCases[] = {
     // What a field reads counts toward its cap, kept or not.
     {"quoted NULs fill the cap", "\"" + std::string(255, '\0') + "AB\",\"CD\"\r\n", {"", "CD"}},
     {"unquoted NULs fill the cap", std::string(250, '\0') + "ABCDEFG,HI\r\n", {"ABCDE", "HI"}},
-    {"leading tabs fill the cap", std::string(256, '\t') + "A,B\r\n", {"", "B"}},
+    {"leading tabs take no room", std::string(300, '\t') + "A,B\r\n", {"A", "B"}},
     {"report record as texts",
      "\"03-14-1994\",\"A \",95,10,21,22,1,\"WEEK1.FIL\"\r\n",
      {"03-14-1994", "A ", "95", "10", "21", "22", "1", "WEEK1.FIL"}},
