@@ -13,15 +13,16 @@ AWK_SUM = '{ s += $3 } END { print s }'
 
 
 def run(argv, cwd):
-    """Wall time in seconds and peak memory in MiB of one run of argv."""
-    start = time.monotonic()
-    with open(os.devnull, "wb") as null:
-        child = subprocess.Popen(argv, cwd=cwd, stdout=null, stderr=null)
-        _, status, usage = os.wait4(child.pid, 0)
-    elapsed = time.monotonic() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise RuntimeError(f"{argv} failed in {cwd}")
-    return elapsed, usage.ru_maxrss / 1024
+    """Wall time in seconds and peak memory in MiB of one run of argv. GNU
+    time measures the peak: a child of this script would count the script's
+    own memory from before its exec."""
+    with tempfile.NamedTemporaryFile("r") as figures, open(os.devnull, "wb") as null:
+        start = time.monotonic()
+        subprocess.run(["/usr/bin/time", "-o", figures.name, "-f", "%M", *argv], cwd=cwd,
+                       stdout=null, stderr=null, check=True)
+        elapsed = time.monotonic() - start
+        peak_kib = figures.read().split()[-1]
+    return elapsed, int(peak_kib) / 1024
 
 
 def best_of(n, argv, cwd):
@@ -46,11 +47,11 @@ def main():
         for s in range(1000):
             with open(os.path.join(big, f"S{s}.RPT"), "w", newline="") as f:
                 f.write("".join(record(60 + (r * 7 + s) % 41) for r in range(1000)))
-        awk = best_of(3, ["sh", "-c", f"cat *.RPT | awk -F, '{AWK_SUM}'"], big)
+        awk = best_of(5, ["sh", "-c", f"cat *.RPT | awk -F, '{AWK_SUM}'"], big)
         print(f"awk, 1,000 × 1,000\t{awk[0]:.2f} s")
         for name, args in [("class", []), ("class --csv", ["--csv"]),
                            ("class --html", ["--html", "class.html"])]:
-            t, peak = best_of(3, [klovix, "class", *args], big)
+            t, peak = best_of(5, [klovix, "class", *args], big)
             print(f"{name}, 1,000 × 1,000\t{t:.2f} s ({t / awk[0]:.2f} × awk), {peak:.1f} MiB")
 
         # A report of 1 GiB: a record, a hole of NUL, a record.
@@ -72,22 +73,20 @@ def main():
         os.mkdir(commas)
         with open(os.path.join(commas, "KIM.RPT"), "w") as f:
             f.write("," * 100_000_000)
-        awk = best_of(1, ["awk", "-F,", AWK_SUM, "KIM.RPT"], commas)
-        for name, args in [("class", ["class"]), ("student --html", ["student", "kim", "--html", "k.html"])]:
+        for name, args in [("class", ["class"]),
+                           ("student --html", ["student", "kim", "--html", "k.html"])]:
             t, peak = best_of(1, [klovix, *args], commas)
-            print(f"{name}, 100 MB of commas\t{t:.2f} s ({t / awk[0]:.2f} × awk {awk[0]:.2f} s), "
-                  f"{peak:.1f} MiB")
+            print(f"{name}, 100 MB of commas\t{t:.2f} s, {peak:.1f} MiB")
 
-        # 4 GiB sparse: a report and a word list of NUL after one quote.
+        # 4 GiB sparse: a record, then NUL to the end.
         hole = os.path.join(root, "hole")
         os.mkdir(hole)
-        for name, opening in [("KIM.RPT", record(95)), ("BIG.FIL", '"')]:
-            with open(os.path.join(hole, name), "w", newline="") as f:
-                f.write(opening)
-                f.truncate(4 << 30)
+        with open(os.path.join(hole, "KIM.RPT"), "w", newline="") as f:
+            f.write(record(95))
+            f.truncate(4 << 30)
         for name, args in [("class", ["class"]), ("student", ["student", "kim"])]:
-            t, _ = best_of(1, [klovix, *args], hole)
-            print(f"{name}, 4 GiB sparse report\t{t:.3f} s")
+            t, _ = best_of(3, [klovix, *args], hole)
+            print(f"{name}, 4 GiB sparse report\t{t * 1000:.1f} ms")
     finally:
         shutil.rmtree(root)
 

@@ -1,5 +1,6 @@
 #include "console/field_reader.hpp"
 
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -13,10 +14,22 @@ constexpr char kQuote = '"';
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
-// Keeps a field's first kMaxFieldBytes bytes; the rest is read past.
-void keep(std::string& value, char c) {
-  if (value.size() < kMaxFieldBytes) value += c;
-}
+// The bytes a field keeps, its first kMaxFieldBytes; the rest is read past.
+// A fixed buffer: a field is read a byte at a time, and a string's growth
+// check for each byte costs more than the reading.
+class FieldBytes {
+ public:
+  void keep(char c) {
+    if (size_ < kMaxFieldBytes) bytes_[size_++] = c;
+  }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, kMaxFieldBytes> bytes_{};
+  std::size_t size_ = 0;
+};
 
 void skipBlanks(InputBuffer& in) {
   while (!in.atEnd() && in.peek() == ' ') in.advance();
@@ -48,7 +61,7 @@ void consumeSeparator(InputBuffer& in) {
 // bytes that are dropped (NUL, say) is read past as fast as any other.
 std::string readQuoted(InputBuffer& in) {
   in.advance();
-  std::string value;
+  FieldBytes value;
   for (std::size_t read = 0; !in.atEnd(); ++read) {
     if (read == kMaxFieldBytes) in.skipToAny("\"");
     if (in.atEnd()) break;
@@ -59,13 +72,13 @@ std::string readQuoted(InputBuffer& in) {
       consumeSeparator(in);
       break;
     }
-    if (c != '\0') keep(value, c);
+    if (c != '\0') value.keep(c);
   }
-  return value;
+  return std::string(value.view());
 }
 
 std::string readUnquoted(InputBuffer& in) {
-  std::string value;
+  FieldBytes kept;
   for (std::size_t read = 0; !in.atEnd();) {
     if (read == kMaxFieldBytes) in.skipToAny(",\r");
     if (in.atEnd()) break;
@@ -80,14 +93,15 @@ std::string readUnquoted(InputBuffer& in) {
     }
     in.advance();
     // Leading tabs are dropped as they come, so they take no room.
-    if (c == '\t' && value.empty()) continue;
+    if (c == '\t' && kept.empty()) continue;
     ++read;
-    if (c != kLf && c != '\0') keep(value, c);
+    if (c != kLf && c != '\0') kept.keep(c);
   }
+  const std::string_view value = kept.view();
   const auto first = value.find_first_not_of('\t');
   if (first == std::string::npos) return {};
   const auto last = value.find_last_not_of(' ');
-  return value.substr(first, last + 1 - first);
+  return std::string(value.substr(first, last + 1 - first));
 }
 
 }  // namespace
@@ -134,18 +148,18 @@ std::string readTextField(InputBuffer& in) {
 
 float readNumberField(InputBuffer& in) {
   skipLeadingBlanksOrFail(in);
-  std::string field;
+  FieldBytes field;
   while (!in.atEnd()) {
     if (field.size() == kMaxFieldBytes) in.skipToAny(" ,\r");
     if (in.atEnd()) break;
     const char c = in.peek();
     if (c == ' ' || c == ',' || c == kCr) break;
-    keep(field, c);
+    field.keep(c);
     in.advance();
   }
   skipBlanks(in);
   consumeSeparator(in);
-  return leadingNumber(field);
+  return leadingNumber(field.view());
 }
 
 }  // namespace klovix
