@@ -12,7 +12,7 @@ idle=${1:-10}
 # What the benchmarks need beyond the build: vim for the start-up pairing, a
 # virtual X server and a key typist for the window.
 missing=()
-for pkg in vim-tiny xvfb xdotool; do
+for pkg in vim-tiny xvfb xdotool time; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -35,6 +35,7 @@ while IFS=$'\t' read -r name value; do r[$name]=$value; done < <(
   python3 "$here/bench/session_timing.py" "$build" "$idle"
   python3 "$here/bench/window_session.py" "$build" "$idle"
   python3 "$here/bench/pause_sequences.py" "$build"
+  python3 "$here/bench/teacher_scale.py" "$build"
 )
 
 echo "Machine: $(nproc) cores, $(awk '/model name/ { $1 = $2 = $3 = ""; print; exit }' /proc/cpuinfo | sed 's/^ *//'), $(date +%Y-%m-%d)"
@@ -91,6 +92,23 @@ row "ListReport of it, name entered to first page" "under 20 ms" "" \
   "$(bench_ms report_bench listReportFirstPage)"
 row "klovix class, 40 students × 500 tests, to the whole table" "under 50 ms" "" \
   "$(bench_ms class_overview_bench classTable)"
+for form in "class" "class --csv" "class --html"; do
+  row "$form, 1,000 students × 1,000 tests (best of 5)" "within 1.5 × awk, peak < 32 MiB" \
+    "awk summing the same records, same run: ${r[awk, 1,000 × 1,000]}" "${r[$form, 1,000 × 1,000]}"
+done
+for form in "class" "class --html" "student --html"; do
+  row "$form, a 1 GiB report (sparse)" "peak < 32 MiB" "" "${r[$form, 1 GiB sparse report]}"
+done
+for form in "class" "student --html"; do
+  row "$form, a report of 100 MB of commas (12.5 M empty records)" "peak < 32 MiB" \
+    "before: class 1.97 GB" "${r[$form, 100 MB of commas]}"
+done
+for form in "class" "student"; do
+  row "$form, a 4 GiB sparse report" "under 0.5 s" "before: 1 GB in 5.8 s" \
+    "${r[$form, 4 GiB sparse report]}"
+done
+row "ListFile of a 4 GiB sparse list, name entered to its end" "under 0.5 s" \
+  "before: 2 GB frozen 11 s" "$(bench_ms word_list_bench listSparseFile)"
 
 # The web edition, where emscripten and Chromium are installed.
 if command -v emcmake >/dev/null && command -v chromium >/dev/null; then

@@ -53,13 +53,15 @@ void addToRow(ClassRow& row, const ReportRecord& record) {
   double sum = 0;
   for (std::size_t i = row.trend.size() - averaged; i < row.trend.size(); ++i) sum += row.trend[i];
   row.average = static_cast<float>(std::floor(sum / static_cast<double>(averaged)));
-  row.last = record;
 }
 
 ClassEntry readClassEntry(FileStore& files, const std::string& fileName, std::size_t kept) {
   ClassEntry entry;
-  entry.report = readStudentReport(files, fileName, kept,
+  // The last record is kept in any case: it is the row's.
+  entry.report = readStudentReport(files, fileName, std::max<std::size_t>(kept, 1),
                                    [&entry](const ReportRecord& r) { addToRow(entry.row, r); });
+  if (!entry.report.records.empty()) entry.row.last = entry.report.records.back();
+  if (kept == 0) entry.report.records.clear();
   entry.row.student = entry.report.student;
   entry.row.fileName = fileName;
   entry.row.note = entry.report.note;

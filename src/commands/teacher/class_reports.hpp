@@ -53,7 +53,8 @@ struct ClassRow {
 inline constexpr std::size_t kAverageTests = 5;
 inline constexpr std::size_t kTrendTests = 10;
 
-// Takes one more record, the newest so far, into the row.
+// Takes the numbers of one more record, the newest so far, into the row
+// (the row's `last` is the reader's to set, once, at the end).
 void addToRow(ClassRow& row, const ReportRecord& record);
 
 // The tests of each student the class page charts.

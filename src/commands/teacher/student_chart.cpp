@@ -23,7 +23,7 @@ constexpr std::string_view kStudentHelp =
     "\n"
     "The tests of the student NAME from the report NAME.RPT in the current\n"
     "directory, as List Report shows them, and a chart of the scores by date\n"
-    "(in braille on a terminal).\n"
+    "(in braille on a terminal); of a longer report the last 500 tests.\n"
     "\n"
     "Options:\n"
     "  --html FILE  a page with the table and the chart instead (- for standard\n"
