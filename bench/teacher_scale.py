@@ -47,7 +47,7 @@ def main():
         for s in range(1000):
             with open(os.path.join(big, f"S{s}.RPT"), "w", newline="") as f:
                 f.write("".join(record(60 + (r * 7 + s) % 41) for r in range(1000)))
-        awk = best_of(5, ["sh", "-c", f"cat *.RPT | awk -F, '{AWK_SUM}'"], big)
+        awk = best_of(5, ["sh", "-c", f"exec awk -F, '{AWK_SUM}' *.RPT"], big)
         print(f"awk, 1,000 × 1,000\t{awk[0]:.2f} s")
         for name, args in [("class", []), ("class --csv", ["--csv"]),
                            ("class --html", ["--html", "class.html"])]:

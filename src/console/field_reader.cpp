@@ -27,7 +27,9 @@ class FieldBytes {
   std::string_view view() const { return {bytes_.data(), size_}; }
 
  private:
-  std::array<char, kMaxFieldBytes> bytes_{};
+  // Left unset: only the first size_ bytes are ever read, and clearing 255
+  // bytes for every field would cost more than reading it.
+  std::array<char, kMaxFieldBytes> bytes_;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   std::size_t size_ = 0;
 };
 
