@@ -24,7 +24,7 @@ constexpr std::string_view kClassHelp =
     "  --csv        the table as CSV (RFC 4180, UTF-8) for spreadsheets; a text\n"
     "               that would run as a formula gets an apostrophe in front\n"
     "  --html FILE  a page with the table and a chart of each student's last\n"
-    "               100 scores (- for standard output)\n"
+    "               60 scores (- for standard output)\n"
     "  --open       show the page with the desktop's browser (with --html)\n"
     "  --print      print the table on the printer of KLOVIX_PRINTER\n"
     "  --help       show this help and end\n";

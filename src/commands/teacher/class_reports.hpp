@@ -58,7 +58,7 @@ inline constexpr std::size_t kTrendTests = 10;
 void addToRow(ClassRow& row, const ReportRecord& record);
 
 // The tests of each student the class page charts.
-inline constexpr std::size_t kClassChartTests = 100;
+inline constexpr std::size_t kClassChartTests = 60;
 
 // A student of the class: the row, and the report's last tests for a chart.
 struct ClassEntry {
