@@ -23,11 +23,14 @@ namespace klovix {
 
 // Where the file stands in a hole, moves it to the data after the hole, or to
 // its end when none follows; a file system that knows no holes says so and
-// the file stays where it is.
-inline void skipHole(int fd) {
+// the file stays where it is, as everywhere in the web edition, whose files
+// have none.
+inline void skipHole([[maybe_unused]] int fd) {
+#ifdef SEEK_DATA
   const off_t here = ::lseek(fd, 0, SEEK_CUR);
   if (here < 0) return;
   if (::lseek(fd, here, SEEK_DATA) < 0 && errno == ENXIO) ::lseek(fd, 0, SEEK_END);
+#endif
 }
 
 // A file open for reading: its descriptor and the buffer over it.
