@@ -121,6 +121,13 @@ TEST_F(ClassTest, LongReportShowsItsLastTestsAndSaysSo) {
             std::string::npos);
   EXPECT_EQ(html.find("<td class=\"n\">3</td>"), std::string::npos);
   EXPECT_NE(html.find("<td class=\"n\">503</td>"), std::string::npos);
+
+  // The class page charts fewer of them, and says so under the chart.
+  ASSERT_EQ(run({"class", "--html", page}), 0) << err();
+  const std::string classPage = dir_.read("max.html");
+  EXPECT_NE(classPage.find("The first 443 tests are left out; the last 60 are shown."),
+            std::string::npos);
+  EXPECT_NE(classPage.find("<td class=\"n\">503</td>"), std::string::npos);
 }
 
 TEST_F(ClassTest, StudentPageAndMistakes) {
