@@ -10,6 +10,7 @@ const { after, before, describe, test } = require('node:test');
 
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const { startServer, launchBrowser } = require('./harness.js');
+const { deflatedArchive } = require('./zip-fixtures.js');
 const { WebDriver, TmuxDriver, tempDir, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
@@ -377,6 +378,18 @@ describe('a class session', () => {
     assert.deepEqual(Object.keys(files).sort(), ['ANN.RPT', 'CAT.FIL', 'DOG.FIL', 'KLOVIX10.MHZ']);
     assert.equal(files['CAT.FIL'], '"KITTEN"\r\n');
     assert.equal(files['DOG.FIL'], '"DOG"\r\n');
+  });
+
+  // Desktop archivers deflate; the page unpacks with the browser's own
+  // DecompressionStream.
+  test('a deflated entry is unpacked', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const data = new Uint8Array(Buffer.from('"WORD"\r\n'.repeat(50)));
+    const files = await page.evaluate(async (bytes) => {
+      const read = await window.KlovixZip.read(new Uint8Array(bytes));
+      return read.map((f) => ({ name: f.name, data: Array.from(f.data) }));
+    }, Array.from(deflatedArchive('class/LONG.FIL', data)));
+    assert.deepEqual(files, [{ name: 'class/LONG.FIL', data: Array.from(data) }]);
   });
 });
 
