@@ -31,7 +31,6 @@ root=$(mktemp -d "${TMPDIR:-/var/tmp}/klovix-fresh-debian.XXXXXX")
 # printer tests' cupsd runs its filters as lp. mktemp made it root's alone.
 chmod 0755 "$root"
 log=$root.log
-mounts=()
 
 # Everything still running in the chroot (a server a test left behind, a
 # command cut short) holds its mounts, so it goes first.
@@ -168,12 +167,15 @@ echo
 echo "== the fresh Debian 12 check"
 echo "./klovix </dev/null:   $(duration "$klovix_took"), $klovix_result"
 echo "CI=true ./run-tests:   $(duration "$tests_took"), $tests_result"
-# ctest's summary of each of its runs, its skipped tests, and node's totals
-# for the web tests.
+# ctest's summary of each of its runs and the tests it did not run or that
+# failed, the fuzzers' verdicts, and node's totals for the web tests.
 grep -E '^[0-9]+% tests passed' "$log" | sed 's/^/  ctest: /' || true
 grep -E '^\s+[0-9]+ - .*\((Skipped|Not Run|Disabled)\)$' "$log" | sed 's/^\s*/  did not run: /' || true
 grep -E '^\s+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted|Child aborted|Exception)\)$' "$log" |
   sed 's/^\s*/  failed: /' || true
+fuzz_ok=$(grep -cE '^fuzz_[a-z0-9_]+: ok,' "$log" || true)
+fuzz_bad=$(grep -E '^fuzz_[a-z0-9_]+: ' "$log" | grep -cvE ': ok,' || true)
+[ "$fuzz_ok$fuzz_bad" = 00 ] || echo "  fuzzers: $fuzz_ok ok, $fuzz_bad failed"
 awk '/^# (tests|pass|fail|skipped|cancelled) [0-9]+$/ { sub(/^# /, ""); line = line sep $0; sep = ", " }
      END { if (line != "") print "  web tests: " line }' "$log"
 
