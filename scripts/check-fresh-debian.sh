@@ -65,7 +65,7 @@ cleanup() {
     exit 1
   fi
   rm -rf --one-file-system "$root"
-  [ "$status" -eq 0 ] || say "the whole output was in $log, which is kept"
+  [ "$status" -eq 0 ] || say "the whole output is kept in $log"
   [ "$status" -ne 0 ] || rm -f "$log"
   exit "$status"
 }
@@ -100,7 +100,8 @@ if git -C "$here" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     done |
     tar -C "$here" --null -T - -cf - | tar -C "$clone" -xf -
 else
-  tar -C "$here" --exclude='./build*' --exclude=node_modules -cf - . | tar -C "$clone" -xf -
+  tar -C "$here" --exclude=./.git --exclude='./build*' --exclude=node_modules -cf - . |
+    tar -C "$clone" -xf -
 fi
 
 mount_in() {
