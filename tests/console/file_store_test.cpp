@@ -353,16 +353,17 @@ TEST_F(FileStoreTest, ReplacementThatDoesNotFitLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(entriesOf(dir_), std::vector<std::string>{"WEEK1.FIL"});
 }
 
-// Permission tests mean nothing where permissions are not enforced (root).
+// Where even a read-only file or directory stays writable, the permission
+// tests mean nothing.
 bool writable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 
 constexpr uid_t kNobody = 65534;
 constexpr int kChildSkipped = 2;
 
-// Runs `checks` as a user whom permissions bind. As root that is a child
-// process become the user nobody, to whom `dir` and its files are given
-// first; the child's failures are printed by the child and reach the test as
-// its exit status.
+// Runs `checks` as a user whom permissions bind. As root, that is a child
+// process that has become the user nobody, to whom `dir` and its files are
+// given first; the child prints its failures, and its exit status tells the
+// test how it went.
 void asUnprivileged(const std::filesystem::path& dir, const std::function<void()>& checks) {
   if (::geteuid() != 0) {
     checks();
