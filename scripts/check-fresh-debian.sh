@@ -6,8 +6,9 @@
 # `CI=true ./run-tests` inside it as root. Prints how long each took, how
 # it ended and the test counts; the whole output is kept in the folder's log
 # while it runs. The mounts and the folder are removed however it ends.
-# It downloads a whole system (some 2 GB with the tests' packages), so it is
-# not part of ./run-tests.
+# It downloads a whole system (with the tests' packages some 600 MB, near
+# 3 GB once installed) and takes ten minutes or more, so it is not part of
+# ./run-tests.
 # Usage: scripts/check-fresh-debian.sh [MIRROR]   (as root)
 #   MIRROR defaults to http://deb.debian.org/debian.
 #   CMAKE_BUILD_PARALLEL_LEVEL, when set, is passed in.
