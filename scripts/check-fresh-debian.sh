@@ -4,8 +4,9 @@
 # clone in (what git tracks and what it would track, without build folders
 # or node modules), and runs `./klovix </dev/null` and then
 # `CI=true ./run-tests` inside it as root. Prints how long each took, how
-# it ended and the test counts; the whole output is kept in the folder's log
-# while it runs. The mounts and the folder are removed however it ends.
+# it ended and the test counts; the whole output goes to a log beside the
+# folder, kept when the check fails. The mounts and the folder are removed
+# however it ends.
 # It downloads a whole system (with the tests' packages some 600 MB, near
 # 3 GB once installed) and takes ten minutes or more, so it is not part of
 # ./run-tests.

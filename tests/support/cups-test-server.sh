@@ -124,8 +124,8 @@ case "${1:-}" in
     # would fail unseen and each test would wait out its time.
     if [ "$(id -u)" -eq 0 ] &&
       ! setpriv --reuid=lp --regid=lp --clear-groups -- test -x "$(dirname "$dir")" 2>/dev/null; then
-      echo "cupsd runs its filters as the user lp, who cannot enter $(dirname "$dir");" \
-        "point TMPDIR at a directory every user can enter" >&2
+      echo "cupsd runs its filters as the user lp, who cannot enter $(dirname "$dir"):" \
+        "no job could print" >&2
       exit 1
     fi
     prepare "$dir"
