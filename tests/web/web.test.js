@@ -11,6 +11,7 @@ const { after, before, describe, test } = require('node:test');
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const { archiveOf, entry } = require('./zip_archives.js');
 const { startServer, launchBrowser } = require('./harness.js');
+const { deflatedArchive } = require('./zip-fixtures.js');
 const { WebDriver, TmuxDriver, tempDir, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
@@ -446,6 +447,18 @@ describe('a class session', () => {
     const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
     const names = (await KlovixZip.read(zip)).map((f) => f.name);
     assert.deepEqual(names.filter((name) => /BIG|BOMB|NOISE/.test(name)), []);
+  });
+
+  // Desktop archivers deflate; the page unpacks with the browser's own
+  // DecompressionStream.
+  test('a deflated entry is unpacked', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const data = new Uint8Array(Buffer.from('"WORD"\r\n'.repeat(50)));
+    const files = await page.evaluate(async (bytes) => {
+      const read = await window.KlovixZip.read(new Uint8Array(bytes));
+      return read.map((f) => ({ name: f.name, data: Array.from(f.data) }));
+    }, Array.from(deflatedArchive('class/LONG.FIL', data)));
+    assert.deepEqual(files, [{ name: 'class/LONG.FIL', data: Array.from(data) }]);
   });
 });
 
