@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/command_list.hpp"
+#include "commands/teacher/descriptor_output.hpp"
 #include "commands/teacher/desktop_open.hpp"
 #include "commands/teacher/teacher_command.hpp"
 #include "console/console.hpp"
@@ -21,7 +22,11 @@ void warn(const std::string& line) { std::cerr << "klovix: " << line << '\n'; }
 
 int runTeacher(std::span<const std::string_view> args, const PrinterChoice& printer,
                BackendModules& modules) {
-  TeacherContext context{.out = std::cout,
+  // Standard output written by the command alone, so that a write that fails
+  // is seen with its reason.
+  DescriptorOutput standardOutput(1);
+  std::ostream out(&standardOutput);
+  TeacherContext context{.out = out,
                          .err = std::cerr,
                          .style = outputStyleFor(1),
                          .makePrinter = [&] { return makePrinter(printer.setting, modules); },
