@@ -57,9 +57,7 @@ int main(int argc, char** argv) {
     return end.exitStatus;
   } catch (const TrapFailure& failure) {
     devices.close({}, warnings);
-    warnings.add(std::string(errorName(failure.code)) + " (error " +
-                 std::to_string(static_cast<int>(failure.code)) +
-                 ") while handling an earlier error");
+    warnings.add(failure.report());
     return 1;
   } catch (...) {
     devices.display.reset();  // the terminal back before the report of what went wrong

@@ -109,9 +109,7 @@ int main() {
     klovix_ended("KLOVIX has ended. Reload the page to start it again.");
     return end.exitStatus;
   } catch (const TrapFailure& failure) {
-    const std::string message = "KLOVIX stopped: " + std::string(errorName(failure.code)) +
-                                " (error " + std::to_string(static_cast<int>(failure.code)) +
-                                ") while handling an earlier error. Reload the page.";
+    const std::string message = "KLOVIX stopped: " + failure.report() + ". Reload the page.";
     klovix_ended(message.c_str());
     return 1;
   }
