@@ -60,15 +60,27 @@ void warn(const std::string& line) { std::fprintf(stderr, "klovix: %s\n", line.c
 // defaults) for KLOVIX_SPEECH, KLOVIX_VOICE and KLOVIX_SPEECH_RATE. The
 // desktop's other settings have no meaning here.
 std::optional<std::string> pageSetting(std::string_view name) {
-  char value[64];
-  int found = -1;
-  if (name == "KLOVIX_TIME_SCALE") found = klovix_query_value("time-scale", value, sizeof value);
-  if (name == "KLOVIX_SPEECH") found = klovix_speech_setting("speech", value, sizeof value);
-  if (name == "KLOVIX_VOICE") found = klovix_speech_setting("voice", value, sizeof value);
-  if (name == "KLOVIX_SPEECH_RATE")
-    found = klovix_speech_setting("speech-rate", value, sizeof value);
-  if (found != 0) return std::nullopt;
-  return std::string(value);
+  struct Parameter {
+    std::string_view variable;
+    const char* name;
+    bool classDefault;  // klovix.json may give it
+  };
+  static constexpr Parameter kParameters[] = {
+      {"KLOVIX_TIME_SCALE", "time-scale", false},
+      {"KLOVIX_SPEECH", "speech", true},
+      {"KLOVIX_VOICE", "voice", true},
+      {"KLOVIX_SPEECH_RATE", "speech-rate", true},
+  };
+  for (const Parameter& parameter : kParameters) {
+    if (parameter.variable != name) continue;
+    char value[64];
+    const int found = parameter.classDefault
+                          ? klovix_speech_setting(parameter.name, value, sizeof value)
+                          : klovix_query_value(parameter.name, value, sizeof value);
+    if (found != 0) return std::nullopt;
+    return std::string(value);
+  }
+  return std::nullopt;
 }
 
 // The engine of the speech setting, when speech is on and the engine loads;
