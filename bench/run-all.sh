@@ -94,8 +94,8 @@ row "klovix class, 40 students × 500 tests, to the whole table" "under 50 ms" "
 
 # The web edition, where emscripten and Chromium are installed.
 if command -v emcmake >/dev/null && command -v chromium >/dev/null; then
-  "$here/scripts/build-web.sh" "$here/build-web" >/dev/null 2>&1
+  site=$("$here/scripts/build-web.sh" "$here/build-web" 2>/dev/null)
   [ -d "$here/tests/web/node_modules" ] ||
     (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-  node "$here/bench/web_startup.js" "$here/build-web"
+  node "$here/bench/web_startup.js" "$site"
 fi

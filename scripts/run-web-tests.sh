@@ -24,7 +24,7 @@ fi
 
 fontgen=$native/tools/fontgen/klovix_fontgen
 [ -x "$fontgen" ] || fontgen=""
-KLOVIX_HOST_FONTGEN=$fontgen "$here/scripts/build-web.sh" "$here/build-web" >/dev/null
+site=$(KLOVIX_HOST_FONTGEN=$fontgen "$here/scripts/build-web.sh" "$here/build-web")
 
 cd "$here/tests/web"
 # Installed again only when the lockfile has changed since.
@@ -32,4 +32,7 @@ if ! cmp -s package-lock.json node_modules/.klovix-lock.json 2>/dev/null; then
   npm ci --no-audit --no-fund --loglevel=error >&2
   cp package-lock.json node_modules/.klovix-lock.json
 fi
-KLOVIX_WEB_SITE=$here/build-web KLOVIX_NATIVE_BINARY=$native/klovix node --test zip.test.js compat.test.js web.test.js
+export KLOVIX_WEB_SITE=$site KLOVIX_NATIVE_BINARY=$native/klovix
+node --test zip.test.js compat.test.js web.test.js
+# After the others, so that only one Chromium runs at a time.
+node --test citizen.test.js
