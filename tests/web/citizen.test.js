@@ -69,3 +69,71 @@ describe('the site folder', () => {
     assert.deepEqual(files, [...cachedFiles(site), 'sw.js'].sort());
   });
 });
+
+// --- the browser's keys -------------------------------------------------
+
+// Whether the page cancels each key press, as a key event at its keyboard
+// field: true for the keys it takes.
+function takenKeys(page, presses) {
+  return page.evaluate((list) => list.map(([key, mods]) => {
+    const event = new KeyboardEvent('keydown', {
+      key, bubbles: true, cancelable: true, ctrlKey: mods.includes('ctrl'),
+      altKey: mods.includes('alt'), shiftKey: mods.includes('shift'),
+      metaKey: mods.includes('meta'),
+    });
+    return !document.getElementById('keys').dispatchEvent(event);
+  }), presses);
+}
+
+describe('the browser\'s keys', () => {
+  test('the page takes only the keys the program reads', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const browsers = [
+      ['r', 'ctrl'], ['F5', ''], ['l', 'ctrl'], ['f', 'ctrl'], ['p', 'ctrl'], ['s', 'ctrl'],
+      ['d', 'ctrl'], ['=', 'ctrl'], ['-', 'ctrl'], ['0', 'ctrl'], ['+', 'ctrl shift'], ['F1', ''],
+      ['F12', ''], ['ArrowLeft', 'alt'], ['Tab', 'ctrl'], ['w', 'ctrl'], ['t', 'ctrl'],
+      ['n', 'ctrl'], ['a', 'ctrl'], ['c', 'ctrl'], ['c', 'meta'], ['v', 'ctrl'], ['Tab', 'shift'],
+      ['BrowserBack', ''], ['BrowserForward', ''], ['BrowserRefresh', ''], ['ZoomToggle', ''],
+      ['LaunchApplication1', ''], ['BrightnessDown', ''], ['BrightnessUp', ''],
+      ['AudioVolumeMute', ''], ['AudioVolumeDown', ''], ['AudioVolumeUp', ''],
+    ];
+    const program = [
+      ['Enter', ''], ['Escape', ''], ['Backspace', ''], ['Tab', ''], ['ArrowLeft', ''],
+      ['ArrowLeft', 'ctrl'], ['End', 'ctrl'], ['Home', ''], ['Delete', ''], ['Insert', ''],
+      ['F2', ''], ['F11', ''], ['Enter', 'alt'],
+    ];
+    const page = await openPage();
+    try {
+      await new WebDriver(page).waitFor('Ver. - 1.0');
+      const taken = await takenKeys(page, [...browsers, ...program]);
+      const wrong = [...browsers, ...program]
+        .filter((press, i) => taken[i] !== i >= browsers.length)
+        .map(([key, mods]) => `${mods} ${key}`.trim());
+      assert.deepEqual(wrong, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('Ctrl+C at a question copies and leaves the program as it was', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    const d = new WebDriver(page);
+    try {
+      await steps.firstStart(d);
+      await d.press('1');
+      await d.waitFor('Enter NAME of File you want to ( MAKE ) ? ');
+      await d.type('ca');
+      await page.keyboard.down('Control');
+      await page.keyboard.press('c');
+      await page.keyboard.up('Control');
+      await steps.line(d, 't');
+      await d.waitFor('How many Words do you want in File');
+      const rows = await d.rows();
+      assert.ok(!rows.some((row) => row.includes('*Break*')), rows.join('\n'));
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+});

@@ -6,11 +6,16 @@
 
   const PICTURE_W = 640;
   const PICTURE_H = 400;
-  // Keys that only modify others, and those a browser sends while composing.
-  const QUIET_KEYS = new Set([
-    'Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'ScrollLock',
-    'Dead', 'Unidentified', 'Process', 'Compose', 'OS', 'Fn', 'ContextMenu',
+  // The keys without a character that the program reads: the line input's
+  // keys, the cursor keys that end a key wait, and F2 (the word again).
+  // Every other key stays the browser's: reload, zoom, find, print, the
+  // tabs, the Chromebook's top row, and Ctrl+C, which copies.
+  const PROGRAM_KEYS = new Set([
+    'Enter', 'Escape', 'Backspace', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
+    'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete', 'F2',
   ]);
+  // The ones the program reads with Ctrl held: moves by words, erasing.
+  const PROGRAM_CTRL_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'Home', 'End']);
   const LOG_LIMIT = 20000;
 
   const page = {
@@ -64,19 +69,26 @@
     });
   };
 
+  // Whether a key press is the program's. Keys with a character are not:
+  // they come as text input, which knows the layout. Shift+Tab is left to
+  // the browser, to reach the buttons below the picture.
+  function programKey(e) {
+    if (e.altKey || e.metaKey) return false;
+    if (e.key === 'Tab' && e.shiftKey) return false;
+    return e.ctrlKey ? PROGRAM_CTRL_KEYS.has(e.key) : PROGRAM_KEYS.has(e.key);
+  }
+
   function onKeyDown(e) {
     startAudio();
     if (e.isComposing || page.hasEnded) return;
-    if (e.key === 'F11' || (e.key === 'Enter' && e.altKey)) {
+    if (e.key === 'F11' || (e.key === 'Enter' && e.altKey && !e.ctrlKey && !e.metaKey)) {
       e.preventDefault();
       if (!e.repeat) toggleFullScreen();
       return;
     }
-    if (QUIET_KEYS.has(e.key) || e.metaKey) return;
-    // A key with a character comes as text input, which knows the layout.
-    if ([...e.key].length === 1 && !(e.ctrlKey && !e.altKey)) return;
+    if (!programKey(e)) return;
     e.preventDefault();
-    push({ type: 'key', key: e.key, ctrl: e.ctrlKey, alt: e.altKey });
+    push({ type: 'key', key: e.key, ctrl: e.ctrlKey, alt: false });
   }
 
   // One event per character, so that a pasted line or a composed word never
@@ -87,6 +99,11 @@
 
   function onBeforeInput(e) {
     if (page.hasEnded) return;
+    // A spelling answer is typed by hand: pasted or dropped text types nothing.
+    if (e.inputType === 'insertFromPaste' || e.inputType === 'insertFromDrop') {
+      e.preventDefault();
+      return;
+    }
     // On-screen keyboards send their Enter and Backspace only as input.
     if (e.inputType === 'insertText' && e.data) {
       e.preventDefault();
