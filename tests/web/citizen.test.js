@@ -137,3 +137,54 @@ describe('the browser\'s keys', () => {
     }
   });
 });
+
+// --- a new build --------------------------------------------------------
+
+describe('a new build', () => {
+  test('reaches a device that visited before, from a server that sends only Last-Modified',
+       async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    // The site as a school's server holds it: files last changed long ago,
+    // which the browser's HTTP cache keeps for weeks by its own reckoning.
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'klovix-site-'));
+    fs.cpSync(site, dir, { recursive: true });
+    const longAgo = new Date(Date.now() - 365 * 24 * 3600 * 1000);
+    for (const name of fs.readdirSync(dir)) fs.utimesSync(path.join(dir, name), longAgo, longAgo);
+    const school = await startServer(dir, { lastModified: true });
+    const context = await browser.createBrowserContext();
+    try {
+      let page = await openPage(school.url, context);
+      await new WebDriver(page).waitFor('Ver. - 1.0');
+      await page.waitForFunction(() => !!navigator.serviceWorker.controller);
+      await page.close();
+
+      // The new build: another title, and a worker that names another cache.
+      const index = path.join(dir, 'index.html');
+      fs.writeFileSync(index, fs.readFileSync(index, 'utf8')
+        .replace('<title>KLOVIX</title>', '<title>KLOVIX new build</title>'));
+      const worker = path.join(dir, 'sw.js');
+      fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8')
+        .replace(/const CACHE = 'klovix-[^']*'/, "const CACHE = 'klovix-newbuild'"));
+
+      // The next visit starts the build it has, and says when the new one is
+      // ready; its button starts it.
+      page = await openPage(school.url, context);
+      const d = new WebDriver(page);
+      await d.waitFor('Ver. - 1.0');
+      await page.waitForSelector('#update:not([hidden])', { timeout: 15000 });
+      await Promise.all([page.waitForNavigation(), page.click('#update-start')]);
+      assert.equal(await page.title(), 'KLOVIX new build');
+      await d.waitFor('Ver. - 1.0');
+      await page.close();
+
+      // And so does any visit after it.
+      page = await openPage(school.url, context);
+      assert.equal(await page.title(), 'KLOVIX new build');
+      await page.close();
+    } finally {
+      await context.close();
+      await school.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});

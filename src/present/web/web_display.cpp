@@ -44,7 +44,7 @@ EM_JS(void, klovix_show_picture,
 // program while it waits.
 EM_JS(void, klovix_text_cells,
       (const void* first, int rowStride, int colStride, int widthCols, int graphics), {
-        klovixPage.textCells = {first, rowStride, colStride, widthCols, graphics : graphics !== 0};
+        klovixPage.setTextCells({first, rowStride, colStride, widthCols, graphics : graphics !== 0});
       });
 // clang-format on
 

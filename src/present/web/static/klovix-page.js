@@ -178,6 +178,15 @@
     paint();
   }
 
+  page.setTextCells = (cells) => {
+    page.textCells = cells;
+    showUpdateNotice();
+  };
+
+  // A test runs on the 40-column and graphics screens; the menus and the
+  // other commands on the 80-column one.
+  const inTest = () => !!page.textCells && (page.textCells.graphics || page.textCells.widthCols !== 80);
+
   // The characters on the text screen, row by row (code page 437 read as
   // Latin-1, which is what the tests compare).
   page.screenRows = () => {
@@ -440,6 +449,35 @@
     el('ended').hidden = false;
   };
 
+  // --- updates ----------------------------------------------------------
+
+  // The notice of a new build waits for the end of a test in progress.
+  function showUpdateNotice() {
+    const notice = el('update');
+    const shown = !!page.updateReady && !inTest();
+    if (notice.hidden === shown) notice.hidden = !shown;
+  }
+
+  // A new build's worker takes over as soon as it has cached the new files
+  // (sw.js); this page goes on with the build it started with until the
+  // user starts the new one. The worker that controls a first visit is no
+  // new build.
+  function watchForUpdates(registration) {
+    const hadWorker = !!navigator.serviceWorker.controller;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (!hadWorker) return;
+      page.updateReady = true;
+      showUpdateNotice();
+    });
+    // A page left open for days looks again when it is shown again.
+    let lastCheck = Date.now();
+    document.addEventListener('visibilitychange', () => {
+      if (document.hidden || Date.now() - lastCheck < 3600 * 1000) return;
+      lastCheck = Date.now();
+      registration.update().catch(() => {});
+    });
+  }
+
   // --- start ------------------------------------------------------------
 
   function start() {
@@ -465,8 +503,11 @@
     el('import-file').addEventListener('change', importChosen);
     layout();
     keepFocus();
+    el('update-start').addEventListener('click', () => window.location.reload());
     if ('serviceWorker' in navigator && window.isSecureContext) {
-      navigator.serviceWorker.register('sw.js').catch(() => {});
+      navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' })
+        .then(watchForUpdates)
+        .catch(() => {});
     }
   }
 
