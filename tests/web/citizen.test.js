@@ -188,3 +188,90 @@ describe('a new build', () => {
     }
   });
 });
+
+// --- an idle page -------------------------------------------------------
+
+// Logs every drawing on the visible canvas as [x, y, w, h] in the
+// picture's pixels.
+function logDrawing(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const ctx = canvas.getContext('2d');
+    const draw = ctx.drawImage.bind(ctx);
+    window.drawn = [];
+    ctx.drawImage = (...args) => {
+      const sx = canvas.width / 640;
+      const sy = canvas.height / 400;
+      window.drawn.push(args.length === 9 ? [args[5] / sx, args[6] / sy, args[7] / sx, args[8] / sy]
+                                          : ['whole']);
+      return draw(...args);
+    };
+  });
+}
+
+async function minimize(page, state) {
+  const client = await page.createCDPSession();
+  const { windowId } = await client.send('Browser.getWindowForTarget');
+  await client.send('Browser.setWindowBounds', { windowId, bounds: { windowState: state } });
+  await page.waitForFunction((hidden) => document.hidden === hidden, {}, state === 'minimized');
+}
+
+describe('an idle page', () => {
+  test('repaints only the blinking cell, and nothing while hidden', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    const d = new WebDriver(page);
+    try {
+      await steps.firstStart(d);
+      await logDrawing(page);
+      await sleep(1100);
+      const blinks = await page.evaluate(() => window.drawn);
+      assert.ok(blinks.length >= 3, `${blinks.length} repaints in 1.1 s`);
+      for (const [x, y, w, h] of blinks) {
+        const oneCell = Math.floor(x / 8) === Math.floor((x + w - 1) / 8) &&
+          Math.floor(y / 16) === Math.floor((y + h - 1) / 16);
+        assert.ok(oneCell, `repainted ${x},${y} ${w}x${h}`);
+      }
+
+      await minimize(page, 'minimized');
+      const before = await page.evaluate(() => [window.klovixPage.waits, window.drawn.length]);
+      await sleep(1500);
+      const hidden = await page.evaluate(() => [window.klovixPage.waits, window.drawn.length]);
+      assert.deepEqual(hidden, before, 'the program woke or drew while hidden');
+
+      // Shown again, it is painted and blinks again; a key still works.
+      await minimize(page, 'normal');
+      await page.waitForFunction((n) => window.drawn.length > n + 1, {}, hidden[1]);
+      await d.press('2');
+      await d.waitFor('Enter NAME of File you want to ( LIST ) ? ');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('the audio output rests a second after the last sound and wakes for the next',
+       async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    const d = new WebDriver(page);
+    const state = () => page.evaluate(() => window.klovixPage.audio.state);
+    try {
+      await steps.firstStart(d);
+      await sleep(2000);
+      assert.equal(await state(), 'suspended', 'two seconds after the first key');
+      // The bad-name screen beeps.
+      await d.press('2');
+      await d.waitFor('Enter NAME of File you want to ( LIST ) ? ');
+      await steps.line(d, 'nosuch');
+      await d.waitFor('Bad  File  Name');
+      await page.waitForFunction(() => window.klovixPage.audioLog.some((e) => e.channel === 1));
+      assert.equal(await state(), 'running', 'at the beep');
+      await sleep(2000);
+      assert.equal(await state(), 'suspended', 'two seconds after the beep');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+});

@@ -28,15 +28,20 @@ EM_JS(int, klovix_next_event, (char* text, int capacity), {
 });
 
 // Suspends the program until a page event arrives or `ms` have passed
-// (ms < 0: no time limit).
-EM_ASYNC_JS(void, klovix_wait_event, (double ms), { await klovixPage.waitEvent(ms); });
+// (ms < 0: no time limit). `blinkOnly` says that the time limit is only the
+// next blink phase change, which a hidden page need not wake for.
+EM_ASYNC_JS(void, klovix_wait_event, (double ms, int blinkOnly),
+            { await klovixPage.waitEvent(ms, blinkOnly !== 0); });
 
-// Shows rows `firstRow` to `endRow` (exclusive) of the picture at `rgba`,
-// `width` pixels a row, with the bell's flash over it when `flash` is set.
+// Shows the rectangle from `firstCol`, `firstRow` to `endCol`, `endRow`
+// (exclusive) of the picture at `rgba`, `width` pixels a row, with the
+// bell's flash over it when `flash` is set.
 EM_JS(void, klovix_show_picture,
-      (const unsigned char* rgba, int width, int firstRow, int endRow, int flash), {
+      (const unsigned char* rgba, int width, int firstCol, int endCol, int firstRow, int endRow,
+       int flash), {
         klovixPage.showPicture(HEAPU8.subarray(rgba + firstRow * width * 4, rgba + endRow * width * 4),
-                               width, firstRow, endRow - firstRow, flash !== 0);
+                               width, firstRow, endRow - firstRow, flash !== 0, firstCol,
+                               endCol - firstCol);
       });
 
 // Tells the page where the text screen's cells are, so that it can read the
@@ -96,29 +101,31 @@ void WebDisplay::redrawAt(TimePoint t) {
 }
 
 void WebDisplay::show(bool whole) {
-  // The canvas wants R, G, B, A bytes; wasm is little-endian. Only the band
-  // of rows that changed goes to the canvas: a blinking cursor costs a few
-  // rows, not the whole picture.
+  // The canvas wants R, G, B, A bytes; wasm is little-endian. Only the
+  // rectangle that changed goes to the canvas: a blinking cursor costs one
+  // cell, not the whole picture.
   auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
   int firstRow = whole ? 0 : kPictureHeightPx;
   int endRow = whole ? kPictureHeightPx : 0;
+  int firstCol = whole ? 0 : kPictureWidthPx;
+  int endCol = whole ? kPictureWidthPx : 0;
   for (int y = 0; y < kPictureHeightPx; ++y) {
-    bool changed = false;
     const std::size_t start = static_cast<std::size_t>(y) * kPictureWidthPx;
-    for (std::size_t i = start; i < start + kPictureWidthPx; ++i) {
-      const std::uint32_t rgb = picture_[i];
+    for (int x = 0; x < kPictureWidthPx; ++x) {
+      const std::uint32_t rgb = picture_[start + x];
       const std::uint32_t rgba =
           0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
-      changed = changed || out[i] != rgba;
-      out[i] = rgba;
-    }
-    if (changed) {
+      if (out[start + x] == rgba) continue;
+      out[start + x] = rgba;
       firstRow = std::min(firstRow, y);
       endRow = y + 1;
+      firstCol = std::min(firstCol, x);
+      endCol = std::max(endCol, x + 1);
     }
   }
   if (firstRow >= endRow) return;
-  klovix_show_picture(rgba_.data(), kPictureWidthPx, firstRow, endRow, flashShown_ ? 1 : 0);
+  klovix_show_picture(rgba_.data(), kPictureWidthPx, firstCol, endCol, firstRow, endRow,
+                      flashShown_ ? 1 : 0);
 }
 
 void WebDisplay::takeEvents(std::vector<Key>& keys) {
@@ -146,7 +153,8 @@ WaitResult WebDisplay::waitInput(std::optional<TimePoint> deadline, std::vector<
     const std::optional<TimePoint> wake = nextWake(deadline, t);
     double ms = -1;
     if (wake) ms = std::max(0.0, std::chrono::duration<double, std::milli>(*wake - t).count());
-    klovix_wait_event(ms);
+    const bool blinkOnly = wake && wake != deadline && !flashShown_;
+    klovix_wait_event(ms, blinkOnly ? 1 : 0);
   }
 }
 

@@ -24,6 +24,8 @@
     waits: 0, // how often the program has waited, for the tests
     audio: null,
     musicEnd: 0,
+    soundEnd: 0, // on the audio clock: when the last sound scheduled ends
+    audioRests: false, // suspended in the silence, not by the browser
     sources: new Set(),
     // What was played, for the tests: {hz, ms, at (audio clock), lead (how
     // far ahead of the audio clock it was scheduled), channel}.
@@ -55,17 +57,22 @@
 
   page.nextEvent = () => page.events.shift() || null;
 
-  page.waitEvent = (ms) => {
+  // A hidden page does not wake the program for a blink: it shows nothing,
+  // and showing it again wakes the program (see onVisibility).
+  let waitTimer = null;
+  let waitBlinkOnly = false;
+  page.waitEvent = (ms, blinkOnly = false) => {
     page.waits++;
     if (page.events.length) return Promise.resolve();
     return new Promise((resolve) => {
-      let timer = null;
       page.waiter = () => {
-        if (timer !== null) clearTimeout(timer);
+        if (waitTimer !== null) clearTimeout(waitTimer);
+        waitTimer = null;
         page.waiter = null;
         resolve();
       };
-      if (ms >= 0) timer = setTimeout(page.waiter, ms);
+      waitBlinkOnly = blinkOnly;
+      if (ms >= 0 && !(blinkOnly && document.hidden)) waitTimer = setTimeout(page.waiter, ms);
     });
   };
 
@@ -128,11 +135,12 @@
 
   // --- picture ----------------------------------------------------------
 
-  // Takes `rows` rows of the picture from `firstRow` on, as RGBA bytes.
-  page.showPicture = (rgba, width, firstRow, rows, flash) => {
+  // Takes `rows` rows of the picture from `firstRow` on, as RGBA bytes, of
+  // which the `cols` columns from `firstCol` on have changed.
+  page.showPicture = (rgba, width, firstRow, rows, flash, firstCol = 0, cols = width) => {
     const data = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
                                width, rows);
-    picture.getContext('2d').putImageData(data, 0, firstRow);
+    picture.getContext('2d').putImageData(data, 0, firstRow, firstCol, 0, cols, rows);
     // Milliseconds from the start of the page's loading to its first
     // picture, for the benchmarks.
     if (page.firstPictureMs === undefined) page.firstPictureMs = performance.now();
@@ -140,19 +148,24 @@
     page.flash = flash;
     pictureShown = true;
     if (whole || flash) paint();
-    else paint(firstRow, rows);
+    else paint(firstCol, firstRow, cols, rows);
   };
 
   // The picture, scaled sharply by whole multiples to just above the size it
   // is shown at; the browser smooths the small rest, so glyphs stay crisp
   // and every row keeps its height.
-  function paint(firstRow = 0, rows = PICTURE_H) {
+  function paint(x = 0, y = 0, w = PICTURE_W, h = PICTURE_H) {
     if (!pictureShown) return;
+    // A hidden page draws nothing; it is painted whole when shown again.
+    if (document.hidden) {
+      page.paintWhenShown = true;
+      return;
+    }
     const ctx = canvas.getContext('2d');
     ctx.imageSmoothingEnabled = false;
-    const scale = canvas.height / PICTURE_H;
-    ctx.drawImage(picture, 0, firstRow, PICTURE_W, rows, 0, firstRow * scale, canvas.width,
-                  rows * scale);
+    const sx = canvas.width / PICTURE_W;
+    const sy = canvas.height / PICTURE_H;
+    ctx.drawImage(picture, x, y, w, h, x * sx, y * sy, w * sx, h * sy);
     if (page.flash) {
       ctx.fillStyle = 'rgba(255, 255, 255, 0.31)';
       ctx.fillRect(0, 0, canvas.width, canvas.height);
@@ -208,6 +221,21 @@
   page.pictureBytes = () =>
     Array.from(picture.getContext('2d').getImageData(0, 0, PICTURE_W, PICTURE_H).data);
 
+  function onVisibility() {
+    if (document.hidden) {
+      if (waitBlinkOnly && waitTimer !== null) {
+        clearTimeout(waitTimer);
+        waitTimer = null;
+      }
+      return;
+    }
+    if (page.paintWhenShown) {
+      page.paintWhenShown = false;
+      paint();
+    }
+    if (page.waiter) page.waiter();
+  }
+
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     else document.documentElement.requestFullscreen().catch(() => {});
@@ -221,11 +249,44 @@
     if (!page.audio && Context) {
       try {
         page.audio = new Context();
+        restAudioLater();
       } catch (err) {
         page.audio = null;
       }
     }
-    if (page.audio && page.audio.state === 'suspended') page.audio.resume().catch(() => {});
+    // A context the browser held back until a gesture; one that rests in
+    // the silence wakes with its next sound.
+    if (page.audio && page.audio.state === 'suspended' && !page.audioRests) {
+      page.audio.resume().catch(() => {});
+    }
+  }
+
+  // A running audio output costs the machine even in silence, so the
+  // context is suspended a second after the last sound ends (as the desktop
+  // closes its audio device) and resumed for the next one.
+  const AUDIO_REST_MS = 1000;
+  let restTimer = null;
+  function restAudioLater() {
+    const ctx = page.audio;
+    if (restTimer !== null) clearTimeout(restTimer);
+    const soundLeftMs = Math.max(0, (page.soundEnd - ctx.currentTime) * 1000);
+    restTimer = setTimeout(() => {
+      restTimer = null;
+      if (ctx.currentTime < page.soundEnd) {
+        restAudioLater();
+        return;
+      }
+      page.audioRests = true;
+      ctx.suspend().catch(() => {});
+    }, soundLeftMs + AUDIO_REST_MS);
+  }
+
+  function wakeAudio() {
+    const ctx = page.audio;
+    if (page.audioRests) {
+      page.audioRests = false;
+      ctx.resume().catch(() => {});
+    }
   }
 
   page.audioRate = () => (page.audio ? page.audio.sampleRate : 0);
@@ -233,11 +294,15 @@
   page.playSamples = (samples, startsAtMs, follows, hz, ms, channel) => {
     const ctx = page.audio;
     if (!ctx) return;
+    wakeAudio();
     const now = ctx.currentTime;
     let at = now + Math.max(0, (startsAtMs - performance.now()) / 1000);
     if (channel === 0 && follows && page.musicEnd > now) at = page.musicEnd;
     if (page.audioLog.length < LOG_LIMIT) page.audioLog.push({ hz, ms, at, lead: at - now, channel });
     if (channel === 0) page.musicEnd = at + samples.length / ctx.sampleRate;
+    // A rest in the music is part of it: the silence begins after the tune.
+    page.soundEnd = Math.max(page.soundEnd, at + samples.length / ctx.sampleRate);
+    restAudioLater();
     if (samples.length === 0 || hz <= 0) return;
     const buffer = ctx.createBuffer(1, samples.length, ctx.sampleRate);
     const data = buffer.getChannelData(0);
@@ -260,6 +325,10 @@
     }
     page.sources.clear();
     page.musicEnd = 0;
+    if (page.audio) {
+      page.soundEnd = 0;
+      restAudioLater();
+    }
   };
 
   // --- printer ----------------------------------------------------------
@@ -493,6 +562,7 @@
     document.addEventListener('pointerup', () => setTimeout(keepFocus, 0));
     window.addEventListener('focus', keepFocus);
     window.addEventListener('resize', layout);
+    document.addEventListener('visibilitychange', onVisibility);
     document.addEventListener('fullscreenchange', () => {
       document.body.classList.toggle('full', !!document.fullscreenElement);
       layout();
