@@ -42,7 +42,7 @@
   window.klovixPage = page;
 
   const el = (id) => document.getElementById(id);
-  let canvas, picture, input, pictureShown = false;
+  let canvas, picture, patch, input, pictureShown = false;
 
   function status(text) {
     el('status').textContent = text;
@@ -141,6 +141,14 @@
     const data = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
                                width, rows);
     picture.getContext('2d').putImageData(data, 0, firstRow, firstCol, 0, cols, rows);
+    // The changed rectangle also goes to a canvas of its own size, which the
+    // screen is painted from: drawing from the whole picture would have the
+    // browser take a copy of all of it at every blink.
+    if (patch.width !== cols || patch.height !== rows) {
+      patch.width = cols;
+      patch.height = rows;
+    }
+    patch.getContext('2d').putImageData(data, -firstCol, 0, firstCol, 0, cols, rows);
     // Milliseconds from the start of the page's loading to its first
     // picture, for the benchmarks.
     if (page.firstPictureMs === undefined) page.firstPictureMs = performance.now();
@@ -148,13 +156,26 @@
     page.flash = flash;
     pictureShown = true;
     if (whole || flash) paint();
-    else paint(firstCol, firstRow, cols, rows);
+    else paintPatch(firstCol, firstRow);
   };
+
+  function paintPatch(x, y) {
+    if (document.hidden) {
+      page.paintWhenShown = true;
+      return;
+    }
+    const ctx = canvas.getContext('2d');
+    ctx.imageSmoothingEnabled = false;
+    const sx = canvas.width / PICTURE_W;
+    const sy = canvas.height / PICTURE_H;
+    ctx.drawImage(patch, 0, 0, patch.width, patch.height, x * sx, y * sy, patch.width * sx,
+                  patch.height * sy);
+  }
 
   // The picture, scaled sharply by whole multiples to just above the size it
   // is shown at; the browser smooths the small rest, so glyphs stay crisp
   // and every row keeps its height.
-  function paint(x = 0, y = 0, w = PICTURE_W, h = PICTURE_H) {
+  function paint() {
     if (!pictureShown) return;
     // A hidden page draws nothing; it is painted whole when shown again.
     if (document.hidden) {
@@ -165,7 +186,7 @@
     ctx.imageSmoothingEnabled = false;
     const sx = canvas.width / PICTURE_W;
     const sy = canvas.height / PICTURE_H;
-    ctx.drawImage(picture, x, y, w, h, x * sx, y * sy, w * sx, h * sy);
+    ctx.drawImage(picture, 0, 0, PICTURE_W, PICTURE_H, 0, 0, PICTURE_W * sx, PICTURE_H * sy);
     if (page.flash) {
       ctx.fillStyle = 'rgba(255, 255, 255, 0.31)';
       ctx.fillRect(0, 0, canvas.width, canvas.height);
@@ -555,6 +576,7 @@
     picture = document.createElement('canvas');
     picture.width = PICTURE_W;
     picture.height = PICTURE_H;
+    patch = document.createElement('canvas');
     input.addEventListener('keydown', onKeyDown);
     input.addEventListener('beforeinput', onBeforeInput);
     input.addEventListener('compositionend', onCompositionEnd);
