@@ -275,3 +275,81 @@ describe('an idle page', () => {
     }
   });
 });
+
+// --- keyboard and screen readers -----------------------------------------
+
+const focused = (page) => page.evaluate(() => document.activeElement.id);
+
+// Every name in the page's accessibility tree, blanks squeezed.
+async function accessibleNames(page) {
+  const client = await page.createCDPSession();
+  const { nodes } = await client.send('Accessibility.getFullAXTree');
+  await client.detach();
+  return nodes.filter((node) => !node.ignored && node.name && node.name.value)
+    .map((node) => ({ role: node.role && node.role.value,
+                      name: node.name.value.replace(/\s+/g, ' ').trim() }));
+}
+
+describe('keyboard and screen readers', () => {
+  test('the buttons are reached by Shift+Tab and left by Escape or Tab', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    const d = new WebDriver(page);
+    try {
+      await steps.firstStart(d);
+      assert.match(await page.evaluate(() => document.getElementById('bar').innerText),
+                   /Shift\+Tab/);
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      const last = await focused(page);
+      await page.keyboard.press('Tab');
+      const before = await focused(page);
+      await page.keyboard.up('Shift');
+      assert.deepEqual([last, before], ['import', 'export']);
+      await page.keyboard.press('Escape');
+      assert.equal(await focused(page), 'keys');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(page), 'keys');
+      // None of it reached the program: the menu takes its next key.
+      await d.press('2');
+      await d.waitFor('Enter NAME of File you want to ( LIST ) ? ');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('the screen\'s text reaches the accessibility tree once it is complete', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    const d = new WebDriver(page);
+    try {
+      await steps.firstStart(d);
+      await sleep(300);
+      let names = await accessibleNames(page);
+      assert.ok(names.some((n) => n.name === 'KLOVIX screen'), 'the canvas has a name');
+      assert.ok(names.some((n) => n.name.includes('Enter Number ( 1 - 9 or 0 ) ?')),
+                JSON.stringify(names));
+      // The echo of typing is not read out as a new screen; the next one is.
+      await d.press('1');
+      await d.waitFor('Enter NAME of File you want to ( MAKE ) ? ');
+      await sleep(300);
+      const question = await page.evaluate(() => document.getElementById('screen-text').textContent);
+      await d.type('cat');
+      await d.waitFor('( MAKE ) ? cat');
+      await sleep(300);
+      assert.equal(await page.evaluate(() => document.getElementById('screen-text').textContent),
+                   question);
+      await d.press('Enter');
+      await d.waitFor('How many Words do you want in File');
+      await sleep(300);
+      names = await accessibleNames(page);
+      assert.ok(names.some((n) => n.name.includes('How many Words do you want in File')));
+    } finally {
+      await page.close();
+    }
+  });
+});

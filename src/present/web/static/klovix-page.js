@@ -50,8 +50,13 @@
 
   // --- events -----------------------------------------------------------
 
+  // Keys that edit the line being typed: their echo is no new screen.
+  const EDIT_KEYS = new Set(['Backspace', 'Delete', 'ArrowLeft', 'ArrowRight', 'Home', 'End',
+                             'Insert']);
+
   function push(event) {
     page.events.push(event);
+    page.typing = event.type === 'text' || EDIT_KEYS.has(event.key);
     if (page.waiter) page.waiter();
   }
 
@@ -64,6 +69,7 @@
   page.waitEvent = (ms, blinkOnly = false) => {
     page.waits++;
     if (page.events.length) return Promise.resolve();
+    readScreenLater();
     return new Promise((resolve) => {
       page.waiter = () => {
         if (waitTimer !== null) clearTimeout(waitTimer);
@@ -131,6 +137,57 @@
 
   function keepFocus() {
     if (document.activeElement !== input) input.focus({ preventScroll: true });
+  }
+
+  // The keys go back to the program when the focus has gone nowhere, not
+  // when it went to a button (Shift+Tab).
+  function focusLost() {
+    setTimeout(() => {
+      const at = document.activeElement;
+      if (!at || at === document.body || at === document.documentElement) keepFocus();
+    }, 0);
+  }
+
+  // On a button, Tab and Escape go back to the program; Shift+Tab goes on to
+  // the button before.
+  function onBarKey(e) {
+    if (e.key === 'Escape' || (e.key === 'Tab' && !e.shiftKey && !e.ctrlKey && !e.altKey)) {
+      e.preventDefault();
+      keepFocus();
+    }
+  }
+
+  // --- the screen for screen readers ---------------------------------------
+
+  // The screen's text goes to a live region once the program waits for a
+  // key, that is once a screen is complete; the echo of typing is left out,
+  // which a screen reader says as it is typed.
+  let readTimer = null;
+  let readText = '';
+  function readScreenLater() {
+    if (readTimer === null) readTimer = setTimeout(readScreen, 100);
+  }
+
+  // The upper half of code page 437 as a screen reader should read it: the
+  // lines, boxes and blocks that draw frames read as blanks.
+  const READ_437 = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»                                                αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²  ';
+  const readable = (row) => [...row].map((ch) => {
+    const code = ch.charCodeAt(0);
+    if (code < 32 || code === 127) return ' ';
+    return code < 128 ? ch : READ_437[code - 128];
+  }).join('').replace(/ +/g, ' ').trim();
+
+  function readScreen() {
+    readTimer = null;
+    const rows = page.screenRows().map(readable);
+    const text = rows.filter((row) => row !== '').join('\n');
+    if (text === readText) return;
+    const before = readText.split('\n');
+    const after = text.split('\n');
+    const changed = after.filter((row, i) => row !== before[i]).length;
+    if (page.typing && before.length === after.length && changed <= 1) return;
+    readText = text;
+    el('screen-text').textContent = text;
   }
 
   // --- picture ----------------------------------------------------------
@@ -580,7 +637,8 @@
     input.addEventListener('keydown', onKeyDown);
     input.addEventListener('beforeinput', onBeforeInput);
     input.addEventListener('compositionend', onCompositionEnd);
-    input.addEventListener('blur', () => setTimeout(keepFocus, 0));
+    input.addEventListener('blur', focusLost);
+    el('bar').addEventListener('keydown', onBarKey);
     document.addEventListener('pointerup', () => setTimeout(keepFocus, 0));
     window.addEventListener('focus', keepFocus);
     window.addEventListener('resize', layout);
