@@ -353,3 +353,109 @@ describe('keyboard and screen readers', () => {
     }
   });
 });
+
+// --- tablets and phones --------------------------------------------------
+
+// Drives the page as an on-screen keyboard does: every key and word through
+// the input method, never a key press. A word is composed letter by letter
+// and must show on the canvas before it is committed.
+class ImeDriver extends WebDriver {
+  constructor(page, client) {
+    super(page);
+    this.client = client;
+    this.composedShown = [];
+  }
+  press(key) {
+    return this.client.send('Input.insertText', { text: key === 'Enter' ? '\n' : key });
+  }
+  async type(text) {
+    for (let n = 1; n <= text.length; n++) {
+      await this.client.send('Input.imeSetComposition',
+                             { text: text.slice(0, n), selectionStart: n, selectionEnd: n });
+    }
+    const rows = await this.waitFor(text);
+    const row = rows.findIndex((r) => r.includes(text));
+    const col = rows[row].indexOf(text) + text.length - 1;
+    // The last composed letter's cell is lit somewhere (80 or 40 columns).
+    const wide = (await this.page.evaluate(() => window.klovixPage.textCells.widthCols)) === 40 ? 2 : 1;
+    const picture = await this.page.evaluate(() => window.klovixPage.pictureBytes());
+    const lit = [];
+    for (let y = row * 16; y < row * 16 + 16; y++) {
+      for (let x = col * 8 * wide; x < (col + 1) * 8 * wide; x++) {
+        const i = (y * 640 + x) * 4;
+        lit.push(picture[i] + picture[i + 1] + picture[i + 2]);
+      }
+    }
+    this.composedShown.push([text, new Set(lit).size > 1]);
+    await this.client.send('Input.insertText', { text });
+  }
+}
+
+describe('tablets and phones', () => {
+  test('a whole session through an on-screen keyboard', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage(null);
+    try {
+      await page.setViewport({ width: 800, height: 1280, isMobile: true, hasTouch: true });
+      await page.goto(`${server.url}?time-scale=0`);
+      const client = await page.createCDPSession();
+      const d = new ImeDriver(page, client);
+      await d.waitFor('Ver. - 1.0');
+      // A tap gives the keyboard field the focus within the tap itself.
+      await page.evaluate(() => {
+        document.activeElement.blur();
+        document.addEventListener('pointerup', () => {
+          window.focusAtTap = document.activeElement.id;
+        });
+      });
+      await page.touchscreen.tap(400, 300);
+      assert.equal(await page.evaluate(() => window.focusAtTap), 'keys');
+      assert.equal(await page.evaluate(() =>
+        getComputedStyle(document.getElementById('keys')).fontSize), '16px');
+
+      const shown = await steps.classSession(d);
+      assert.match(shown.results.join('\n'), /Grade {3}= A\+/);
+      assert.ok(shown.listing.some((row) => row.includes('CAT.FIL')), shown.listing.join('\n'));
+      assert.deepEqual(d.composedShown.filter(([, lit]) => !lit), []);
+      assert.ok(d.composedShown.length >= 4);
+
+      // Backspace from a keyboard that sends only the input event.
+      await d.press('2');
+      await d.waitFor('Enter NAME of File you want to ( LIST ) ? ');
+      await client.send('Input.insertText', { text: 'catx' });
+      await d.waitFor('( LIST ) ? catx');
+      await page.evaluate(() => document.getElementById('keys').dispatchEvent(
+        new InputEvent('beforeinput', { inputType: 'deleteContentBackward', cancelable: true })));
+      await d.press('Enter');
+      await d.waitFor('End of FILE, Hit Key to Continue !');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('a phone upright gets the whole width and a word about turning it', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage(null);
+    const box = () => page.evaluate(() => {
+      const canvas = document.getElementById('screen').getBoundingClientRect();
+      const bar = document.getElementById('bar').getBoundingClientRect();
+      return { w: canvas.width, h: canvas.height, turn: !document.getElementById('turn').hidden,
+               bar: bar.height };
+    });
+    try {
+      await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+      await page.goto(`${server.url}?time-scale=0`);
+      await new WebDriver(page).waitFor('Ver. - 1.0');
+      const upright = await box();
+      assert.equal(upright.w, 390);
+      assert.ok(upright.turn, 'the page suggests turning the phone');
+      await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true });
+      await page.waitForFunction(() => document.getElementById('turn').hidden);
+      const sideways = await box();
+      assert.ok(sideways.h >= 390 - sideways.bar - 1, `${sideways.h} of ${390 - sideways.bar}`);
+    } finally {
+      await page.close();
+    }
+  });
+});

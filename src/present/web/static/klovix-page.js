@@ -106,8 +106,31 @@
 
   // One event per character, so that a pasted line or a composed word never
   // outgrows what the program takes at once.
+  // A line end typed as text (an on-screen keyboard's) is Enter.
   function typed(text) {
-    for (const ch of text) push({ type: 'text', data: ch });
+    for (const ch of text) {
+      if (ch === '\n' || ch === '\r') push({ type: 'key', key: 'Enter', ctrl: false, alt: false });
+      else push({ type: 'text', data: ch });
+    }
+  }
+
+  // Text being composed (an on-screen keyboard's word, an IME) is typed as
+  // it grows, and taken back with Backspace as it changes, so the answer
+  // line shows it before it is committed.
+  let composed = [];
+  function compose(text) {
+    const next = [...text];
+    let same = 0;
+    while (same < composed.length && same < next.length && composed[same] === next[same]) same++;
+    for (let i = same; i < composed.length; i++) {
+      push({ type: 'key', key: 'Backspace', ctrl: false, alt: false });
+    }
+    typed(next.slice(same).join(''));
+    composed = next;
+  }
+
+  function onCompositionUpdate(e) {
+    if (!page.hasEnded) compose(e.data || '');
   }
 
   function onBeforeInput(e) {
@@ -131,7 +154,8 @@
   }
 
   function onCompositionEnd(e) {
-    if (e.data && !page.hasEnded) typed(e.data);
+    if (!page.hasEnded) compose(e.data || '');
+    composed = [];
     input.value = '';
   }
 
@@ -250,9 +274,14 @@
     }
   }
 
-  // The largest 4:3 area of the page above the buttons.
+  // The largest 4:3 area of the page above the buttons. A phone held upright
+  // gets the whole width, and a word about turning it.
   function layout() {
-    const bar = document.fullscreenElement ? 0 : el('bar').offsetHeight;
+    const upright = window.innerHeight > window.innerWidth &&
+      window.matchMedia('(pointer: coarse)').matches;
+    if (el('turn').hidden === upright) el('turn').hidden = !upright;
+    const below = el('bar').offsetHeight + (upright ? el('turn').offsetHeight : 0);
+    const bar = document.fullscreenElement ? 0 : below;
     const areaW = window.innerWidth;
     const areaH = Math.max(1, window.innerHeight - bar);
     const w = Math.floor(Math.min(areaW, (areaH * 4) / 3));
@@ -636,10 +665,20 @@
     patch = document.createElement('canvas');
     input.addEventListener('keydown', onKeyDown);
     input.addEventListener('beforeinput', onBeforeInput);
+    input.addEventListener('compositionstart', () => {
+      composed = [];
+    });
+    input.addEventListener('compositionupdate', onCompositionUpdate);
     input.addEventListener('compositionend', onCompositionEnd);
     input.addEventListener('blur', focusLost);
     el('bar').addEventListener('keydown', onBarKey);
-    document.addEventListener('pointerup', () => setTimeout(keepFocus, 0));
+    // In the tap's own handler: iOS opens its keyboard for a focus given
+    // there, not for one given by a timer afterwards.
+    document.addEventListener('pointerup', keepFocus);
+    document.addEventListener('touchend', keepFocus);
+    // A press on the picture would take the focus from the keyboard field
+    // (and close a tablet's keyboard) only to give it back.
+    el('stage').addEventListener('mousedown', (e) => e.preventDefault());
     window.addEventListener('focus', keepFocus);
     window.addEventListener('resize', layout);
     document.addEventListener('visibilitychange', onVisibility);
