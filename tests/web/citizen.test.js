@@ -9,7 +9,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 
-const { site, startServer, launchBrowser } = require('./harness.js');
+const { site, contentType, startServer, launchBrowser } = require('./harness.js');
+const KlovixZip = require('../../src/present/web/static/zip.js');
 const { WebDriver, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
@@ -454,6 +455,68 @@ describe('tablets and phones', () => {
       await page.waitForFunction(() => document.getElementById('turn').hidden);
       const sideways = await box();
       assert.ok(sideways.h >= 390 - sideways.bar - 1, `${sideways.h} of ${390 - sideways.bar}`);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+// --- what the page can do -----------------------------------------------
+
+// The free bytes of a file listing on the screen.
+const freeShown = (rows) => Number(/(\d+) +Bytes free/.exec(rows.join('\n'))[1]);
+
+async function listingFree(page) {
+  const d = new WebDriver(page);
+  await steps.firstStart(d);
+  const archive = KlovixZip.write([
+    { name: 'CAT.FIL', data: new Uint8Array(Buffer.from('"CAT"\r\n')), mtime: new Date() },
+  ]);
+  await page.evaluate((bytes) => window.klovixPage.importZip(new Uint8Array(bytes), false),
+                      Array.from(archive));
+  await d.press('2');
+  const rows = await d.waitFor('Bytes free');
+  return freeShown(rows);
+}
+
+describe('what the page can do', () => {
+  test('the listing shows the browser\'s estimate of the free space', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    try {
+      const shown = await listingFree(page);
+      const { quota, usage } = await page.evaluate(() => navigator.storage.estimate());
+      assert.notEqual(shown, 2048000000);
+      assert.ok(Math.abs(shown - (quota - usage)) < 1 << 20, `${shown} against ${quota - usage}`);
+      assert.ok(await page.evaluate(() => document.getElementById('insecure').hidden),
+                'no word about HTTP on a secure address');
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('over plain HTTP the page says that offline use and installing need HTTPS', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage(null);
+    try {
+      // A school's server on its own name, answered from the site folder.
+      await page.setRequestInterception(true);
+      page.on('request', (request) => {
+        const url = new URL(request.url());
+        if (url.hostname !== 'klovix.school.test') return request.continue();
+        const file = path.join(site, url.pathname === '/' ? 'index.html' : url.pathname.slice(1));
+        if (!fs.existsSync(file)) return request.respond({ status: 404, body: '' });
+        return request.respond({ status: 200, contentType: contentType(file),
+                                 body: fs.readFileSync(file) });
+      });
+      await page.goto('http://klovix.school.test/?time-scale=0');
+      const notice = await page.evaluate(() => {
+        const line = document.getElementById('insecure');
+        return line.hidden ? null : line.textContent.replace(/\s+/g, ' ');
+      });
+      assert.match(notice || '', /plain HTTP.*offline.*installed.*HTTPS/);
+      assert.notEqual(await listingFree(page), 2048000000);
+      assert.deepEqual(page.problems, []);
     } finally {
       await page.close();
     }

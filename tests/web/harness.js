@@ -41,7 +41,7 @@ function startServer(root, { lastModified = false } = {}) {
         res.writeHead(404).end();
         return;
       }
-      const headers = { 'Content-Type': TYPES[path.extname(full)] || 'application/octet-stream' };
+      const headers = { 'Content-Type': contentType(full) };
       if (lastModified) headers['Last-Modified'] = fs.statSync(full).mtime.toUTCString();
       else headers['Cache-Control'] = 'no-cache';
       res.writeHead(200, headers);
@@ -86,4 +86,6 @@ async function launchBrowser() {
   return browser;
 }
 
-module.exports = { site, wasmBuild, startServer, launchBrowser, chromiumPath };
+const contentType = (file) => TYPES[path.extname(file)] || 'application/octet-stream';
+
+module.exports = { site, wasmBuild, contentType, startServer, launchBrowser, chromiumPath };

@@ -280,7 +280,7 @@
     const upright = window.innerHeight > window.innerWidth &&
       window.matchMedia('(pointer: coarse)').matches;
     if (el('turn').hidden === upright) el('turn').hidden = !upright;
-    const below = el('bar').offsetHeight + (upright ? el('turn').offsetHeight : 0);
+    const below = el('bar').offsetHeight + el('notes').offsetHeight;
     const bar = document.fullscreenElement ? 0 : below;
     const areaW = window.innerWidth;
     const areaH = Math.max(1, window.innerHeight - bar);
@@ -500,6 +500,7 @@
         status('The class files could not be saved in this browser; export them to keep them.');
       })
       .finally(() => {
+        estimateStorage();
         page.saving = null;
         if (page.saveAgain) {
           page.saveAgain = false;
@@ -507,6 +508,30 @@
         }
       });
   }
+
+  // What the browser lets the page store, and how much it uses: its own
+  // estimate, or where it has none (a page served over plain HTTP) the
+  // older quota query. Both null when the browser tells neither.
+  let storage = { quota: null, usage: null };
+  function estimateStorage() {
+    let asked = null;
+    if (navigator.storage && navigator.storage.estimate) {
+      asked = navigator.storage.estimate();
+    } else if (navigator.webkitTemporaryStorage) {
+      asked = new Promise((resolve, reject) => navigator.webkitTemporaryStorage
+        .queryUsageAndQuota((usage, quota) => resolve({ usage, quota }), reject));
+    }
+    if (!asked) return Promise.resolve();
+    return asked
+      .then((found) => {
+        if (Number.isFinite(found.quota)) storage = { quota: found.quota, usage: found.usage || 0 };
+      })
+      .catch(() => {});
+  }
+
+  page.freeBytes = () =>
+    (storage.quota === null ? null : Math.max(0, storage.quota - storage.usage));
+  page.storageQuota = () => storage.quota;
 
   // Resolves once every change so far is saved, for the tests.
   page.whenSaved = async () => {
@@ -524,6 +549,7 @@
       status('This browser keeps no files for this page; export the class to keep it.');
     }
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+    await estimateStorage();
     const inClass = (p) => typeof p === 'string' && p.startsWith(`${path}/`);
     const O_APPEND = 1024;
     const { close, unlink, rename, write } = FS;
@@ -690,6 +716,8 @@
     el('export').addEventListener('click', exportClass);
     el('import').addEventListener('click', () => el('import-file').click());
     el('import-file').addEventListener('change', importChosen);
+    // Localhost is a secure context; any other plain-HTTP address is not.
+    el('insecure').hidden = window.isSecureContext;
     layout();
     keepFocus();
     el('update-start').addEventListener('click', () => window.location.reload());
