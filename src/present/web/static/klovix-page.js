@@ -156,11 +156,23 @@
   function onCompositionEnd(e) {
     if (!page.hasEnded) compose(e.data || '');
     composed = [];
-    input.value = '';
+    resetField();
+  }
+
+  // The keyboard field holds one blank, selected: with a selection there is
+  // no caret, whose blinking would repaint the page twice a second, and an
+  // on-screen keyboard always has something its Backspace can delete.
+  const FIELD_TEXT = '\u00a0';
+  function resetField() {
+    if (input.value !== FIELD_TEXT) input.value = FIELD_TEXT;
+    if (input.selectionStart !== 0 || input.selectionEnd !== FIELD_TEXT.length) {
+      input.setSelectionRange(0, FIELD_TEXT.length);
+    }
   }
 
   function keepFocus() {
     if (document.activeElement !== input) input.focus({ preventScroll: true });
+    resetField();
   }
 
   // The keys go back to the program when the focus has gone nowhere, not
@@ -697,6 +709,12 @@
     input.addEventListener('compositionupdate', onCompositionUpdate);
     input.addEventListener('compositionend', onCompositionEnd);
     input.addEventListener('blur', focusLost);
+    input.addEventListener('input', (e) => {
+      if (!e.isComposing) resetField();
+    });
+    // The field's blank is nothing to copy or cut.
+    input.addEventListener('copy', (e) => e.preventDefault());
+    input.addEventListener('cut', (e) => e.preventDefault());
     el('bar').addEventListener('keydown', onBarKey);
     // In the tap's own handler: iOS opens its keyboard for a focus given
     // there, not for one given by a timer afterwards.
