@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "console/text_screen.hpp"
 #include "present/web/web_keys.hpp"
@@ -60,10 +61,14 @@ namespace {
 constexpr std::chrono::milliseconds kFlashLength{120};
 constexpr std::size_t kPixels = std::size_t{kPictureWidthPx} * kPictureHeightPx;
 constexpr int kEventTextBytes = 64;
+constexpr std::uint32_t kNeverShown = 0xFFFFFFFFu;  // pictures are 0x00RRGGBB
 
 }  // namespace
 
-WebDisplay::WebDisplay() : picture_(kPixels, 0), rgba_(kPixels * 4, 0) {}
+// No pixel of a picture is ever kNeverShown, so the first one goes to the
+// page whole.
+WebDisplay::WebDisplay()
+    : picture_(kPixels, 0), shown_(kPixels, kNeverShown), rgba_(kPixels * 4, 0) {}
 
 void WebDisplay::present(const Frame& frame) {
   frame_ = frame;
@@ -101,26 +106,33 @@ void WebDisplay::redrawAt(TimePoint t) {
 }
 
 void WebDisplay::show(bool whole) {
-  // The canvas wants R, G, B, A bytes; wasm is little-endian. Only the
-  // rectangle that changed goes to the canvas: a blinking cursor costs one
-  // cell, not the whole picture.
-  auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
+  // Only the rectangle that changed goes to the canvas: a blinking cursor
+  // costs one cell, not the whole picture. Rows are compared whole first
+  // (memcmp is quick), and only changed rows are looked at pixel by pixel.
   int firstRow = whole ? 0 : kPictureHeightPx;
   int endRow = whole ? kPictureHeightPx : 0;
   int firstCol = whole ? 0 : kPictureWidthPx;
   int endCol = whole ? kPictureWidthPx : 0;
+  auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
   for (int y = 0; y < kPictureHeightPx; ++y) {
     const std::size_t start = static_cast<std::size_t>(y) * kPictureWidthPx;
-    for (int x = 0; x < kPictureWidthPx; ++x) {
-      const std::uint32_t rgb = picture_[start + x];
-      const std::uint32_t rgba =
+    const std::uint32_t* now = picture_.data() + start;
+    std::uint32_t* before = shown_.data() + start;
+    if (std::memcmp(now, before, kPictureWidthPx * sizeof(std::uint32_t)) == 0) continue;
+    int x = 0;
+    while (now[x] == before[x]) ++x;
+    int last = kPictureWidthPx - 1;
+    while (now[last] == before[last]) --last;
+    firstRow = std::min(firstRow, y);
+    endRow = y + 1;
+    firstCol = std::min(firstCol, x);
+    endCol = std::max(endCol, last + 1);
+    for (; x <= last; ++x) {
+      // The canvas wants R, G, B, A bytes; wasm is little-endian.
+      const std::uint32_t rgb = now[x];
+      out[start + x] =
           0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
-      if (out[start + x] == rgba) continue;
-      out[start + x] = rgba;
-      firstRow = std::min(firstRow, y);
-      endRow = y + 1;
-      firstCol = std::min(firstCol, x);
-      endCol = std::max(endCol, x + 1);
+      before[x] = rgb;
     }
   }
   if (firstRow >= endRow) return;

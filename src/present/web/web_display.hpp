@@ -35,7 +35,8 @@ class WebDisplay : public Display {
   std::optional<TimePoint> nextWake(std::optional<TimePoint> deadline, TimePoint t) const;
 
   std::vector<std::uint32_t> picture_;  // 0xRRGGBB, row by row
-  std::vector<std::uint8_t> rgba_;      // the picture as the canvas takes it
+  std::vector<std::uint32_t> shown_;    // the picture last handed to the page
+  std::vector<std::uint8_t> rgba_;      // shown_ as the canvas takes it
   std::optional<Frame> frame_;
   std::optional<FrameLook> drawn_;
   bool blinks_ = false;
