@@ -225,7 +225,14 @@ describe('an idle page', () => {
     try {
       await steps.firstStart(d);
       await logDrawing(page);
-      await sleep(1100);
+      // The blinking cells drawn alone give the pictures of the two phases,
+      // the first of which was drawn whole.
+      const pictures = new Set();
+      for (let i = 0; i < 8; i++) {
+        pictures.add((await page.evaluate(() => window.klovixPage.pictureBytes())).join());
+        await sleep(140);
+      }
+      assert.equal(pictures.size, 2);
       const blinks = await page.evaluate(() => window.drawn);
       assert.ok(blinks.length >= 3, `${blinks.length} repaints in 1.1 s`);
       for (const [x, y, w, h] of blinks) {

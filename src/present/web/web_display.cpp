@@ -6,7 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
+#include "console/font.hpp"
 #include "console/text_screen.hpp"
 #include "present/web/web_keys.hpp"
 #include "present/window/frame_renderer.hpp"
@@ -61,7 +63,28 @@ namespace {
 constexpr std::chrono::milliseconds kFlashLength{120};
 constexpr std::size_t kPixels = std::size_t{kPictureWidthPx} * kPictureHeightPx;
 constexpr int kEventTextBytes = 64;
+// Text colours from 16 on blink.
+constexpr int kBlinkingColours = 16;
+constexpr int kGlyphRowsPx = 16;
 constexpr std::uint32_t kNeverShown = 0xFFFFFFFFu;  // pictures are 0x00RRGGBB
+
+// The cells of a text frame that blink by their colour, as (row, col),
+// leaving out blanks, which look the same in both phases.
+std::vector<std::pair<int, int>> blinkingCells(const Frame& frame) {
+  std::vector<std::pair<int, int>> cells;
+  if (frame.mode == ScreenMode::Graphics || frame.text == nullptr) return cells;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int col = 1; col <= frame.widthCols; ++col) {
+      const Cell& cell = frame.text->cell(row, col);
+      if (cell.fg < kBlinkingColours) continue;
+      const auto glyph = glyph8x16(cell.ch);
+      if (std::any_of(glyph.begin(), glyph.end(), [](std::uint8_t bits) { return bits != 0; })) {
+        cells.emplace_back(row, col);
+      }
+    }
+  }
+  return cells;
+}
 
 }  // namespace
 
@@ -86,11 +109,33 @@ void WebDisplay::present(const Frame& frame) {
 void WebDisplay::redrawAt(TimePoint t) {
   bool changed = false;
   bool whole = false;
+  // The rows of the picture that may have changed.
+  int firstRow = 0;
+  int endRow = 0;
   if (frame_) {
-    blinks_ = frameBlinks(*frame_);
+    // What blinks changes only with the screen's content or cursor.
+    const FrameLook steady = lookOf(*frame_, false, t);
+    if (steady != blinkCheckedFor_) {
+      blinks_ = frameBlinks(*frame_);
+      blinkingCells_ = blinkingCells(*frame_);
+      blinkCheckedFor_ = steady;
+    }
     const FrameLook look = lookOf(*frame_, blinks_, t);
     if (look != drawn_) {
-      renderFrame(*frame_, look.phase, picture_);
+      if (onlyPhaseChanged(look)) {
+        // Only the blinking cells and the cursor's cell look different.
+        firstRow = kPictureHeightPx;
+        const auto draw = [&](int row, int col) {
+          renderTextCell(*frame_, row, col, look.phase, picture_);
+          firstRow = std::min(firstRow, (row - 1) * kGlyphRowsPx);
+          endRow = std::max(endRow, row * kGlyphRowsPx);
+        };
+        for (const auto& [row, col] : blinkingCells_) draw(row, col);
+        if (frame_->cursorVisible) draw(frame_->cursorRow, frame_->cursorCol);
+      } else {
+        renderFrame(*frame_, look.phase, picture_);
+        endRow = kPictureHeightPx;
+      }
       drawn_ = look;
       changed = true;
     }
@@ -102,10 +147,22 @@ void WebDisplay::redrawAt(TimePoint t) {
     changed = true;
     whole = true;
   }
-  if (changed) show(whole);
+  if (changed) show(whole, firstRow, endRow);
 }
 
-void WebDisplay::show(bool whole) {
+bool WebDisplay::onlyPhaseChanged(const FrameLook& look) const {
+  // Past a few dozen blinking cells the whole picture is as quick.
+  constexpr std::size_t kFewCells = 64;
+  if (!drawn_ || blinkingCells_.size() > kFewCells || look.mode != ScreenMode::Text ||
+      frame_->text == nullptr) {
+    return false;
+  }
+  FrameLook samePhase = *drawn_;
+  samePhase.phase = look.phase;
+  return samePhase == look;
+}
+
+void WebDisplay::show(bool whole, int scanFirstRow, int scanEndRow) {
   // Only the rectangle that changed goes to the canvas: a blinking cursor
   // costs one cell, not the whole picture. Rows are compared whole first
   // (memcmp is quick), and only changed rows are looked at pixel by pixel.
@@ -114,7 +171,7 @@ void WebDisplay::show(bool whole) {
   int firstCol = whole ? 0 : kPictureWidthPx;
   int endCol = whole ? kPictureWidthPx : 0;
   auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
-  for (int y = 0; y < kPictureHeightPx; ++y) {
+  for (int y = scanFirstRow; y < scanEndRow; ++y) {
     const std::size_t start = static_cast<std::size_t>(y) * kPictureWidthPx;
     const std::uint32_t* now = picture_.data() + start;
     std::uint32_t* before = shown_.data() + start;

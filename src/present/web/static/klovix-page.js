@@ -69,7 +69,7 @@
   page.waitEvent = (ms, blinkOnly = false) => {
     page.waits++;
     if (page.events.length) return Promise.resolve();
-    readScreenLater();
+    if (screenChanged) readScreenLater();
     return new Promise((resolve) => {
       page.waiter = () => {
         if (waitTimer !== null) clearTimeout(waitTimer);
@@ -200,7 +200,9 @@
   // which a screen reader says as it is typed.
   let readTimer = null;
   let readText = '';
+  let screenChanged = false;
   function readScreenLater() {
+    screenChanged = false;
     if (readTimer === null) readTimer = setTimeout(readScreen, 100);
   }
 
@@ -310,8 +312,10 @@
     paint();
   }
 
+  // Called whenever the program shows a changed screen (not for a blink).
   page.setTextCells = (cells) => {
     page.textCells = cells;
+    screenChanged = true;
     showUpdateNotice();
   };
 
