@@ -5,7 +5,7 @@
 // times a second (the floor of a blinking cursor in a browser). Also when
 // the audio output rests after the last sound, and the CPU of the 42
 // circles of the announcement at 33 MHz. Prints one line per figure:
-// name<TAB>value, for run-all.sh.
+// name<TAB>value, for run-all.sh; the idle figures are medians of ROUNDS.
 // Usage: node bench/web_idle.js SITE_DIR [SECONDS] [ROUNDS]
 'use strict';
 
@@ -231,15 +231,14 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
       await page.closeAll();
     }
     const m = Object.fromEntries(Object.entries(figures).map(([k, v]) => [k, median(v)]));
-    const of = `median of ${ROUNDS}`;
-    console.log(`web idle: about:blank (${of})\t${percent(m.blank)}`);
-    console.log(`web idle: one canvas cell blinking 4 times a second (${of})\t${percent(m.cell)}`);
-    console.log(`web idle: main menu (${of})\t${percent(m.menu)}, ` +
+    console.log(`web idle about:blank\t${percent(m.blank)}`);
+    console.log(`web idle blinking cell\t${percent(m.cell)}`);
+    console.log(`web idle main menu\t${percent(m.menu)}, ` +
                 `${((m.menu - m.cell) * 100).toFixed(2)} points over the blinking cell, audio ${state}`);
-    console.log(`web idle: main menu, page hidden (${of})\t${percent(m.hidden)}, ` +
+    console.log(`web idle hidden\t${percent(m.hidden)}, ` +
                 `${((m.hidden - m.blank) * 100).toFixed(2)} points over about:blank`);
-    console.log(`web: audio output suspended after the last sound\t${rest.toFixed(2)} s`);
-    console.log(`web: CPU during the announcement at 33 MHz\t${percent(during)}`);
+    console.log(`web audio rest\t${rest.toFixed(2)} s after the last sound ended`);
+    console.log(`web announcement at 33 MHz\t${percent(during)}`);
   } finally {
     await browser.close();
     await server.close();
