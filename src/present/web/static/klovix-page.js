@@ -232,11 +232,16 @@
 
   // Takes `rows` rows of the picture from `firstRow` on, as RGBA bytes, of
   // which the `cols` columns from `firstCol` on have changed.
+  // The program's whole picture stays in its memory at `pictureAt`; the
+  // picture canvas takes it only when the screen is painted whole.
+  let pictureAt = null;
+  let pictureStale = false;
   page.showPicture = (rgba, width, firstRow, rows, flash, firstCol = 0, cols = width) => {
     const data = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
                                width, rows);
-    picture.getContext('2d').putImageData(data, 0, firstRow, firstCol, 0, cols, rows);
-    // The changed rectangle also goes to a canvas of its own size, which the
+    pictureAt = rgba.byteOffset - firstRow * width * 4;
+    pictureStale = true;
+    // The changed rectangle goes to a canvas of its own size, which the
     // screen is painted from: drawing from the whole picture would have the
     // browser take a copy of all of it at every blink.
     if (patch.width !== cols || patch.height !== rows) {
@@ -276,6 +281,10 @@
     if (document.hidden) {
       page.paintWhenShown = true;
       return;
+    }
+    if (pictureStale) {
+      picture.getContext('2d').putImageData(new ImageData(pictureData(), PICTURE_W, PICTURE_H), 0, 0);
+      pictureStale = false;
     }
     const ctx = canvas.getContext('2d');
     ctx.imageSmoothingEnabled = false;
@@ -340,9 +349,14 @@
     return rows;
   };
 
+  // The program's picture as RGBA bytes: a view of its memory, which may
+  // have moved since (it grows).
+  function pictureData() {
+    return new Uint8ClampedArray(Module.HEAPU8.buffer, pictureAt, PICTURE_W * PICTURE_H * 4);
+  }
+
   // The 640x400 picture as RGBA bytes, for the tests.
-  page.pictureBytes = () =>
-    Array.from(picture.getContext('2d').getImageData(0, 0, PICTURE_W, PICTURE_H).data);
+  page.pictureBytes = () => (pictureAt === null ? [] : Array.from(pictureData()));
 
   function onVisibility() {
     if (document.hidden) {
