@@ -190,6 +190,49 @@ describe('a new build', () => {
   });
 });
 
+describe('a new build during a test', () => {
+  test('is offered only once the test is over', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const context = await browser.createBrowserContext();
+    try {
+      let page = await openPage(`${server.url}?time-scale=0`, context);
+      await new WebDriver(page).waitFor('Ver. - 1.0');
+      await page.waitForFunction(() => !!navigator.serviceWorker.controller);
+      await page.close();
+      page = await openPage(`${server.url}?time-scale=0`, context);
+      const d = new WebDriver(page);
+      const offered = () => page.evaluate(() => !document.getElementById('update').hidden);
+      await steps.firstStart(d);
+      await steps.makeFile(d, 'cat', ['CAT']);
+      await steps.reportLog(d, 'ann');
+      await d.press('6');
+      await d.waitFor('Please Enter Your ( NAME ) ? ');
+      await steps.line(d, 'ann');
+      await d.waitFor('Enter NAME of File you want to ( USE ) ? ');
+      await steps.line(d, 'cat');
+      await d.waitFor('Hit Key to Start');
+      // The new build's worker takes over now, in the middle of the test.
+      await page.evaluate(() => navigator.serviceWorker.dispatchEvent(new Event('controllerchange')));
+      await sleep(200);
+      assert.equal(await offered(), false);
+      await d.press('x');
+      for (let turn = 0; turn < 2; turn++) {
+        await d.waitUntil((rows) => rows.some((row) => row.includes('SPELL THE WORD')), 'a word');
+        assert.equal(await offered(), false);
+        await d.type('CAT');
+        await d.waitFor('? CAT');
+        await d.press('Enter');
+      }
+      await d.waitFor('Hit  Key  to  Continue', 60000);
+      await steps.continueToMenu(d);
+      assert.equal(await offered(), true);
+      await page.close();
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 // --- an idle page -------------------------------------------------------
 
 // Logs every drawing on the visible canvas as [x, y, w, h] in the
