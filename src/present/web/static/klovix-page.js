@@ -230,12 +230,13 @@
 
   // --- picture ----------------------------------------------------------
 
-  // Takes `rows` rows of the picture from `firstRow` on, as RGBA bytes, of
-  // which the `cols` columns from `firstCol` on have changed.
   // The program's whole picture stays in its memory at `pictureAt`; the
   // picture canvas takes it only when the screen is painted whole.
   let pictureAt = null;
   let pictureStale = false;
+
+  // Takes `rows` rows of the picture from `firstRow` on, as RGBA bytes, of
+  // which the `cols` columns from `firstCol` on have changed.
   page.showPicture = (rgba, width, firstRow, rows, flash, firstCol = 0, cols = width) => {
     const data = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
                                width, rows);
@@ -283,7 +284,8 @@
       return;
     }
     if (pictureStale) {
-      picture.getContext('2d').putImageData(new ImageData(pictureData(), PICTURE_W, PICTURE_H), 0, 0);
+      const whole = new ImageData(pictureData(), PICTURE_W, PICTURE_H);
+      picture.getContext('2d').putImageData(whole, 0, 0);
       pictureStale = false;
     }
     const ctx = canvas.getContext('2d');
@@ -330,7 +332,8 @@
 
   // A test runs on the 40-column and graphics screens; the menus and the
   // other commands on the 80-column one.
-  const inTest = () => !!page.textCells && (page.textCells.graphics || page.textCells.widthCols !== 80);
+  const inTest = () =>
+    !!page.textCells && (page.textCells.graphics || page.textCells.widthCols !== 80);
 
   // The characters on the text screen, row by row (code page 437 read as
   // Latin-1, which is what the tests compare).
