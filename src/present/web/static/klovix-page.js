@@ -78,7 +78,11 @@
         resolve();
       };
       waitBlinkOnly = blinkOnly;
-      if (ms >= 0 && !(blinkOnly && document.hidden)) waitTimer = setTimeout(page.waiter, ms);
+      // Rounded up: a timer cut to whole milliseconds could wake the program
+      // just before the moment it waits for, only to wait again.
+      if (ms >= 0 && !(blinkOnly && document.hidden)) {
+        waitTimer = setTimeout(page.waiter, Math.ceil(ms));
+      }
     });
   };
 
