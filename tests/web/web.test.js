@@ -10,13 +10,12 @@ const { after, before, describe, test } = require('node:test');
 
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const { archiveOf, entry } = require('./zip_archives.js');
-const { startServer, launchBrowser } = require('./harness.js');
+const { site, wasmBuild, startServer, launchBrowser } = require('./harness.js');
 const { deflatedArchive } = require('./zip-fixtures.js');
 const { WebDriver, TmuxDriver, tempDir, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
 const root = path.resolve(__dirname, '../..');
-const site = path.resolve(process.env.KLOVIX_WEB_SITE || path.join(root, 'build-web'));
 const nativeBinary = path.resolve(process.env.KLOVIX_NATIVE_BINARY ||
                                   path.join(root, 'build', 'klovix'));
 
@@ -65,7 +64,7 @@ async function openPage(query = '') {
 
 // The built-in 8x16 font, as the build generated it for the program.
 function font8x16() {
-  const candidates = [path.join(site, 'wasm', 'src', 'generated', 'console_font_data.cpp')];
+  const candidates = [path.join(wasmBuild, 'src', 'generated', 'console_font_data.cpp')];
   const source = fs.readFileSync(candidates.find((file) => fs.existsSync(file)), 'utf8');
   const block = source.slice(source.indexOf('kGlyphs8x16 = {'));
   const bytes = block.slice(0, block.indexOf('};')).match(/0x[0-9A-Fa-f]{2}/g).map(Number);
