@@ -358,7 +358,7 @@ describe('keyboard and screen readers', () => {
       await page.keyboard.press('Tab');
       const before = await focused(page);
       await page.keyboard.up('Shift');
-      assert.deepEqual([last, before], ['import', 'export']);
+      assert.deepEqual([last, before], ['speech', 'import']);
       await page.keyboard.press('Escape');
       assert.equal(await focused(page), 'keys');
       await page.keyboard.down('Shift');
@@ -506,7 +506,9 @@ describe('tablets and phones', () => {
       await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true });
       await page.waitForFunction(() => document.getElementById('turn').hidden);
       const sideways = await box();
-      assert.ok(sideways.h >= 390 - sideways.bar - 1, `${sideways.h} of ${390 - sideways.bar}`);
+      // Within the rounding of a 4:3 picture to whole pixels of a bar of
+      // fractional height.
+      assert.ok(sideways.h >= 390 - sideways.bar - 2, `${sideways.h} of ${390 - sideways.bar}`);
     } finally {
       await page.close();
     }

@@ -174,11 +174,15 @@
     }
   }
 
+  function takeFocus() {
+    if (document.activeElement !== input) input.focus({ preventScroll: true });
+    resetField();
+  }
+
   function keepFocus() {
     // A list being chosen from keeps the focus until it is closed.
     if (document.activeElement && document.activeElement.tagName === 'SELECT') return;
-    if (document.activeElement !== input) input.focus({ preventScroll: true });
-    resetField();
+    takeFocus();
   }
 
   // The keys go back to the program when the focus has gone nowhere, not
@@ -195,7 +199,7 @@
   function onBarKey(e) {
     if (e.key === 'Escape' || (e.key === 'Tab' && !e.shiftKey && !e.ctrlKey && !e.altKey)) {
       e.preventDefault();
-      keepFocus();
+      takeFocus();
     }
   }
 
