@@ -33,7 +33,7 @@
       const old = before.get(name);
       if (old === undefined) ops.push({ kind: 'create', name, data });
       else if (equalBytes(old, data)) continue;
-      else if (old.length > 0 && data.length > old.length && startsWith(data, old)) {
+      else if (data.length > old.length && startsWith(data, old)) {
         ops.push({ kind: 'append', name, tail: data.slice(old.length) });
       } else ops.push({ kind: 'replace', name, data, was: old });
     }

@@ -331,7 +331,7 @@
     if (!page.keeper || !page.keeper.folder) return;
     for (;;) {
       await page.keeper.send();
-      await page.klass.whenSaved();
+      await page.klass.refresh();
       if (!(await page.keeper.pending()).length && page.classState === 'saved') return;
       await sleep(200);
     }

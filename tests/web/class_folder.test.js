@@ -1,0 +1,328 @@
+// One class on many devices: the web edition against a real WebDAV class
+// folder (Apache httpd of the tests' own) in one headless Chromium, a fresh
+// browser context per device.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { after, before, describe, test } = require('node:test');
+
+const KlovixZip = require('../../src/present/web/static/zip.js');
+const { launchBrowser } = require('./harness.js');
+const { startDav, davMissing } = require('./dav_server.js');
+const { WebDriver, sleep } = require('./drivers.js');
+const steps = require('./session.js');
+
+const root = path.resolve(__dirname, '../..');
+const site = path.resolve(process.env.KLOVIX_WEB_SITE || path.join(root, 'build-web'));
+
+const RECORD = /^"\d\d-\d\d-\d{4}","A\+",100,1,2,2,0,"CAT\.FIL"\r\n$/;
+const latin1 = (text) => Buffer.from(text, 'latin1');
+
+let dav = null;
+let browser = null;
+let skip = null;
+
+// The built site, copied so that a klovix.json of these tests reaches no
+// other test's pages.
+function copySite(to) {
+  fs.mkdirSync(to, { recursive: true });
+  for (const name of fs.readdirSync(site)) {
+    const from = path.join(site, name);
+    if (fs.statSync(from).isFile()) fs.copyFileSync(from, path.join(to, name));
+  }
+  return to;
+}
+
+before(async () => {
+  skip = davMissing();
+  if (skip) return console.log(`# skipping the class folder tests: ${skip}`);
+  if (!fs.existsSync(path.join(site, 'klovix.wasm'))) {
+    throw new Error(`${site} holds no web build: run scripts/build-web.sh first`);
+  }
+  const siteCopy = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'klovix-site-'));
+  fs.chmodSync(siteCopy, 0o755);
+  dav = await startDav({ site: copySite(siteCopy), user: 'teacher', password: 'secret' });
+  dav.siteCopy = siteCopy;
+  try {
+    browser = await launchBrowser();
+  } catch (err) {
+    skip = `chromium cannot start: ${err.message.split('\n')[0]}`;
+    console.log(`# skipping the class folder tests: ${skip}`);
+  }
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (dav) {
+    await dav.close();
+    fs.rmSync(dav.siteCopy, { recursive: true, force: true });
+  }
+});
+
+// --- the class folder on the server -------------------------------------
+
+async function davRequest(method, url, body = null, headers = {}) {
+  const response = await fetch(url, { method, body, headers });
+  return { status: response.status, text: await response.text() };
+}
+
+// Empties the folder `name` (made when missing) and puts `files` in it.
+async function freshFolder(name, files = {}) {
+  const url = `${dav.url}dav/${name}/`;
+  await davRequest('DELETE', url);
+  assert.equal((await davRequest('MKCOL', url)).status, 201);
+  for (const [file, text] of Object.entries(files)) {
+    assert.equal((await davRequest('PUT', url + file, latin1(text))).status, 201);
+  }
+  return url;
+}
+
+const onServer = async (folderUrl, name) => {
+  const response = await fetch(folderUrl + name, { cache: 'no-store' });
+  return response.status === 200 ? Buffer.from(await response.arrayBuffer()).toString('latin1') : null;
+};
+
+const START = { 'KLOVIX10.MHZ': '33\r\n', 'CAT.FIL': '"CAT"\r\n', 'ANN.RPT': '' };
+
+// --- devices ------------------------------------------------------------
+
+// A device: a page in a browser context of its own.
+async function openDevice(query, origin = dav.url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('pageerror', (err) => page.problems.push(err.message));
+  page.on('dialog', (dialog) => dialog.accept());
+  await page.setViewport({ width: 800, height: 640 });
+  await page.goto(`${origin}${query}`);
+  const d = new WebDriver(page);
+  d.context = context;
+  d.close = () => context.close();
+  return d;
+}
+
+// Every target of the device's context offline or online again, its
+// service worker included.
+async function setOffline(d, offline) {
+  await d.page.setOfflineMode(offline);
+  d.workers = d.workers || new Map();
+  for (const target of d.context.targets()) {
+    if (target.type() !== 'service_worker') continue;
+    // The emulation belongs to the session that set it.
+    if (!d.workers.has(target)) {
+      const session = await target.createCDPSession();
+      await session.send('Network.enable');
+      d.workers.set(target, session);
+    }
+    await d.workers.get(target).send('Network.emulateNetworkConditions',
+                       { offline, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  }
+}
+
+const classLine = (d) => d.page.evaluate(() => document.getElementById('class-line').textContent);
+
+async function waitLine(d, pattern, timeoutMs = 15000) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const line = await classLine(d);
+    if (pattern.test(line)) return line;
+    if (Date.now() > until) throw new Error(`the class line says "${line}", not ${pattern}`);
+    await sleep(100);
+  }
+}
+
+// From the title to the menu of a class whose speed is set.
+async function toMenu(d) {
+  await d.waitFor('Ver. - 1.0', 30000);
+  await waitLine(d, / — saved/, 30000);
+  await d.press('x');
+  await d.waitFor(steps.MENU);
+}
+
+const testQuery = (folder) => `?time-scale=0&class=${encodeURIComponent(folder)}`;
+
+// --- the tests ----------------------------------------------------------
+
+describe('a class folder', () => {
+  test('25 devices take a test at once: 25 records, none lost, none doubled', async (t) => {
+    if (skip) return t.skip(skip);
+    const folder = await freshFolder('many', START);
+    const devices = await Promise.all(Array.from({ length: 25 },
+                                                 () => openDevice(testQuery('dav/many/'))));
+    try {
+      await Promise.all(devices.map(async (d) => {
+        await toMenu(d);
+        await steps.takeTest(d, 'ann', 'cat', ['CAT']);
+        await steps.continueToMenu(d);
+        await d.page.evaluate(() => window.klovixPage.whenSent());
+      }));
+      const report = await onServer(folder, 'ANN.RPT');
+      const lines = report.split(/(?<=\r\n)/);
+      assert.equal(lines.length, 25, report);
+      for (const line of lines) assert.match(line, RECORD);
+      for (const d of devices) assert.deepEqual(d.page.problems, []);
+    } finally {
+      await Promise.all(devices.map((d) => d.close()));
+    }
+  });
+
+  test('a device offline during its test sends its record once when back', async (t) => {
+    if (skip) return t.skip(skip);
+    const folder = await freshFolder('offline', START);
+    const d = await openDevice(testQuery('dav/offline/'));
+    try {
+      await toMenu(d);
+      await setOffline(d, true);
+      await steps.takeTest(d, 'ann', 'cat', ['CAT']);
+      await steps.continueToMenu(d);
+      await waitLine(d, /^Class folder: 127\.0\.0\.1:\d+\/dav\/offline — offline — 1 result will be sent$/);
+      assert.equal(await onServer(folder, 'ANN.RPT'), '');
+      // The record is on the device: its own listing shows it.
+      const listing = await steps.listReport(d, 'ann');
+      assert.ok(listing.some((row) => row.includes('CAT.FIL')), listing.join('\n'));
+      // A reload while offline keeps the outbox.
+      await d.page.reload();
+      await d.waitFor('Ver. - 1.0', 30000);
+      await setOffline(d, false);
+      await waitLine(d, / — saved$/, 20000);
+      await d.page.evaluate(() => window.klovixPage.whenSent());
+      assert.match(await onServer(folder, 'ANN.RPT'), RECORD);
+      assert.deepEqual(d.page.problems, []);
+    } finally {
+      await d.close();
+    }
+  });
+
+  test('the server stopped in the middle of a save: the record arrives once', async (t) => {
+    if (skip) return t.skip(skip);
+    const folder = await freshFolder('stopped', START);
+    const d = await openDevice(testQuery('dav/stopped/'));
+    try {
+      await toMenu(d);
+      await steps.takeTest(d, 'ann', 'cat', ['CAT']);
+      await dav.stop();
+      await steps.continueToMenu(d);
+      await waitLine(d, /offline — 1 result will be sent/);
+      await dav.start();
+      await waitLine(d, / — saved$/, 20000);
+      await d.page.evaluate(() => window.klovixPage.whenSent());
+      assert.match(await onServer(folder, 'ANN.RPT'), RECORD);
+    } finally {
+      if (!(await fetch(dav.url).then(() => true, () => false))) await dav.start();
+      await d.close();
+    }
+  });
+});
+
+// A proxy in front of httpd that can drop the answer to a request after
+// forwarding it, or answer a PROPFIND itself.
+function startProxy(target) {
+  const state = { dropNextAppend: false, dropped: 0, listing: null };
+  const server = http.createServer((req, res) => {
+    const chunks = [];
+    req.on('data', (c) => chunks.push(c));
+    req.on('end', () => {
+      const body = Buffer.concat(chunks);
+      if (req.method === 'PROPFIND' && state.listing) {
+        const text = state.listing;
+        res.writeHead(207, { 'Content-Type': 'application/xml; charset=utf-8' });
+        res.end(text);
+        return;
+      }
+      const forward = http.request(`${target}${req.url.slice(1)}`,
+                                   { method: req.method, headers: { ...req.headers, host: new URL(target).host } },
+                                   (answer) => {
+        const drop = state.dropNextAppend && req.method === 'PUT' && /ANN\.RPT$/.test(req.url) &&
+          body.length > 0 && answer.statusCode < 300;
+        if (drop) {
+          state.dropNextAppend = false;
+          state.dropped++;
+          answer.resume();
+          answer.on('end', () => req.socket.destroy());
+          return;
+        }
+        res.writeHead(answer.statusCode, answer.statusMessage, answer.headers);
+        answer.pipe(res);
+      });
+      forward.on('error', () => req.socket.destroy());
+      forward.end(body);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    state.url = `http://127.0.0.1:${server.address().port}/`;
+    state.close = () => new Promise((done) => { server.closeAllConnections(); server.close(done); });
+    resolve(state);
+  }));
+}
+
+describe('a class folder that answers badly', () => {
+  let proxy = null;
+  before(async () => {
+    if (!skip) proxy = await startProxy(dav.url);
+  });
+  after(async () => {
+    if (proxy) await proxy.close();
+  });
+
+  test('a lost answer to the PUT of a record: the record is there once', async (t) => {
+    if (skip) return t.skip(skip);
+    const folder = await freshFolder('lost', START);
+    const d = await openDevice(testQuery('dav/lost/'), proxy.url);
+    try {
+      await toMenu(d);
+      proxy.dropNextAppend = true;
+      await steps.takeTest(d, 'ann', 'cat', ['CAT']);
+      await steps.continueToMenu(d);
+      await d.page.evaluate(() => window.klovixPage.whenSent());
+      assert.equal(proxy.dropped, 1);
+      assert.match(await onServer(folder, 'ANN.RPT'), RECORD);
+    } finally {
+      await d.close();
+    }
+  });
+
+  test('hostile listings leave the class intact', async (t) => {
+    if (skip) return t.skip(skip);
+    const folder = await freshFolder('hostile', START);
+    const d = await openDevice(testQuery('dav/hostile/'), proxy.url);
+    const entry = (href) => `<D:response><D:href>${href}</D:href><D:propstat><D:prop>` +
+      '<D:resourcetype/><D:getetag>"x"</D:getetag></D:prop>' +
+      '<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>';
+    const listing = (...hrefs) => '<?xml version="1.0"?><D:multistatus xmlns:D="DAV:">' +
+      hrefs.map(entry).join('') + '</D:multistatus>';
+    const hostile = [
+      ['a name that climbs out', listing('/dav/hostile/../X', '/dav/hostile/CAT.FIL')],
+      ['a name elsewhere', listing('/etc/PASSWD', 'http://evil.example/Y.FIL')],
+      ['an external entity', '<?xml version="1.0"?><!DOCTYPE m [<!ENTITY e SYSTEM "file:///etc/passwd">]>' +
+        '<D:multistatus xmlns:D="DAV:"><D:response><D:href>&e;</D:href></D:response></D:multistatus>'],
+      ['bad XML', '<D:multistatus xmlns:D="DAV:"><D:response>'],
+      ['a huge body', `<?xml version="1.0"?><D:multistatus xmlns:D="DAV:">${' '.repeat(6 << 20)}`],
+    ];
+    const files = () => d.page.evaluate(() => window.klovixPage.fs.readdir('/klovix')
+      .filter((n) => !n.startsWith('.')).sort());
+    try {
+      await toMenu(d);
+      const before = await files();
+      assert.deepEqual(before, ['ANN.RPT', 'CAT.FIL', 'KLOVIX10.MHZ']);
+      for (const [what, text] of hostile) {
+        proxy.listing = text;
+        await d.page.evaluate(() => window.klovixPage.keeper.send());
+        await d.page.evaluate(() => window.klovixPage.klass.refresh());
+        const now = await files();
+        assert.ok(now.every((n) => before.includes(n)), `${what}: ${now}`);
+        assert.ok(!now.includes('X') && !now.includes('PASSWD'), what);
+      }
+      proxy.listing = null;
+      await d.page.evaluate(() => window.klovixPage.whenSent());
+      assert.deepEqual(await files(), before);
+      assert.equal(await onServer(folder, 'CAT.FIL'), '"CAT"\r\n');
+      assert.deepEqual(d.page.problems, []);
+    } finally {
+      proxy.listing = null;
+      await d.close();
+    }
+  });
+});
