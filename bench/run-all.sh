@@ -10,9 +10,10 @@ build=$here/build-bench
 idle=${1:-10}
 
 # What the benchmarks need beyond the build: vim for the start-up pairing, a
-# virtual X server and a key typist for the window.
+# virtual X server and a key typist for the window, GNU time for the peak
+# memory of short runs.
 missing=()
-for pkg in vim-tiny xvfb xdotool; do
+for pkg in vim-tiny xvfb xdotool time; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -35,6 +36,7 @@ while IFS=$'\t' read -r name value; do r[$name]=$value; done < <(
   python3 "$here/bench/session_timing.py" "$build" "$idle"
   python3 "$here/bench/window_session.py" "$build" "$idle"
   python3 "$here/bench/pause_sequences.py" "$build"
+  python3 "$here/bench/import_bench.py" "$build"
 )
 
 echo "Machine: $(nproc) cores, $(awk '/model name/ { $1 = $2 = $3 = ""; print; exit }' /proc/cpuinfo | sed 's/^ *//'), $(date +%Y-%m-%d)"
@@ -91,6 +93,16 @@ row "ListReport of it, name entered to first page" "under 20 ms" "" \
   "$(bench_ms report_bench listReportFirstPage)"
 row "klovix class, 40 students × 500 tests, to the whole table" "under 50 ms" "" \
   "$(bench_ms class_overview_bench classTable)"
+row "klovix import, 1,000,000 words (median of 7)" "≤ 1.5 × awk, < 32 MiB" \
+  "awk writing the same bytes, same run: ${r[import awk]}; before: 3.5 s, 21 × awk" \
+  "${r[import 1,000,000 words]}"
+row "klovix import, 50 MB of one-letter words" "< 32 MiB" "before: 2.4 GB, 80 s" \
+  "${r[import 50 MB of one-letter words]}"
+row "klovix import, one 256 MB line (sparse)" "< 32 MiB" "before: 789 MB" \
+  "${r[import one 256 MB line (sparse)]}"
+row "klovix import /dev/zero" "< 32 MiB, one line" "before: 4.2 GB after 5 s, no end" \
+  "${r[import /dev/zero]}"
+row "yes | klovix import -" "< 32 MiB, one line" "" "${r[import yes (standard input)]}"
 
 # The web edition, where emscripten and Chromium are installed.
 if command -v emcmake >/dev/null && command -v chromium >/dev/null; then
@@ -98,4 +110,5 @@ if command -v emcmake >/dev/null && command -v chromium >/dev/null; then
   [ -d "$here/tests/web/node_modules" ] ||
     (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   node "$here/bench/web_startup.js" "$here/build-web"
+  node "$here/bench/web_speech.js" "$here/build-web"
 fi

@@ -1,7 +1,11 @@
-// The import's reading of a text file of arbitrary bytes: every line that
-// becomes a word must be one the list can hold and read back, and the list
-// written through the store's replacement must read back as those words,
+// The import's reading of a text file of arbitrary bytes: the stream's lines
+// hold no line end and no more than their limit, every line that becomes a
+// word must be one the list can hold and read back, and the list written
+// through the store's replacement must read back as those words,
 // upper-cased, with no temporary file left behind.
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +14,8 @@
 #include <vector>
 
 #include "classfiles/word_list_file.hpp"
+#include "commands/teacher/interrupt_watch.hpp"
+#include "commands/teacher/line_stream.hpp"
 #include "commands/teacher/text_lines.hpp"
 #include "console/file_store.hpp"
 #include "console/text_ops.hpp"
@@ -30,18 +36,37 @@ void checkWord(const std::string& word) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::vector<klovix::TextLine> lines = klovix::wordLines(bytes);
+  // A short line limit, so that lines past it are met often.
+  constexpr std::size_t kLineLimit = 80;
+  const int fd = ::memfd_create("import-text", MFD_CLOEXEC);
+  require(fd >= 0, "a memory file is made");
+  require(::write(fd, data, size) == static_cast<ssize_t>(size), "the bytes are written");
+  ::lseek(fd, 0, SEEK_SET);
   std::vector<std::string> words;
-  int previous = 0;
-  for (const klovix::TextLine& line : lines) {
-    require(line.lineNumber > previous, "line numbers rise");
-    previous = line.lineNumber;
-    require(line.refusal.empty() != line.word.empty(), "a line is a word or a refusal");
-    if (!line.refusal.empty()) continue;
-    checkWord(line.word);
-    words.push_back(klovix::wordInCapitals(line.word));
+  {
+    klovix::InterruptWatch watch;
+    klovix::LineStream stream(fd, watch, kLineLimit, 1 << 20);
+    klovix::LineStream::Line line;
+    std::uint64_t previous = 0;
+    while (stream.next(line)) {
+      require(line.number > previous, "line numbers rise");
+      previous = line.number;
+      require(line.text.size() <= kLineLimit, "a line keeps at most its limit");
+      require(line.text.find_first_of("\r\n") == std::string_view::npos, "a line holds no end");
+      const std::string_view trimmed = klovix::trimmedLine(line.text);
+      if (line.tooLong || trimmed.empty()) continue;
+      for (const auto rules : {klovix::DocumentRules::KeepAll, klovix::DocumentRules::Apply}) {
+        const klovix::TextLine result = klovix::classifyLine(trimmed, rules);
+        require((result.kind == klovix::TextLine::Kind::Refused) != result.reason.empty(),
+                "a refused line says why, and only a refused one");
+        if (result.kind != klovix::TextLine::Kind::Word) continue;
+        checkWord(result.word);
+        if (rules == klovix::DocumentRules::Apply)
+          words.push_back(klovix::wordInCapitals(result.word));
+      }
+    }
   }
+  ::close(fd);
   if (words.empty()) return 0;
 
   const auto& scratch = klovix::fuzzing::scratch();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web edition into build-web/: index.html, klovix.js, klovix.wasm,
-# the manifest, the service worker and the page's scripts, ready for any
+# the manifest, the service worker and the page's scripts, and the speech
+# engine in speech/ (scripts/build-web-speech.sh), ready for any
 # static web server. Needs Debian's emscripten; the font generator is built
 # for this machine first, in build-web/host, unless KLOVIX_HOST_FONTGEN names
 # one already built.
@@ -34,4 +35,5 @@ if [ ! -f "$out/wasm/build.ninja" ]; then
     "-DKLOVIX_WEB_SITE_DIR=$site" >&2
 fi
 cmake --build "$out/wasm" >&2
+"$here/scripts/build-web-speech.sh" "$site" "$out/speech-npm" >&2
 echo "$site"

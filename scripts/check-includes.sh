@@ -16,8 +16,8 @@ allowed() {
     commands/*) echo "console classfiles shell commands/common" ;;
     commands) echo "console classfiles shell commands/common commands/wordlists commands/reports commands/spelltest" ;;
     # The web backends draw and sound as the window and the SDL speaker do,
-    # with their SDL-free parts.
-    present/web) echo "console present/common present/window present/sound" ;;
+    # with their SDL-free parts, and speak as the desktop's engine does.
+    present/web) echo "console present/common present/window present/sound present/speech" ;;
     present/common) echo "" ;;
     present/*) echo "console present/common" ;;
     *) echo "*" ;;  # the program's own wiring (main.cpp) and tools

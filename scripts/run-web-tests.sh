@@ -32,4 +32,6 @@ if ! cmp -s package-lock.json node_modules/.klovix-lock.json 2>/dev/null; then
   npm ci --no-audit --no-fund --loglevel=error >&2
   cp package-lock.json node_modules/.klovix-lock.json
 fi
-KLOVIX_WEB_SITE=$here/build-web KLOVIX_NATIVE_BINARY=$native/klovix node --test zip.test.js compat.test.js web.test.js
+KLOVIX_WEB_SITE=$here/build-web KLOVIX_NATIVE_BINARY=$native/klovix \
+  KLOVIX_SPEECH_SAMPLE=$native/tests/klovix_speech_sample \
+  node --test zip.test.js compat.test.js web.test.js speech.test.js

@@ -18,7 +18,7 @@ WordProblem wordProblem(std::string_view word) {
 }
 
 void writeWord(FileStore& files, int fileNumber, std::string_view word) {
-  files.writeRecord(fileNumber, {RecordItem{wordInCapitals(word)}});
+  files.writeTextRecord(fileNumber, wordInCapitals(word));
 }
 
 std::string readWord(FileStore& files, int fileNumber) { return files.readTextField(fileNumber); }

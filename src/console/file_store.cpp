@@ -1,5 +1,6 @@
 #include "console/file_store.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,20 +40,70 @@ class InputFile {
 
 namespace {
 
-// A new empty file of the directory, open for writing, whose name the store
-// never uses (the dot in front leaves its base empty), so it is never listed
-// or opened by name. Its path goes to `path`.
+constexpr std::string_view kTemporaryPrefix = ".KLOVIX-";
+constexpr std::size_t kTemporaryRandomChars = 8;
+constexpr std::string_view kTemporaryChars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// A write lock on the whole file that belongs to this descriptor alone;
+// `wait` waits for one held elsewhere, otherwise false when there is one.
+bool lockWholeFile(int fd, bool wait) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  for (;;) {
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
+    if (errno == EINTR) continue;
+    return false;
+  }
+}
+
+bool isTemporaryName(std::string_view name) {
+  if (name.size() != kTemporaryPrefix.size() + kTemporaryRandomChars) return false;
+  if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) return false;
+  return name.substr(kTemporaryPrefix.size()).find_first_not_of(kTemporaryChars) ==
+         std::string_view::npos;
+}
+
+// Removes the temporary files that earlier writers left behind when they were
+// killed or lost their power. A writer holds its file's lock from creation to
+// rename, so a file whose lock can be taken has no writer any more; one still
+// locked is left alone. Best effort: a file that cannot be opened stays.
+void removeLeftoverTemporaries(const std::string& directory) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!isTemporaryName(entry->d_name)) continue;
+    const std::string path = directory + "/" + entry->d_name;
+    const FileDescriptor file(
+        ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (lockWholeFile(file.get(), false)) ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+}
+
+// A new empty file of the directory, open for writing and locked, whose name
+// the store never uses (the dot in front leaves its base empty), so it is
+// never listed or opened by name. Its path goes to `path`.
 FileDescriptor createTemporary(const std::string& directory, std::string& path) {
-  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
                        static_cast<std::uint64_t>(now.tv_nsec);
   for (int attempt = 0; attempt < 100; ++attempt) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    path = directory + "/.KLOVIX-";
-    for (std::uint64_t bits = seed >> 16, i = 0; i < 8; ++i, bits /= 36) path += kDigits[bits % 36];
-    if (FileDescriptor created = createNewFile(path); created.get() >= 0) return created;
+    path = directory + "/" + std::string(kTemporaryPrefix);
+    for (std::uint64_t bits = seed >> 16, i = 0; i < kTemporaryRandomChars; ++i, bits /= 36)
+      path += kTemporaryChars[bits % 36];
+    FileDescriptor created = createNewFile(path);
+    if (created.get() < 0) continue;
+    // Between the creation and the lock another writer's clean-up may have
+    // taken the file for a leftover; a file that lost its name is given up.
+    struct stat info {};
+    if (!lockWholeFile(created.get(), true)) failWithErrno(errno);
+    if (::fstat(created.get(), &info) != 0) failWithErrno(errno);
+    if (info.st_nlink > 0) return created;
   }
   failWithErrno(EEXIST);
 }
@@ -137,10 +188,13 @@ void FileStore::openAppend(int number, std::string_view name) {
 void FileStore::openReplacement(int number, std::string_view name) {
   Slot& slot = freeSlotFor(number);
   std::string replaced = pathOf(name);
+  removeLeftoverTemporaries(directory_);
   std::string temporary;
   FileDescriptor created = createTemporary(directory_, temporary);
   try {
-    slot.output = std::make_unique<OutputFile>(std::move(created));
+    // The file takes its name only when it is whole, so it may be written in
+    // large blocks rather than a write a record.
+    slot.output = std::make_unique<OutputFile>(std::move(created), Buffering::Blocks);
   } catch (const Failure&) {
     ::unlink(temporary.c_str());
     throw;
@@ -156,15 +210,17 @@ bool FileStore::commitReplacement(int number, Overwrite overwrite) {
   const std::string replaced = std::exchange(slot.replacedPath, {});
   bool renamed = false;
   try {
-    // Closing makes the file durable before it takes the name.
+    // The file is durable before it takes the name, and stays open, its
+    // lock held, until it has it: no clean-up may take it for a leftover.
     std::unique_ptr<OutputFile> output = std::move(slot.output);
-    output->close();
+    output->sync();
     if (overwrite == Overwrite::Yes) {
       if (::rename(temporary.c_str(), replaced.c_str()) != 0) failWithErrno(errno);
       renamed = true;
     } else {
       renamed = renameNoReplace(temporary, replaced);
     }
+    output->close();
   } catch (const Failure&) {
     ::unlink(temporary.c_str());
     throw;
@@ -179,8 +235,8 @@ void FileStore::close(int number) {
   // A replacement closed without its commit is thrown away.
   if (const std::string temporary = std::exchange(slot.temporaryPath, {}); !temporary.empty()) {
     slot.replacedPath.clear();
-    slot.output.reset();
     ::unlink(temporary.c_str());
+    slot.output.reset();
     return;
   }
   // The number is free again even when writing out the rest fails.
@@ -208,6 +264,15 @@ void FileStore::writeRecords(int number, const std::vector<std::vector<RecordIte
   std::string text;
   for (const std::vector<RecordItem>& items : records) text += recordText(items);
   if (!text.empty()) output.writeRecord(text);
+}
+
+void FileStore::writeTextRecord(int number, std::string_view text) {
+  std::string record;
+  record.reserve(text.size() + 4);
+  record += '"';
+  record += text;
+  record += "\"\r\n";
+  outputFor(number).writeRecord(record);
 }
 
 std::string FileStore::readTextField(int number) {

@@ -61,6 +61,9 @@ class FileStore {
   void writeRecord(int number, const std::vector<RecordItem>& items);
   // Several records as one write: the file gets all of them or none.
   void writeRecords(int number, const std::vector<std::vector<RecordItem>>& records);
+  // The record of the one text item `text`, as writeRecord writes it, for a
+  // writer of many such records (a word list) without building the items.
+  void writeTextRecord(int number, std::string_view text);
   std::string readTextField(int number);
   float readNumberField(int number);
   // True when no byte is left before the physical end or before a 0x1A.

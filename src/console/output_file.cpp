@@ -21,6 +21,9 @@ constexpr char kEndMark = 0x1A;
 // How long an append waits for another program to finish its own.
 constexpr std::chrono::seconds kLockPatience{3};
 constexpr std::chrono::milliseconds kLockRetry{1};
+// The block size of gathered records: large enough that a list of a million
+// words is a few dozen writes.
+constexpr std::size_t kBlockBytes = std::size_t{256} * 1024;
 
 off_t fileSize(int fd) {
   struct stat info {};
@@ -89,12 +92,19 @@ OutputFile::OutputFile(const std::string& path, WriteMode mode)
   if (mode_ == WriteMode::Output) truncateTo(fd_.get(), 0);
 }
 
-OutputFile::OutputFile(FileDescriptor created) : fd_(std::move(created)), mode_(WriteMode::Output) {
+OutputFile::OutputFile(FileDescriptor created, Buffering buffering)
+    : fd_(std::move(created)), mode_(WriteMode::Output), buffering_(buffering) {
+  if (buffering_ == Buffering::Blocks) gathered_.reserve(kBlockBytes);
   const int status = ::fcntl(fd_.get(), F_GETFL);
   if (status < 0 || ::fcntl(fd_.get(), F_SETFL, status | O_APPEND) < 0) failWithErrno(errno);
 }
 
 void OutputFile::writeRecord(std::string_view record) {
+  if (buffering_ == Buffering::Blocks) {
+    gathered_ += record;
+    if (gathered_.size() >= kBlockBytes) writeGathered();
+    return;
+  }
   if (mode_ == WriteMode::Append) {
     appendWhole(record);
   } else {
@@ -137,7 +147,26 @@ void OutputFile::appendWhole(std::string_view record) {
   writeAtEnd(record, start, cutTail);
 }
 
+void OutputFile::writeGathered() {
+  const int err = writeAll(fd_.get(), gathered_);
+  gathered_.clear();
+  if (err != 0) failWithErrno(err);
+}
+
+void OutputFile::sync() {
+  if (!gathered_.empty()) writeGathered();
+  if (::fsync(fd_.get()) != 0 && errno != EINVAL) failWithErrno(errno);
+}
+
 void OutputFile::close() {
+  if (!gathered_.empty()) {
+    try {
+      writeGathered();
+    } catch (const Failure&) {
+      (void)fd_.close();
+      throw;
+    }
+  }
   // EINVAL: the file system has nothing to synchronise, which is no failure.
   int err = 0;
   if (::fsync(fd_.get()) != 0 && errno != EINVAL) err = errno;

@@ -100,6 +100,7 @@ void Speech::speak(Utterance utterance) {
 
 void Speech::deliver() {
   if (!pending_) return;
+  engine_->collect();
   int rate = 0;
   for (const Part& part : *pending_) {
     if (!part.sound) continue;

@@ -38,6 +38,10 @@ class SpeechEngine {
  public:
   virtual ~SpeechEngine() = default;
   virtual SpeechSound synthesise(std::string text, SpeechUnit unit) = 0;
+  // Takes in the sounds finished since the last call, for an engine whose
+  // results reach the program's thread only when it looks; called before
+  // the sounds are looked at.
+  virtual void collect() {}
 };
 
 // The console's voice: says a word or spells it through the engine, and

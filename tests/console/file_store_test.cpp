@@ -349,6 +349,61 @@ TEST_F(FileStoreTest, ReplacementThatDoesNotFitLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(entriesOf(dir_), std::vector<std::string>{"WEEK1.FIL"});
 }
 
+TEST_F(FileStoreTest, ATextRecordIsWrittenAsTheRecordOfOneTextItem) {
+  for (const std::string& text : {"CAT"s, " ICE,CREAM "s, ""s, std::string(255, 'X')}) {
+    store_.openOutput(1, "ITEMS.FIL");
+    store_.writeRecord(1, {text});
+    store_.close(1);
+    store_.openOutput(1, "TEXT.FIL");
+    store_.writeTextRecord(1, text);
+    store_.close(1);
+    EXPECT_EQ(dir_.read("TEXT.FIL"), dir_.read("ITEMS.FIL"));
+  }
+}
+
+// A writer killed before its rename leaves its temporary file; the next
+// replacement removes such leftovers, but never one that a writer still
+// holds locked, nor anything that only looks like one.
+TEST_F(FileStoreTest, ReplacementRemovesOnlyUnlockedLeftoverTemporaries) {
+  dir_.write(".KLOVIX-ABCDEFGH", "\"LEFT\"\r\n");  // killed writer
+  dir_.write(".KLOVIX-01234567", "\"BUSY\"\r\n");  // writer at work
+  dir_.write(".KLOVIX-short", "");                 // not of the store's making
+  dir_.write(".KLOVIX-abcdefgh", "");
+  std::filesystem::create_directory(dir_.path() / ".KLOVIX-DIRECTRY");
+  const int busy = ::open((dir_.path() / ".KLOVIX-01234567").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(busy, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(busy, F_OFD_SETLK, &lock), 0);
+
+  store_.openReplacement(1, "WEEK1.FIL");
+  store_.writeRecord(1, {"CAT"s});
+  EXPECT_TRUE(store_.commitReplacement(1, Overwrite::No));
+  EXPECT_EQ(entriesOf(dir_),
+            (std::vector<std::string>{".KLOVIX-01234567", ".KLOVIX-DIRECTRY", ".KLOVIX-abcdefgh",
+                                      ".KLOVIX-short", "WEEK1.FIL"}));
+  ::close(busy);
+  store_.openReplacement(1, "WEEK2.FIL");
+  store_.close(1);
+  EXPECT_EQ(entriesOf(dir_), (std::vector<std::string>{".KLOVIX-DIRECTRY", ".KLOVIX-abcdefgh",
+                                                       ".KLOVIX-short", "WEEK1.FIL"}));
+}
+
+// While a replacement is being written its temporary file stays locked, so a
+// second writer's clean-up leaves it alone.
+TEST_F(FileStoreTest, AReplacementBeingWrittenSurvivesAnotherWritersCleanUp) {
+  store_.openReplacement(1, "WEEK1.FIL");
+  store_.writeRecord(1, {"CAT"s});
+  FileStore other(dir_.str());
+  other.openReplacement(1, "WEEK2.FIL");
+  other.writeRecord(1, {"DOG"s});
+  EXPECT_TRUE(other.commitReplacement(1, Overwrite::No));
+  EXPECT_TRUE(store_.commitReplacement(1, Overwrite::No));
+  EXPECT_EQ(dir_.read("WEEK1.FIL"), "\"CAT\"\r\n");
+  EXPECT_EQ(entriesOf(dir_), (std::vector<std::string>{"WEEK1.FIL", "WEEK2.FIL"}));
+}
+
 // Permission tests mean nothing where permissions are not enforced (root).
 bool writable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 

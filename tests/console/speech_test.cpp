@@ -109,6 +109,29 @@ TEST_F(SpeechTest, SoundNotYetSynthesisedStartsWhenItIsReady) {
   EXPECT_EQ(speaker.playedSamples[0].startsAt, at(20ms));
 }
 
+// An engine whose sounds reach the program's thread only when it is asked
+// for them: the word is said at once if it is there by then, and a sound
+// that comes later is taken in while the utterance waits.
+TEST_F(SpeechTest, SoundsHandedOverOnlyWhenCollectedAreCollectedBeforeEachLook) {
+  engine.held = true;
+  engine.releasedByCollect = true;
+  speech.say("CAT");
+  EXPECT_FALSE(speech.waiting());
+  ASSERT_EQ(speaker.playedSamples.size(), 1u);
+  EXPECT_EQ(speaker.playedSamples[0].startsAt, at(0s));
+
+  engine.releasedByCollect = false;
+  clock.advance(1s);
+  speech.say("DOG");
+  ASSERT_TRUE(speech.waiting());
+  engine.releasedByCollect = true;
+  clock.advance(20ms);
+  speech.deliver();
+  EXPECT_FALSE(speech.waiting());
+  ASSERT_EQ(speaker.playedSamples.size(), 2u);
+  EXPECT_EQ(speaker.playedSamples[1].startsAt, at(1020ms));
+}
+
 TEST_F(SpeechTest, OffOrWithoutAnEngineSaysNothing) {
   for (SpeechEngine* engineGiven : std::vector<SpeechEngine*>{&engine, nullptr}) {
     speech.setEngine(engineGiven, engineGiven ? SpeechMode::Off : SpeechMode::Dictation);

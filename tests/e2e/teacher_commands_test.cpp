@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -119,6 +121,30 @@ TEST(TeacherCommandsTest, MissedWordsBecomeAPracticeListAndTheClassesHardestWord
 
   session.sendKeys({"0"});
   EXPECT_EQ(session.waitForExit(), 0);
+}
+
+// In the C locale no byte of a hostile file or name reaches the terminal
+// from the built program's diagnostics: only printable ASCII and line ends.
+TEST(TeacherCommandsTest, DiagnosticsInTheCLocaleHoldOnlyPrintableAscii) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "klovix-e2e-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  std::ofstream(dir / "hostile.txt", std::ios::binary)
+      << "cat\n\xC4\x9B\na\xC2\x9B"
+         "b\nWeek \x1B]0;title\x07 one two\n\xFF\n";
+  const ProcessResult imported = klovixIn(dir, "import hostile.txt week1");
+  EXPECT_EQ(imported.exitStatus, 0) << imported.err;
+  EXPECT_EQ(imported.out, "WEEK1.FIL: 1 word (1 heading left out, 3 lines refused)\n");
+  const ProcessResult student = klovixIn(dir, "student \"$(printf 'j\\303\\251\\302\\233')\"");
+  EXPECT_EQ(student.exitStatus, 2);
+  for (const std::string* stream : {&imported.err, &student.err}) {
+    for (const char c : *stream) {
+      EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << *stream;
+    }
+  }
+  EXPECT_NE(imported.err.find("hostile.txt:2: holds \\xC4\\x9B (U+011B)"), std::string::npos)
+      << imported.err;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

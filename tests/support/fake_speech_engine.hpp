@@ -43,12 +43,19 @@ class FakeSpeechEngine : public SpeechEngine {
     return sound;
   }
 
+  // With `releasedByCollect`, what is held becomes ready only when the
+  // console collects it, as the web edition's engine hands its sounds over.
+  void collect() override {
+    if (releasedByCollect) release();
+  }
+
   void release() {
     for (auto& [promise, block] : waiting_) promise.set_value(std::move(block));
     waiting_.clear();
   }
 
   bool held = false;
+  bool releasedByCollect = false;
   std::vector<std::pair<std::string, SpeechUnit>> asked;
 
  private:

@@ -108,7 +108,7 @@ StudentWords readStudentWords(FileStore& files, const std::string& student,
     if (newTest) ++test;
     if (test > total) return false;
     if (test <= first) return true;
-    const std::string word = upperCase(entry.word);
+    const std::string word = wordInCapitals(entry.word);
     if (wordProblem(word) != WordProblem::None) return true;
     const std::uint64_t wrong = wrongCount(entry.wrong);
     auto it = words.find(word);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,5 +35,16 @@ std::string shownText(std::string_view bytes, OutputStyle::Glyphs glyphs);
 
 // Appends the UTF-8 form of `cp`.
 void appendUtf8(std::string& out, char32_t cp);
+
+// Decodes one UTF-8 sequence at `at`, moving past it; nothing, not moving,
+// for a sequence that is not well formed (overlong forms and surrogates
+// included).
+std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& at);
+
+// Text the user gave or a file held (a path, a name, a line), made safe for a
+// diagnostic on a terminal with the output's glyphs: in UTF-8, well-formed
+// characters stay and control characters (C0, DEL, C1) and bytes that are not
+// UTF-8 show as \xHH; in ASCII every byte outside 32-126 shows so.
+std::string diagnosticText(std::string_view text, OutputStyle::Glyphs glyphs);
 
 }  // namespace klovix

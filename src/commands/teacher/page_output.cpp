@@ -25,7 +25,8 @@ std::optional<std::string> writePage(TeacherContext& context, std::string_view p
 
 std::optional<std::string> printLines(TeacherContext& context, std::string_view title,
                                       const std::vector<std::string>& lines) {
-  if (context.printerProblem) return *context.printerProblem;
+  // The problem may quote the setting as it was given.
+  if (context.printerProblem) return diagnosticText(*context.printerProblem, context.style.glyphs);
   const std::unique_ptr<PrinterPort> port = context.makePrinter();
   Printer printer(*port);
   try {
@@ -47,12 +48,16 @@ std::optional<std::string> printLines(TeacherContext& context, std::string_view 
 int deliverPage(TeacherContext& context, std::string_view command, std::string_view path, bool open,
                 const std::string& page) {
   if (const auto problem = writePage(context, path, page)) {
-    context.err << "klovix " << command << ": " << *problem << "\n";
+    context.err << "klovix " << command << ": " << diagnosticText(*problem, context.style.glyphs)
+                << "\n";
     return kTeacherFailed;
   }
   if (!open) return kTeacherOk;
   if (const auto problem = context.openOnDesktop(std::string(path))) {
-    context.err << "klovix " << command << ": cannot show " << path << ": " << *problem << "\n";
+    context.err << "klovix " << command << ": "
+                << diagnosticText("cannot show " + std::string(path) + ": " + *problem,
+                                  context.style.glyphs)
+                << "\n";
     return kTeacherFailed;
   }
   return kTeacherOk;

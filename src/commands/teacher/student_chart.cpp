@@ -6,11 +6,11 @@
 #include "commands/teacher/html_page.hpp"
 #include "commands/teacher/missed_words.hpp"
 #include "commands/teacher/missed_words_output.hpp"
+#include "commands/teacher/name_argument.hpp"
 #include "commands/teacher/page_output.hpp"
 #include "commands/teacher/teacher_commands.hpp"
 #include "commands/teacher/text_charset.hpp"
 #include "console/failure.hpp"
-#include "console/file_names.hpp"
 #include "console/file_store.hpp"
 
 namespace klovix {
@@ -32,7 +32,8 @@ constexpr std::string_view kStudentHelp =
 constexpr OptionSpec kOptions[] = {{"--html", OptionSpec::Takes::Value}, {"--open"}, {"--help"}};
 
 int usage(TeacherContext& context, std::string_view problem) {
-  context.err << "klovix student: " << problem << " (klovix student --help)\n";
+  context.err << "klovix student: " << diagnosticText(problem, context.style.glyphs)
+              << " (klovix student --help)\n";
   return kTeacherUsage;
 }
 
@@ -85,22 +86,27 @@ int runStudentChart(std::span<const std::string_view> args, TeacherContext& cont
   if (line.has("--open") && (!html || *html == "-"))
     return usage(context, "--open needs --html FILE");
 
-  const std::string_view name = line.operands()[0];
-  const std::string fileName = reportFileName(name);
-  if (name.find('.') != std::string_view::npos || !storeName(fileName, Wildcards::Refused)) {
-    context.err << "klovix student: " << name
-                << " is not a student name: 1 to 8 characters, none of . \" * + , / : ; < = > ? [ "
-                   "\\ ] |\n";
+  // The name as the menu would take it typed, so the report it finds is the
+  // one the menu and the class overview show.
+  const OutputStyle::Glyphs glyphs = context.style.glyphs;
+  std::string problem;
+  const std::optional<NameArgument> student =
+      nameArgument(line.operands()[0], FileKind::Report, problem);
+  if (!student) {
+    context.err << "klovix student: " << diagnosticText(line.operands()[0], glyphs)
+                << " is not a student name: " << diagnosticText(problem, glyphs) << "\n";
     return kTeacherUsage;
   }
+  const std::string fileName = inCharset(student->fileName, charsetFor(context.style));
   FileStore files(context.directory);
-  const StudentReport report = readStudentReport(files, fileName);
+  const StudentReport report = readStudentReport(files, student->fileName);
   if (report.records.empty() && !report.note.empty()) {
     if (report.note.find(errorName(ErrorCode::FileNotFound)) != std::string::npos) {
       context.err << "klovix student: no report " << fileName
                   << " in this directory (klovix class lists the students)\n";
     } else {
-      context.err << "klovix student: " << fileName << " " << report.note << "\n";
+      context.err << "klovix student: " << fileName << " " << diagnosticText(report.note, glyphs)
+                  << "\n";
     }
     return kTeacherFailed;
   }

@@ -1,24 +1,45 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace klovix {
 
-// One non-blank line of a text file given to the import: the word it makes,
-// in the console's code page, or why it makes none.
+// What became of one non-blank line of a text given to the import.
 struct TextLine {
-  int lineNumber = 0;  // from 1
-  std::string word;
-  std::string refusal;  // empty when the line is a word
+  enum class Kind { Word, Refused, Heading, Sentence };
+  Kind kind = Kind::Word;
+  std::string word;    // in the console's code page, for a word
+  std::string reason;  // why it was refused, for a refused line
+  // What was taken off or mapped on the way to the word.
+  bool numberingRemoved = false;   // "1.", "2)", "a)"
+  bool bulletRemoved = false;      // "-", "–", "—", "•", "*"
+  bool punctuationMapped = false;  // curly apostrophes, dashes, no-break space
 };
 
-// The lines of `text` (UTF-8 or ASCII; CR LF, LF or CR line ends; a UTF-8
-// byte-order mark at the start is skipped) with blanks and tabs around them
-// removed, blank lines left out. A line is refused when it is not UTF-8, holds
-// a control character or a character the code page has no place for, or when
-// the list's word rules refuse it (too long, a double quote).
-std::vector<TextLine> wordLines(std::string_view text);
+// Whether the document rules apply: list markers taken off, headings and
+// sentences left out. Typographic punctuation is mapped either way.
+enum class DocumentRules { Apply, KeepAll };
+
+// The longest line the import reads as a word, in bytes: room for a word of
+// the longest kind in UTF-8 with its marker and blanks, and a heading.
+inline constexpr std::size_t kMaxLineBytes = 1024;
+
+// The line (UTF-8 or ASCII, without its line end) without the blanks, tabs
+// and no-break spaces around it; empty for a blank line.
+std::string_view trimmedLine(std::string_view line);
+
+// Classifies a trimmed, non-empty line. A line is refused when it is not
+// UTF-8, holds a control character or a character the code page has no
+// place for, or when the list's word rules refuse it (too long, a double
+// quote).
+TextLine classifyLine(std::string_view trimmed, DocumentRules rules);
+
+// UTF-8 text in the console's code page, each character as the keyboard
+// turns it into a byte; nothing, with the reason in `reason`, when the text
+// is not UTF-8 or holds a character the code page lacks or keeps on a
+// control code.
+std::optional<std::string> codePageText(std::string_view utf8, std::string& reason);
 
 }  // namespace klovix

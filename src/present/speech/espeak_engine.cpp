@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/cp437.hpp"
 #include "present/common/quiet_stderr.hpp"
+#include "present/speech/speech_text.hpp"
 
 namespace klovix {
 
@@ -44,43 +44,10 @@ constexpr int kOk = 0;
 constexpr const char* kLibraryName = "libespeak-ng.so.1";
 
 // Appends the synthesised samples to the buffer the request passed along.
-int collect(short* samples, int count, EspeakEvent* events) {
+int collectSamples(short* samples, int count, EspeakEvent* events) {
   auto* out = static_cast<std::vector<std::int16_t>*>(events ? events->userData : nullptr);
   if (out && samples && count > 0) out->insert(out->end(), samples, samples + count);
   return 0;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// The text as the library reads it: UTF-8, and as words rather than the
-// capitals of an abbreviation, since word lists are upper case. A letter is
-// marked up to be said by its name.
-std::string libraryText(const std::string& text, SpeechUnit unit) {
-  std::string out;
-  if (unit == SpeechUnit::Letter) out += "<say-as interpret-as=\"characters\">";
-  for (const char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (unit == SpeechUnit::Words) {
-      appendUtf8(out, cp437ToUnicode(cp437Small(byte)));
-    } else if (unit == SpeechUnit::Letter && (c == '<' || c == '>' || c == '&')) {
-      out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;";
-    } else {
-      appendUtf8(out, cp437ToUnicode(byte));
-    }
-  }
-  if (unit == SpeechUnit::Letter) out += "</say-as>";
-  return out;
 }
 
 }  // namespace
@@ -154,7 +121,7 @@ EspeakEngine::~EspeakEngine() {
 }
 
 SpeechSound EspeakEngine::synthesise(std::string text, SpeechUnit unit) {
-  Request request{libraryText(text, unit), unit, {}};
+  Request request{espeakText(text, unit, MarkupAlways::No), unit, {}};
   SpeechSound sound = request.done.get_future().share();
   {
     const std::lock_guard lock(mutex_);
@@ -191,7 +158,7 @@ void EspeakEngine::run(const EspeakOptions& options, std::promise<Started> start
     return;
   }
   lib.setParameter(kParameterRate, options.rateWpm, 0);
-  lib.setSynthCallback(collect);
+  lib.setSynthCallback(collectSamples);
   started.set_value(std::move(outcome));
 
   for (;;) {

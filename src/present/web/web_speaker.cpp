@@ -12,7 +12,8 @@ EM_JS(int, klovix_audio_rate, (), { return klovixPage.audioRate(); });
 // Schedules `count` samples at `startsAtMs` on the performance.now() clock,
 // or, when `follows` is set, right where the previous music buffer ends.
 // `frequencyHz` and `durationMs` only go into the page's log of what it
-// played. `channel` 0 is the music, 1 the beep, which sounds over it.
+// played. `channel` 0 is the music, 1 the beep, which sounds over it, 2
+// speech, which is on the music's timeline.
 EM_JS(void, klovix_audio_play,
       (const short* samples, int count, double startsAtMs, int follows, double frequencyHz,
        double durationMs, int channel),
@@ -65,7 +66,7 @@ void WebSpeaker::playSamples(std::shared_ptr<const SampleBlock> block, TimePoint
   if (waveAt(rate) == nullptr) return;
   const auto samples = resampled(*block, rate);
   klovix_audio_play(samples->data(), static_cast<int>(samples->size()), msOnPageClock(startsAt),
-                    follows ? 1 : 0, 0, msOf(block->duration()), 0);
+                    follows ? 1 : 0, 0, msOf(block->duration()), 2);
 }
 
 void WebSpeaker::silence(TimePoint) {

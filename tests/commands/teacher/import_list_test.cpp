@@ -15,15 +15,16 @@ using testing::wordListBytes;
 class ImportTest : public TeacherCommandTest {
  protected:
   int import(const std::string& text, std::vector<std::string_view> options = {},
-             std::string_view name = "week1") {
+             std::string_view name = "week1", OutputStyle style = kUtf8) {
     dir_.write("words.txt", text);
     const std::string path = (dir_.path() / "words.txt").string();
     std::vector<std::string_view> args = {"import"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(path);
     args.push_back(name);
-    return run(args);
+    return run(args, style);
   }
+  static constexpr OutputStyle kUtf8{.glyphs = OutputStyle::Glyphs::Unicode};
   // The refusals on standard error, with the text file's path taken off.
   std::vector<std::string> refusals() const {
     std::vector<std::string> result;
@@ -95,6 +96,187 @@ TEST_F(ImportTest, RefusedLinesAreReportedAndTheOthersImported) {
                             "keeps on a control code",
                         }));
   EXPECT_EQ(out(), "WEEK1.FIL: 2 words (8 lines refused)\n");
+}
+
+// A list copied out of a word processor: what a teacher means by each line.
+TEST_F(ImportTest, DocumentLinesBecomeTheWordsTheTeacherMeant) {
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string word;  // empty: left out
+    std::string summary;
+  } const cases[] = {
+      {"numbered with a point", "1. because", "BECAUSE", " (numbering removed from 1 line)"},
+      {"numbered with a bracket and a tab", "12)\tbeautiful", "BEAUTIFUL",
+       " (numbering removed from 1 line)"},
+      {"lettered", "b) friend", "FRIEND", " (numbering removed from 1 line)"},
+      {"dash bullet", "- said", "SAID", " (bullets removed from 1 line)"},
+      {"en dash bullet", "\xE2\x80\x93 necessary", "NECESSARY", " (bullets removed from 1 line)"},
+      {"em dash bullet", "\xE2\x80\x94 which", "WHICH", " (bullets removed from 1 line)"},
+      {"round bullet", "\xE2\x80\xA2 their", "THEIR", " (bullets removed from 1 line)"},
+      {"star bullet", "* there", "THERE", " (bullets removed from 1 line)"},
+      {"no blank after the mark: part of the word", "-ing", "-ING", ""},
+      {"a point inside a word", "a.m.", "A.M.", ""},
+      {"a number alone", "10.", "10.", ""},
+      {"curly apostrophe", "don\xE2\x80\x99t", "DON'T", " (punctuation made plain in 1 line)"},
+      {"left quote and modifier apostrophe", "\xE2\x80\x98tis o\xCA\xBC", "'TIS O'",
+       " (punctuation made plain in 1 line)"},
+      {"dashes inside a word", "x\xE2\x80\x93ray", "X-RAY", " (punctuation made plain in 1 line)"},
+      {"no-break spaces, around and inside",
+       "\xC2\xA0ice\xC2\xA0"
+       "cream\xC2\xA0",
+       "ICE CREAM", " (punctuation made plain in 1 line)"},
+      {"three words are still an entry", "ice cream cone", "ICE CREAM CONE", ""},
+      {"a heading of four words", "Week 1 Spelling Words", "", " (1 heading left out)"},
+      {"a heading by its colon", "Words:", "", " (1 heading left out)"},
+      {"a sentence", "Write each word three times.", "", " (1 sentence left out)"},
+      {"a numbered heading", "1. Words for Monday:", "", " (1 heading left out)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.path() / "WEEK1.FIL");
+    EXPECT_EQ(import("cat\n" + c.line + "\n"), 0) << err();
+    EXPECT_EQ(dir_.read("WEEK1.FIL"),
+              wordListBytes(c.word.empty() ? std::vector<std::string>{"CAT"}
+                                           : std::vector<std::string>{"CAT", c.word}));
+    EXPECT_EQ(out(), "WEEK1.FIL: " + std::string(c.word.empty() ? "1 word" : "2 words") +
+                         c.summary + "\n");
+  }
+}
+
+TEST_F(ImportTest, AWeekListFromAWordProcessor) {
+  const std::string week1 =
+      "Week 1 Spelling Words\n"
+      "1. because\n"
+      "2) beautiful\n"
+      "\xE2\x80\x93 necessary\n"
+      "don\xE2\x80\x99t\n"
+      "caf\xC3\xA9\n"
+      "\xE6\x97\xA5\n";
+  EXPECT_EQ(import(week1), 0);
+  EXPECT_EQ(dir_.read("WEEK1.FIL"),
+            "\"BECAUSE\"\r\n\"BEAUTIFUL\"\r\n\"NECESSARY\"\r\n\"DON'T\"\r\n\"CAF\x82\"\r\n");
+  EXPECT_EQ(out(),
+            "WEEK1.FIL: 5 words (numbering removed from 2 lines, bullets removed from 1 line, "
+            "punctuation made plain in 1 line, 1 heading left out, 1 line refused)\n");
+  EXPECT_EQ(
+      refusals(),
+      (std::vector<std::string>{
+          "1: looks like a heading, left out: \"Week 1 Spelling Words\"",
+          "7: holds \xE6\x97\xA5 (U+65E5), which the program's character set does not have"}));
+
+  // --keep-all: every line as it is, the heading and the numbers included.
+  EXPECT_EQ(import(week1, {"--keep-all", "--replace"}), 0);
+  EXPECT_EQ(dir_.read("WEEK1.FIL"),
+            wordListBytes({"WEEK 1 SPELLING WORDS", "1. BECAUSE", "2) BEAUTIFUL", "- NECESSARY",
+                           "DON'T", "CAF\x82"}));
+  EXPECT_EQ(out(), "WEEK1.FIL: 6 words (punctuation made plain in 2 lines, 1 line refused)\n");
+}
+
+TEST_F(ImportTest, DryRunShowsTheWordsAndWritesNothing) {
+  dir_.write("WEEK1.FIL", wordListBytes({"OLD"}));
+  EXPECT_EQ(import("Spelling words for the week\n1. cat\ncaf\xC3\xA9\n", {"--dry-run"}), 0);
+  EXPECT_EQ(out(), "CAT\nCAF\xC3\xA9\n");
+  EXPECT_EQ(lines(err()).back(),
+            "klovix import: WEEK1.FIL would have 2 words (numbering removed from 1 line, 1 "
+            "heading left out); nothing written (--dry-run)");
+  EXPECT_EQ(dir_.read("WEEK1.FIL"), wordListBytes({"OLD"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"WEEK1.FIL", "words.txt"}));
+  // Outside a UTF-8 locale the words are shown in ASCII.
+  EXPECT_EQ(import("caf\xC3\xA9\n", {"--dry-run"}, "week1", OutputStyle{}), 0);
+  EXPECT_EQ(out(), "CAF?\n");
+  EXPECT_EQ(import("\n", {"--dry-run"}), 1);
+}
+
+// A name means the same file as when it is typed at the menu's prompt.
+TEST_F(ImportTest, NamesAreTakenAsTheMenuTakesThemTyped) {
+  struct Case {
+    std::string name;
+    std::string fileName;
+  } const cases[] = {
+      {"jos\xC3\xA9", "JOS\x82.FIL"},
+      {" ab ", "AB.FIL"},
+      {"\xC3\xA9\xC3\xA8\xC3\xAA\xC3\xAB\xC3\xA9", "\x82\x8A\x88\x89\x82.FIL"},
+      {"my list", "MY LIST.FIL"},
+      {"12345678", "12345678.FIL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    EXPECT_EQ(import("cat\n", {}, c.name), 0) << err();
+    EXPECT_EQ(dir_.read(c.fileName), wordListBytes({"CAT"}));
+    std::filesystem::remove(dir_.path() / c.fileName);
+  }
+  struct Bad {
+    std::string name;
+    std::string message;
+  } const bad[] = {
+      {"   ",
+       "klovix import:     is not a list name: 1 to 8 characters, none of . \" * + , / "
+       ": ; < = > ? [ \\ ] |"},
+      {"week1.fil",
+       "klovix import: week1.fil is not a list name: the .FIL is added to it (try "
+       "week1)"},
+      {"\xC4\x99",
+       "klovix import: \xC4\x99 is not a list name: holds \xC4\x99 (U+0119), which the "
+       "program's character set does not have"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       "klovix import: \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 is "
+       "not a list name: 1 to 8 characters, none of . \" * + , / : ; < = > ? [ \\ ] |"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.name);
+    EXPECT_EQ(import("cat\n", {}, b.name), 2);
+    EXPECT_EQ(err(), b.message + "\n");
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{"words.txt"});
+}
+
+// Outside a UTF-8 locale no byte of a file or of the command line reaches
+// the terminal as a control code or a byte 0x80-0x9F; in one, control
+// characters are shown escaped all the same.
+TEST_F(ImportTest, DiagnosticsCarryNoControlBytes) {
+  const std::string text =
+      "\xC4\x9B\n"  // 1: not in the code page
+      "a\xC2\x9B"
+      "b\n"                           // 2: a C1 control
+      "Week \x1B[2J one two three\n"  // 3: a heading with an escape
+      "\xFF\xFE\n";                   // 4: not UTF-8
+  struct Case {
+    OutputStyle style;
+    std::vector<std::string> said;
+  } const cases[] = {
+      {OutputStyle{},
+       {"1: holds \\xC4\\x9B (U+011B), which the program's character set does not have",
+        "2: holds a control character (U+009B)",
+        "3: looks like a heading, left out: \"Week \\x1B[2J one two three\"", "4: not UTF-8 text"}},
+      {kUtf8,
+       {"1: holds \xC4\x9B (U+011B), which the program's character set does not have",
+        "2: holds a control character (U+009B)",
+        "3: looks like a heading, left out: \"Week \\x1B[2J one two three\"", "4: not UTF-8 text"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(import(text, {}, "week1", c.style), 1);
+    EXPECT_EQ(refusals(), c.said);
+  }
+  // The name and the path given are shown the same way.
+  EXPECT_EQ(run({"import", "/no/such/\x9B\xC2\x9B", "a\x1B"}, OutputStyle{}), 2);
+  EXPECT_EQ(err(),
+            "klovix import: a\\x1B is not a list name: holds a control character (U+001B)\n");
+  EXPECT_EQ(run({"import", "/no/such/\x9B\xC2\x9B", "week1"}, kUtf8), 1);
+  EXPECT_EQ(err(),
+            "klovix import: cannot read /no/such/\\x9B\\xC2\\x9B: No such file or directory\n");
+}
+
+TEST_F(ImportTest, AFloodOfLinesLeftOutIsCountedNotShownLineByLine) {
+  std::string text = "cat\n";
+  for (int i = 0; i < 125; ++i) text += "\"\nnot a word at all\n";
+  EXPECT_EQ(import(text), 0);
+  EXPECT_EQ(refusals().size(), 100u);
+  EXPECT_EQ(lines(err()).size(), 101u);
+  EXPECT_EQ(
+      lines(err()).back(),
+      "klovix import: more lines refused or left out than are shown; the summary counts them");
+  EXPECT_EQ(out(), "WEEK1.FIL: 1 word (125 headings left out, 125 lines refused)\n");
 }
 
 TEST_F(ImportTest, WritesTheBytesMakeFileWritesForTheSameWords) {

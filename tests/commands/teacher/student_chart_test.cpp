@@ -28,6 +28,40 @@ TEST_F(ClassTest, StudentTableAsListReportShowsIt) {
   EXPECT_EQ(lines(out()).size(), 5u);
 }
 
+// A student enrolled at the menu as "josé" has the report JOS\x82.RPT: the
+// name typed on the command line finds it, blanks around it or not, and a
+// name the overview lists is never "no report".
+TEST_F(ClassTest, StudentNamesAreTakenAsTheMenuTakesThemTyped) {
+  dir_.write("JOS\x82.RPT", testing::reportLine("03-14-1994", "A ", 95));
+  const OutputStyle utf8{.glyphs = OutputStyle::Glyphs::Unicode};
+  ASSERT_EQ(run({"class"}, utf8), 0);
+  EXPECT_EQ(out().find("JOS\xC3\xA9  "), lines(out())[0].size() + 1);
+  for (const std::string_view name : {"jos\xC3\xA9", " JOS\xC3\xA9 "}) {
+    EXPECT_EQ(run({"student", name}, utf8), 0) << err();
+    EXPECT_EQ(lines(out())[1], std::string(32, ' ') + "REPORT -- JOS\xC3\xA9");
+  }
+  struct Bad {
+    std::string_view name;
+    int status;
+    std::string message;
+  } const bad[] = {
+      {"kim.rpt", 2,
+       "klovix student: kim.rpt is not a student name: the .RPT is added to it (try kim)"},
+      {"  ", 2,
+       "klovix student:    is not a student name: 1 to 8 characters, none of . \" * + , / : ; < "
+       "= > ? [ \\ ] |"},
+      {"a\x1B", 2,
+       "klovix student: a\\x1B is not a student name: holds a control character (U+001B)"},
+      {"ann\xC3\xA9", 1,
+       "klovix student: no report ANN?.RPT in this directory (klovix class lists the students)"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.name);
+    EXPECT_EQ(run({"student", b.name}), b.status);
+    EXPECT_EQ(err(), b.message + "\n");
+  }
+}
+
 // The dots of a braille character, or -1 for any other text.
 int brailleDots(const std::string& line, std::size_t at) {
   if (line.compare(at, 2, "\xE2\xA0") != 0 && line.compare(at, 2, "\xE2\xA1") != 0 &&

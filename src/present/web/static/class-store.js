@@ -7,52 +7,11 @@
   'use strict';
 
   const { diff, applyOp, openDb, promised, done, exclusive } = root.KlovixSync;
-  const SETTINGS_KEY = 'klovix.json';
-  const SETTINGS_LIMIT = 65536;
 
   // --- settings -----------------------------------------------------------
 
-  // The site's klovix.json, read once per page: {} when there is none. The
-  // last one read is kept, so an offline start knows the class folder too.
-  let settingsRead = null;
-  function siteSettings() {
-    if (settingsRead) return settingsRead;
-    const stored = () => {
-      try {
-        const text = root.localStorage.getItem(SETTINGS_KEY);
-        return text ? JSON.parse(text) : {};
-      } catch (err) {
-        return {};
-      }
-    };
-    settingsRead = (async () => {
-      const abort = new AbortController();
-      const timer = setTimeout(() => abort.abort(), 1500);
-      try {
-        const response = await root.fetch('klovix.json', { cache: 'no-cache', signal: abort.signal });
-        if (response.status === 404) {
-          root.localStorage.removeItem(SETTINGS_KEY);
-          return {};
-        }
-        if (!response.ok) return stored();
-        const text = await response.text();
-        if (text.length > SETTINGS_LIMIT) return {};
-        const parsed = JSON.parse(text);
-        if (!parsed || typeof parsed !== 'object' || Array.isArray(parsed)) return {};
-        try {
-          root.localStorage.setItem(SETTINGS_KEY, text);
-        } catch (err) {
-          // Kept for this visit only.
-        }
-        return parsed;
-      } catch (err) {
-        return stored();
-      } finally {
-        clearTimeout(timer);
-      }
-    })();
-    return settingsRead;
-  }
+  // The site's klovix.json (site-settings.js reads it for every part).
+  const siteSettings = () => root.KlovixSettings.json();
 
   // A folder address: absolute, http or https, no login in it, ending in a
   // slash; null otherwise.

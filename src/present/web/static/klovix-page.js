@@ -104,6 +104,8 @@
   }
 
   function keepFocus() {
+    // A list being chosen from keeps the focus until it is closed.
+    if (document.activeElement && document.activeElement.tagName === 'SELECT') return;
     if (document.activeElement !== input) input.focus({ preventScroll: true });
   }
 
@@ -207,10 +209,13 @@
     if (!ctx) return;
     const now = ctx.currentTime;
     let at = now + Math.max(0, (startsAtMs - performance.now()) / 1000);
-    if (channel === 0 && follows && page.musicEnd > now) at = page.musicEnd;
+    // Speech (channel 2) is on the music's timeline; a rest of the music is
+    // silence and needs no buffer.
+    const music = channel !== 1;
+    if (music && follows && page.musicEnd > now) at = page.musicEnd;
     if (page.audioLog.length < LOG_LIMIT) page.audioLog.push({ hz, ms, at, lead: at - now, channel });
-    if (channel === 0) page.musicEnd = at + samples.length / ctx.sampleRate;
-    if (samples.length === 0 || hz <= 0) return;
+    if (music) page.musicEnd = at + samples.length / ctx.sampleRate;
+    if (samples.length === 0 || (channel === 0 && hz <= 0)) return;
     const buffer = ctx.createBuffer(1, samples.length, ctx.sampleRate);
     const data = buffer.getChannelData(0);
     for (let i = 0; i < samples.length; i++) data[i] = samples[i] / 32768;
