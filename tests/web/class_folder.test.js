@@ -326,3 +326,149 @@ describe('a class folder that answers badly', () => {
     }
   });
 });
+
+// A test of ann on cat, answered wrong once and then right twice.
+async function missOnce(d) {
+  await d.press('6');
+  await d.waitFor('Please Enter Your ( NAME ) ? ');
+  await steps.line(d, 'ann');
+  await d.waitFor('Enter NAME of File you want to ( USE ) ? ');
+  await steps.line(d, 'cat');
+  await d.waitFor('Hit Key to Start');
+  await d.press('x');
+  for (const answer of ['CAX', 'CAT', 'CAT']) {
+    await d.waitUntil((rows) => rows.some((row) => row.includes('SPELL THE WORD . . . .')) &&
+                      rows.some((row) => row.trim() === '?'), 'the answer screen', 30000);
+    await d.type(answer);
+    await d.waitUntil((r) => r.some((row) => row.includes(`? ${answer}`)), 'the typed answer');
+    await d.press('Enter');
+    if (answer === 'CAX') {
+      await d.waitFor('Please Hit Key');
+      await d.press('x');
+    }
+  }
+  await d.waitFor('Hit  Key  to  Continue', 60000);
+}
+
+describe('one class in many places', () => {
+  test('klovix.json sets the class folder; a stranger\'s in the address is refused', async (t) => {
+    if (skip) return t.skip(skip);
+    await freshFolder('json', START);
+    const settings = path.join(dav.siteCopy, 'klovix.json');
+    fs.writeFileSync(settings, JSON.stringify({ classFolder: 'dav/json/' }));
+    fs.chmodSync(settings, 0o644);
+    const other = `http://localhost:${dav.port}/dav/json/`;
+    const d = await openDevice(`?time-scale=0&class=${encodeURIComponent(other)}`);
+    try {
+      await toMenu(d);
+      assert.match(await classLine(d), /^Class folder: 127\.0\.0\.1:\d+\/dav\/json — saved$/);
+      assert.equal(await d.page.evaluate(() => document.getElementById('status').textContent),
+                   `The class folder localhost:${dav.port} in the address is not used: ` +
+                   'it is on another site, and klovix.json does not allow it.');
+      const day = new Date();
+      const two = (n) => String(n).padStart(2, '0');
+      assert.equal(await d.page.evaluate(() => window.klovixPage.exportName()),
+                   `klovix-json-${day.getFullYear()}-${two(day.getMonth() + 1)}-${two(day.getDate())}.zip`);
+    } finally {
+      fs.rmSync(settings);
+      await d.close();
+    }
+  });
+
+  test('two tabs of one browser work on one class without a class folder', async (t) => {
+    if (skip) return t.skip(skip);
+    const context = await browser.createBrowserContext();
+    const tab = async () => {
+      const page = await context.newPage();
+      page.problems = [];
+      page.on('pageerror', (err) => page.problems.push(err.message));
+      await page.goto(`${dav.url}?time-scale=0`);
+      return new WebDriver(page);
+    };
+    try {
+      const a = await tab();
+      await steps.firstStart(a);
+      await a.page.evaluate(() => window.klovixPage.whenSaved());
+      const b = await tab();
+      await b.waitFor('Ver. - 1.0');
+      await b.press('x');
+      await b.waitFor(steps.MENU);
+      // A list made in one tab, a student enrolled in the other, a test in
+      // the second on the first's list: the first lists the record.
+      await steps.makeFile(a, 'cat', ['CAT']);
+      await steps.reportLog(b, 'ann');
+      await steps.takeTest(b, 'ann', 'cat', ['CAT']);
+      await steps.continueToMenu(b);
+      await b.page.evaluate(() => window.klovixPage.whenSaved());
+      const listing = await steps.listReport(a, 'ann');
+      assert.equal(listing.filter((row) => row.includes('CAT.FIL')).length, 1, listing.join('\n'));
+      await a.page.evaluate(() => window.klovixPage.whenSaved());
+      const stored = await a.page.evaluate(async () => {
+        const db = await new Promise((resolve) => {
+          const request = indexedDB.open('/klovix');
+          request.onsuccess = () => resolve(request.result);
+        });
+        const store = db.transaction(['FILE_DATA']).objectStore('FILE_DATA');
+        const keys = await new Promise((resolve) => {
+          const all = store.getAllKeys();
+          all.onsuccess = () => resolve(all.result);
+        });
+        const report = await new Promise((resolve) => {
+          const get = store.get('/klovix/ANN.RPT');
+          get.onsuccess = () => resolve(Array.from(get.result.contents));
+        });
+        db.close();
+        return { keys: keys.sort(), report };
+      });
+      assert.deepEqual(stored.keys.filter((k) => k.startsWith('/klovix/')),
+                       ['/klovix/ANN.RPT', '/klovix/CAT.FIL', '/klovix/KLOVIX10.MHZ']);
+      assert.match(Buffer.from(stored.report).toString('latin1'), RECORD);
+      assert.deepEqual([...a.page.problems, ...b.page.problems], []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the zips of two devices merge: every record of both is kept', async (t) => {
+    if (skip) return t.skip(skip);
+    const first = '"12-24-2026","B",80,1,2,2,1,"CAT.FIL"\r\n';
+    const start = KlovixZip.write(Object.entries({ ...START, 'ANN.RPT': first }).map(
+      ([name, text]) => ({ name, data: new Uint8Array(latin1(text)), mtime: new Date() })));
+    const zips = [];
+    for (let i = 0; i < 2; i++) {
+      const d = await openDevice('?time-scale=0');
+      try {
+        await d.waitFor('Ver. - 1.0');
+        await d.page.evaluate((bytes) => window.klovixPage.importZip(new Uint8Array(bytes), false),
+                              Array.from(start));
+        await d.press('x');
+        await d.waitFor(steps.MENU);
+        // The second device's student misses the word once: the two
+        // records differ.
+        if (i === 0) await steps.takeTest(d, 'ann', 'cat', ['CAT']);
+        else await missOnce(d);
+        await steps.continueToMenu(d);
+        await d.page.evaluate(() => window.klovixPage.whenSaved());
+        zips.push(await d.page.evaluate(() => Array.from(window.klovixPage.classZip())));
+      } finally {
+        await d.close();
+      }
+    }
+    const d = await openDevice('?time-scale=0');
+    try {
+      await d.waitFor('Ver. - 1.0');
+      for (const zip of zips) {
+        await d.page.evaluate((bytes) => window.klovixPage.importZip(new Uint8Array(bytes), false), zip);
+      }
+      const merged = await d.page.evaluate(() =>
+        Array.from(window.klovixPage.fs.readFile('/klovix/ANN.RPT')));
+      const lines = Buffer.from(merged).toString('latin1').split(/(?<=\r\n)/);
+      assert.equal(lines.length, 3, lines.join(''));
+      assert.equal(lines[0], first);
+      assert.match(lines[1], RECORD);
+      assert.match(lines[2], /^"\d\d-\d\d-\d{4}","D-",66,1,2,3,1,"CAT\.FIL"\r\n$/);
+    } finally {
+      await d.close();
+    }
+  });
+});

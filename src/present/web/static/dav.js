@@ -289,8 +289,18 @@
     // answer never came): saved through `remember(op)` before each PUT, so a
     // lost answer is recognised by position after a reload too.
     async function append(op, remember) {
+      // A lock of an earlier try whose unlock never arrived would keep this
+      // device waiting for its own lock to time out.
+      if (op.lockToken) {
+        await unlock(op.name, op.lockToken);
+        op.lockToken = null;
+      }
       for (;;) {
         const token = await lock(op.name);
+        if (token) {
+          op.lockToken = token;
+          await remember(op);
+        }
         try {
           const file = token ? await get(op.name) : await getStrong(op.name);
           if (!file) {
