@@ -12,11 +12,14 @@ const { after, before, describe, test } = require('node:test');
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const { launchBrowser } = require('./harness.js');
 const { startDav, davMissing } = require('./dav_server.js');
+const { execFileSync } = require('node:child_process');
 const { WebDriver, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
 const root = path.resolve(__dirname, '../..');
 const site = path.resolve(process.env.KLOVIX_WEB_SITE || path.join(root, 'build-web'));
+const nativeBinary = path.resolve(process.env.KLOVIX_NATIVE_BINARY ||
+                                  path.join(root, 'build', 'klovix'));
 
 const RECORD = /^"\d\d-\d\d-\d{4}","A\+",100,1,2,2,0,"CAT\.FIL"\r\n$/;
 const latin1 = (text) => Buffer.from(text, 'latin1');
@@ -467,6 +470,48 @@ describe('one class in many places', () => {
       assert.equal(lines[0], first);
       assert.match(lines[1], RECORD);
       assert.match(lines[2], /^"\d\d-\d\d-\d{4}","D-",66,1,2,3,1,"CAT\.FIL"\r\n$/);
+    } finally {
+      await d.close();
+    }
+  });
+});
+
+// The cells of every table row of an HTML page, as text.
+function tableRows(html) {
+  const text = (cell) => cell.replace(/<[^>]*>/g, '').replace(/&lt;/g, '<').replace(/&gt;/g, '>')
+    .replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&amp;/g, '&').trim();
+  return [...html.matchAll(/<tr[^>]*>([\s\S]*?)<\/tr>/g)].map((row) =>
+    [...row[1].matchAll(/<t[hd][^>]*>([\s\S]*?)<\/t[hd]>/g)].map((cell) => text(cell[1])));
+}
+
+describe('the teacher', () => {
+  test('the teacher page holds the rows and the CSV of klovix class on the same folder', async (t) => {
+    if (skip) return t.skip(skip);
+    if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);
+    const second = '"12-24-2026","B",80,1,2,2,1,"CAT.FIL"\r\n';
+    await freshFolder('teach', { ...START, 'ANN.RPT': second + second.replace('"B",80', '"A",90'),
+                                 'BOB.RPT': second, 'AL & CO.RPT': '' });
+    const d = await openDevice('?view=teacher&class=dav/teach/');
+    try {
+      await d.page.waitForFunction(() => window.klovixPage.teacherShown, { timeout: 30000 });
+      const shown = await d.page.evaluate(async () => {
+        const frame = document.getElementById('teacher');
+        const link = document.getElementById('class-csv');
+        return { rows: [...frame.contentDocument.querySelectorAll('tr')].map((tr) =>
+                   [...tr.querySelectorAll('th, td')].map((c) => c.textContent.trim())),
+                 sandbox: frame.getAttribute('sandbox'),
+                 csv: await (await fetch(link.href)).text(), download: link.download };
+      });
+      const dir = path.join(dav.dir, 'dav', 'teach');
+      const env = { ...process.env, NO_COLOR: '1', LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' };
+      const html = execFileSync(nativeBinary, ['class', '--html', '-'], { cwd: dir, env, encoding: 'utf8' });
+      const csv = execFileSync(nativeBinary, ['class', '--csv'], { cwd: dir, env, encoding: 'utf8' });
+      assert.ok(shown.rows.length >= 3, JSON.stringify(shown.rows));
+      assert.deepEqual(shown.rows, tableRows(html));
+      assert.equal(shown.csv, csv);
+      assert.equal(shown.sandbox, 'allow-same-origin');
+      assert.match(shown.download, /^klovix-teach-\d{4}-\d\d-\d\d\.csv$/);
+      assert.deepEqual(d.page.problems, []);
     } finally {
       await d.close();
     }

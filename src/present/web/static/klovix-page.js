@@ -475,6 +475,29 @@
     }
   }
 
+  // ?view=teacher: the class overview, as `klovix class --html` draws it,
+  // in a frame that runs no scripts, and its CSV to download.
+  page.teacherView = (html, csv, problems) => {
+    page.hasEnded = true;
+    el('stage').style.display = 'none';
+    const frame = document.createElement('iframe');
+    frame.id = 'teacher';
+    frame.title = 'Class overview';
+    // No scripts run in it; the page may read it (the tests do).
+    frame.setAttribute('sandbox', 'allow-same-origin');
+    frame.className = 'teacher';
+    frame.srcdoc = html;
+    document.body.insertBefore(frame, el('bar'));
+    const link = el('class-csv');
+    link.href = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
+    link.download = page.exportName().replace(/\.zip$/, '.csv');
+    link.hidden = false;
+    if (problems) status(problems.trim().split('\n')[0]);
+    frame.onload = () => {
+      page.teacherShown = true;
+    };
+  };
+
   page.ended = (message) => {
     page.hasEnded = true;
     page.silenceAudio();
