@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/command_list.hpp"
+#include "class_folder_command.hpp"
 #include "commands/teacher/desktop_open.hpp"
 #include "commands/teacher/teacher_command.hpp"
 #include "console/console.hpp"
@@ -75,6 +76,14 @@ int runTeacher(const std::vector<std::string_view>& args) {
       .printerProblem = printerProblem,
       .openOnDesktop = openWithDesktop,
   };
+  std::vector<std::string_view> line = args;
+  bool noFolder = false;
+  if (const std::optional<std::string> folder = takeClassFolderOption(line, noFolder))
+    return runOnClassFolder(*folder, line, context, modules);
+  if (noFolder) {
+    std::cerr << "klovix: --class needs the web address of a class folder\n";
+    return kTeacherUsage;
+  }
   return runTeacherCommand(args, context);
 }
 
