@@ -12,7 +12,7 @@ const { after, before, describe, test } = require('node:test');
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const { launchBrowser } = require('./harness.js');
 const { startDav, davMissing } = require('./dav_server.js');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const { WebDriver, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
@@ -515,5 +515,61 @@ describe('the teacher', () => {
     } finally {
       await d.close();
     }
+  });
+
+  test('the desktop\'s klovix class --class shows the browsers\' records', async (t) => {
+    if (skip) return t.skip(skip);
+    if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);
+    const folder = await freshFolder('desk', START);
+    const d = await openDevice(testQuery('dav/desk/'));
+    try {
+      await toMenu(d);
+      await steps.takeTest(d, 'ann', 'cat', ['CAT']);
+      await steps.continueToMenu(d);
+      await d.page.evaluate(() => window.klovixPage.whenSent());
+    } finally {
+      await d.close();
+    }
+    const home = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'klovix-home-'));
+    const run = (args, cwd = home, env = {}) => spawnSync(nativeBinary, args, {
+      cwd, input: '', encoding: 'utf8',
+      env: { ...process.env, HOME: home, NO_COLOR: '1', LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8', ...env } });
+    try {
+      const remote = run(['class', '--csv', '--class', folder]);
+      assert.equal(remote.status, 0, remote.stderr);
+      const local = run(['class', '--csv'], path.join(dav.dir, 'dav', 'desk'));
+      assert.equal(remote.stdout, local.stdout);
+      assert.match(remote.stdout, /^ANN,1,/m);
+
+      // An import there: the new list is on the folder; the same again is
+      // the import's own refusal of a taken name.
+      const words = path.join(home, 'pets.txt');
+      fs.writeFileSync(words, 'dog\nbird\n');
+      const imported = run(['import', words, 'pets', '--class', folder]);
+      assert.equal(imported.status, 0, imported.stderr);
+      assert.equal(await onServer(folder, 'PETS.FIL'), '"DOG"\r\n"BIRD"\r\n');
+      assert.equal(run(['import', words, 'pets', '--class', folder]).status, 1);
+
+      // A folder that needs a login: none in ~/.netrc and no terminal to ask
+      // on is one line and status 1; ~/.netrc's login is taken.
+      await davRequest('PUT', `${dav.url}dav/login/ANN.RPT`, latin1(START['CAT.FIL']), {
+        Authorization: `Basic ${Buffer.from('teacher:secret').toString('base64')}` });
+      const refused = run(['class', '--class', `${dav.url}dav/login/`]);
+      assert.equal(refused.status, 1);
+      assert.equal(refused.stdout, '');
+      assert.match(refused.stderr, /^klovix: the class folder 127\.0\.0\.1:\d+\/dav\/login needs a login: put it in ~\/\.netrc[^\n]*\n$/);
+      fs.writeFileSync(path.join(home, '.netrc'), 'machine 127.0.0.1 login teacher password secret\n',
+                       { mode: 0o600 });
+      assert.equal(run(['class', '--class', `${dav.url}dav/login/`]).status, 0);
+      // No login ever goes in the address.
+      const inAddress = run(['class', '--class', `http://teacher:secret@127.0.0.1:${dav.port}/dav/login/`]);
+      assert.equal(inAddress.status, 2);
+    } finally {
+      fs.rmSync(home, { recursive: true, force: true });
+    }
+    // The full-screen program does not map libcurl: only the module links it.
+    const ldd = (file) => execFileSync('ldd', [file], { encoding: 'utf8' });
+    assert.doesNotMatch(ldd(nativeBinary), /libcurl/);
+    assert.match(ldd(path.join(path.dirname(nativeBinary), 'klovix-dav.so')), /libcurl/);
   });
 });
