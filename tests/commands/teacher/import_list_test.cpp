@@ -155,7 +155,7 @@ TEST_F(ImportTest, AWeekListFromAWordProcessor) {
       "\xE6\x97\xA5\n";
   EXPECT_EQ(import(week1), 0);
   EXPECT_EQ(dir_.read("WEEK1.FIL"),
-            "\"BECAUSE\"\r\n\"BEAUTIFUL\"\r\n\"NECESSARY\"\r\n\"DON'T\"\r\n\"CAF\x82\"\r\n");
+            "\"BECAUSE\"\r\n\"BEAUTIFUL\"\r\n\"NECESSARY\"\r\n\"DON'T\"\r\n\"CAF\x90\"\r\n");
   EXPECT_EQ(out(),
             "WEEK1.FIL: 5 words (numbering removed from 2 lines, bullets removed from 1 line, "
             "punctuation made plain in 1 line, 1 heading left out, 1 line refused)\n");
@@ -169,14 +169,14 @@ TEST_F(ImportTest, AWeekListFromAWordProcessor) {
   EXPECT_EQ(import(week1, {"--keep-all", "--replace"}), 0);
   EXPECT_EQ(dir_.read("WEEK1.FIL"),
             wordListBytes({"WEEK 1 SPELLING WORDS", "1. BECAUSE", "2) BEAUTIFUL", "- NECESSARY",
-                           "DON'T", "CAF\x82"}));
+                           "DON'T", "CAF\x90"}));
   EXPECT_EQ(out(), "WEEK1.FIL: 6 words (punctuation made plain in 2 lines, 1 line refused)\n");
 }
 
 TEST_F(ImportTest, DryRunShowsTheWordsAndWritesNothing) {
   dir_.write("WEEK1.FIL", wordListBytes({"OLD"}));
   EXPECT_EQ(import("Spelling words for the week\n1. cat\ncaf\xC3\xA9\n", {"--dry-run"}), 0);
-  EXPECT_EQ(out(), "CAT\nCAF\xC3\xA9\n");
+  EXPECT_EQ(out(), "CAT\nCAF\xC3\x89\n");
   EXPECT_EQ(lines(err()).back(),
             "klovix import: WEEK1.FIL would have 2 words (numbering removed from 1 line, 1 "
             "heading left out); nothing written (--dry-run)");
