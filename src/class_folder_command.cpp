@@ -95,7 +95,8 @@ class Folder {
                         "ask on)\n";
         return std::nullopt;
       }
-      const std::string user = askTerminal(("Login for " + shownFolder(url_) + ": ").c_str(), false);
+      const std::string user =
+          askTerminal(("Login for " + shownFolder(url_) + ": ").c_str(), false);
       const std::string password = askTerminal("Password: ", true);
       client_->useLogin(user, password);
       if (!send("PROPFIND", "", headers, std::string(kPropfind), answer)) return std::nullopt;
@@ -178,8 +179,8 @@ class TempDirectory {
  public:
   TempDirectory() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/klovix-class-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/klovix-class-XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   TempDirectory(const TempDirectory&) = delete;
@@ -268,7 +269,8 @@ int runOnClassFolder(const std::string& given, const std::vector<std::string_vie
     if (!data) continue;
     const auto was = read.find(name);
     if (was != read.end() && was->second.body == *data) continue;
-    if (!folder.put(name, *data, was == read.end() ? nullptr : &was->second)) status = kTeacherFailed;
+    if (!folder.put(name, *data, was == read.end() ? nullptr : &was->second))
+      status = kTeacherFailed;
   }
   return status;
 }

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_list.hpp"
 #include "class_folder_command.hpp"
+#include "commands/command_list.hpp"
 #include "commands/teacher/desktop_open.hpp"
 #include "commands/teacher/teacher_command.hpp"
 #include "console/console.hpp"

@@ -5,10 +5,10 @@
 #include <emscripten.h>
 
 #include <array>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <span>
 
 #include "commands/teacher/teacher_commands.hpp"
 #include "commands/teacher/teacher_context.hpp"

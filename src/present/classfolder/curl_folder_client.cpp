@@ -10,7 +10,7 @@ namespace klovix {
 namespace {
 
 // A class file or listing larger than this is refused.
-constexpr std::size_t kAnswerLimit = 64U * 1024U * 1024U;
+constexpr std::size_t kAnswerLimit = std::size_t{64} << 20U;
 constexpr long kTimeoutSeconds = 60;
 
 struct Received {
@@ -63,8 +63,8 @@ class CurlFolderClient final : public FolderClient {
   }
 
   bool send(const std::string& method, const std::string& name,
-            const std::vector<std::string>& headers, const std::string& body,
-            FolderAnswer& answer, std::string& problem) override {
+            const std::vector<std::string>& headers, const std::string& body, FolderAnswer& answer,
+            std::string& problem) override {
     if (curl_ == nullptr) {
       problem = "libcurl could not start";
       return false;

@@ -13,7 +13,7 @@ constexpr std::size_t kMaxEntries = 20000;
 struct Tag {
   std::string_view local;
   bool closing = false;
-  bool empty = false;  // <x/>
+  bool empty = false;   // <x/>
   std::size_t end = 0;  // just after '>'
 };
 
@@ -59,11 +59,16 @@ std::optional<std::string> decodedText(std::string_view text) {
     const std::size_t semi = text.find(';', i);
     if (semi == std::string_view::npos) return std::nullopt;
     const std::string_view name = text.substr(i + 1, semi - i - 1);
-    if (name == "amp") out += '&';
-    else if (name == "lt") out += '<';
-    else if (name == "gt") out += '>';
-    else if (name == "quot") out += '"';
-    else if (name == "apos") out += '\'';
+    if (name == "amp")
+      out += '&';
+    else if (name == "lt")
+      out += '<';
+    else if (name == "gt")
+      out += '>';
+    else if (name == "quot")
+      out += '"';
+    else if (name == "apos")
+      out += '\'';
     else if (name.size() > 1 && name.front() == '#') {
       unsigned long code = 0;
       const bool hex = name[1] == 'x';
@@ -86,8 +91,8 @@ std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' ||
                            text.front() == '\n'))
     text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                           text.back() == '\n'))
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
     text.remove_suffix(1);
   return text;
 }
@@ -168,7 +173,8 @@ std::optional<std::vector<ListedFile>> parseFolderListing(std::string_view xml,
         entry.reset();
       }
     } else if (entry) {
-      const bool textual = tag->local == "href" || tag->local == "getetag" || tag->local == "status";
+      const bool textual =
+          tag->local == "href" || tag->local == "getetag" || tag->local == "status";
       if (textual && !tag->closing && !tag->empty) {
         textOf = tag->local;
         textFrom = tag->end;
@@ -179,8 +185,10 @@ std::optional<std::vector<ListedFile>> parseFolderListing(std::string_view xml,
           return std::nullopt;
         }
         const std::string value(trimmed(*text));
-        if (textOf == "href" && entry->href.empty()) entry->href = value;
-        else if (textOf == "getetag") entry->etag = value;
+        if (textOf == "href" && entry->href.empty())
+          entry->href = value;
+        else if (textOf == "getetag")
+          entry->etag = value;
         // A propstat that is not 200 only says a property is missing.
         else if (textOf == "status" && value.find(" 200 ") == std::string::npos &&
                  value.find(" 404 ") == std::string::npos)

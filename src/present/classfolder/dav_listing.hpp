@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@ struct ListedFile {
 };
 
 // The largest listing read; a longer answer is refused.
-inline constexpr std::size_t kListingLimit = 4U * 1024U * 1024U;
+inline constexpr std::size_t kListingLimit = std::size_t{4} << 20U;
 
 // The files of a PROPFIND (Depth 1) answer: only plain files whose name,
 // reduced to the last part of the href's path, is a store name. A listing

@@ -30,16 +30,16 @@ std::vector<std::string> names(const std::string& xml) {
 }
 
 TEST(DavListing, KeepsOnlyPlainFilesWithStoreNamesReducedToTheLastPart) {
-  const std::string xml = listing(
-      response("/dav/class/", "<D:resourcetype><D:collection/></D:resourcetype>") +
-      response("/dav/class/ANN.RPT") + response("/dav/class/MY%20LIST.FIL") +
-      response("/dav/class/../X") + response("/etc/PASSWD") +
-      response("http://evil.example/a/CAT.FIL") + response("/dav/class/lower.fil") +
-      response("/dav/class/SUB/", "<D:resourcetype><D:collection/></D:resourcetype>") +
-      response("/dav/class/ANN.RPT") + response("/dav/class/TOOLONGNAME.FIL") +
-      response("/dav/class/%2E%2E") + response("/dav/class/A%2FB"));
-  EXPECT_EQ(names(xml), (std::vector<std::string>{"ANN.RPT", "MY LIST.FIL", "X", "PASSWD",
-                                                  "CAT.FIL"}));
+  const std::string xml =
+      listing(response("/dav/class/", "<D:resourcetype><D:collection/></D:resourcetype>") +
+              response("/dav/class/ANN.RPT") + response("/dav/class/MY%20LIST.FIL") +
+              response("/dav/class/../X") + response("/etc/PASSWD") +
+              response("http://evil.example/a/CAT.FIL") + response("/dav/class/lower.fil") +
+              response("/dav/class/SUB/", "<D:resourcetype><D:collection/></D:resourcetype>") +
+              response("/dav/class/ANN.RPT") + response("/dav/class/TOOLONGNAME.FIL") +
+              response("/dav/class/%2E%2E") + response("/dav/class/A%2FB"));
+  EXPECT_EQ(names(xml),
+            (std::vector<std::string>{"ANN.RPT", "MY LIST.FIL", "X", "PASSWD", "CAT.FIL"}));
 }
 
 TEST(DavListing, ReadsOtherPrefixesEntitiesAndTheEtag) {
