@@ -37,6 +37,7 @@ while IFS=$'\t' read -r name value; do r[$name]=$value; done < <(
   python3 "$here/bench/window_session.py" "$build" "$idle"
   python3 "$here/bench/pause_sequences.py" "$build"
   python3 "$here/bench/import_bench.py" "$build"
+  python3 "$here/bench/teacher_scale.py" "$build"
 )
 
 echo "Machine: $(nproc) cores, $(awk '/model name/ { $1 = $2 = $3 = ""; print; exit }' /proc/cpuinfo | sed 's/^ *//'), $(date +%Y-%m-%d)"
@@ -103,6 +104,23 @@ row "klovix import, one 256 MB line (sparse)" "< 32 MiB" "before: 789 MB" \
 row "klovix import /dev/zero" "< 32 MiB, one line" "before: 4.2 GB after 5 s, no end" \
   "${r[import /dev/zero]}"
 row "yes | klovix import -" "< 32 MiB, one line" "" "${r[import yes (standard input)]}"
+for form in "class" "class --csv" "class --html"; do
+  row "$form, 1,000 students × 1,000 tests (best of 5)" "within 1.5 × awk, peak < 32 MiB" \
+    "awk summing the same records, same run: ${r[awk, 1,000 × 1,000]}" "${r[$form, 1,000 × 1,000]}"
+done
+for form in "class" "class --html" "student --html"; do
+  row "$form, a 1 GiB report (sparse)" "peak < 32 MiB" "" "${r[$form, 1 GiB sparse report]}"
+done
+for form in "class" "student --html"; do
+  row "$form, a report of 100 MB of commas (12.5 M empty records)" "peak < 32 MiB" \
+    "before: class 1.97 GB" "${r[$form, 100 MB of commas]}"
+done
+for form in "class" "student"; do
+  row "$form, a 4 GiB sparse report" "under 0.5 s" "before: 1 GB in 5.8 s" \
+    "${r[$form, 4 GiB sparse report]}"
+done
+row "ListFile of a 4 GiB sparse list, name entered to its end" "under 0.5 s" \
+  "before: 2 GB frozen 11 s" "$(bench_ms word_list_bench listSparseFile)"
 
 # The web edition, where emscripten and Chromium are installed.
 if command -v emcmake >/dev/null && command -v chromium >/dev/null; then

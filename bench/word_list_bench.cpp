@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 
 #include "bench_support.hpp"
@@ -47,6 +48,19 @@ void listFileFirstPage(benchmark::State& state) {
   }
 }
 BENCHMARK(listFileFirstPage)->Unit(benchmark::kMillisecond);
+
+// A list of one quote and then 4 GiB of NUL in a sparse file: ListFile from
+// the name entered to the keys running out at its end.
+void listSparseFile(benchmark::State& state) {
+  static const BenchDirectory dir("BIG.FIL", 1, [](int) { return std::string("\""); });
+  std::filesystem::resize_file(std::filesystem::path(dir.str()) / "BIG.FIL",
+                               std::uintmax_t{4} << 30);
+  for (auto _ : state) {
+    if (!runUntilKeysRunOut(dir.str(), "big\r", listFile))
+      state.SkipWithError("the listing ended before its keys ran out");
+  }
+}
+BENCHMARK(listSparseFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace klovix

@@ -9,6 +9,7 @@
 
 #include "class_folder_command.hpp"
 #include "commands/command_list.hpp"
+#include "commands/teacher/descriptor_output.hpp"
 #include "commands/teacher/desktop_open.hpp"
 #include "commands/teacher/teacher_command.hpp"
 #include "console/console.hpp"
@@ -62,9 +63,13 @@ int runTeacher(const std::vector<std::string_view>& args) {
     printerProblem = missing;
   // The command puts its own name in front of the line.
   if (printerProblem && printerProblem->starts_with("klovix: ")) printerProblem->erase(0, 8);
+  // Standard output written by the command alone, so that a write that fails
+  // is seen with its reason.
+  DescriptorOutput standardOutput(1);
+  std::ostream out(&standardOutput);
   TeacherContext context{
       .directory = ".",
-      .out = std::cout,
+      .out = out,
       .err = std::cerr,
       .style = outputStyleFor(1),
       .makePrinter =

@@ -12,20 +12,25 @@ namespace klovix {
 // physical end), or throws Failure.
 using ByteSupplier = std::function<std::size_t(char* into, std::size_t capacity)>;
 
+// Moves the file on past a hole of a sparse file (bytes that are all NUL and
+// take no disk), when it stands in one; called only between two blocks while
+// bytes are read past.
+using HoleSkipper = std::function<void()>;
+
 // The bytes of one input file, fetched a block at a time. A byte 0x1A ends
 // the data wherever it stands: nothing after it is ever handed out.
 class InputBuffer {
  public:
   static constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
 
-  explicit InputBuffer(ByteSupplier supply, std::size_t blockBytes = kBlockBytes);
+  explicit InputBuffer(ByteSupplier supply, std::size_t blockBytes = kBlockBytes,
+                       HoleSkipper skipHole = {});
 
   // True when no byte is left before the physical end or before a 0x1A.
   bool atEnd() {
+    if (pos_ < size_) return false;
     if (ended_) return true;
-    if (pos_ == size_ && !fill()) return ended_ = true;
-    if (block_[pos_] == kEndMark) return ended_ = true;
-    return false;
+    return !fill();
   }
   // Both require !atEnd().
   char peek() const { return block_[pos_]; }
@@ -40,15 +45,18 @@ class InputBuffer {
   bool fill();
 
   ByteSupplier supply_;
+  HoleSkipper skipHole_;
   std::vector<char> block_;
   std::size_t pos_ = 0;
-  std::size_t size_ = 0;
-  bool ended_ = false;
+  std::size_t size_ = 0;  // the block's bytes before a 0x1A
+  bool ended_ = false;    // no block follows: the physical end or a 0x1A was met
 };
 
 // The most a field keeps: the line input takes no more, so no longer word can
 // be typed and no longer field can be a number. Whatever a field holds beyond
-// it is read past, so memory stays flat whatever a file holds.
+// its first kMaxFieldBytes bytes (counted as read, NUL and LF too; only
+// leading tabs take no room) is read past, so memory and time stay flat
+// whatever a file holds.
 inline constexpr std::size_t kMaxFieldBytes = 255;
 
 // Reads one text field: blanks skipped, then a quoted field (everything up to

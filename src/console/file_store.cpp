@@ -22,14 +22,26 @@
 
 namespace klovix {
 
+// Where the file stands in a hole, moves it to the data after the hole, or to
+// its end when none follows; a file system that knows no holes says so and
+// the file stays where it is, as everywhere in the web edition, whose files
+// have none.
+inline void skipHole([[maybe_unused]] int fd) {
+#ifdef SEEK_DATA
+  const off_t here = ::lseek(fd, 0, SEEK_CUR);
+  if (here < 0) return;
+  if (::lseek(fd, here, SEEK_DATA) < 0 && errno == ENXIO) ::lseek(fd, 0, SEEK_END);
+#endif
+}
+
 // A file open for reading: its descriptor and the buffer over it.
 class InputFile {
  public:
   explicit InputFile(const std::string& path)
       : fd_(openRegularFile(path, O_RDONLY)),
-        buffer_([fd = fd_.get()](char* into, std::size_t capacity) {
-          return readSome(fd, into, capacity);
-        }) {}
+        buffer_([fd = fd_.get()](char* into,
+                                 std::size_t capacity) { return readSome(fd, into, capacity); },
+                InputBuffer::kBlockBytes, [fd = fd_.get()] { skipHole(fd); }) {}
 
   InputBuffer& buffer() { return buffer_; }
 

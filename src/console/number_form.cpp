@@ -89,7 +89,7 @@ double toDouble(std::string_view number) {
   const std::string_view digits =
       number.substr(!number.empty() && (number[0] == '-' || number[0] == '+'));
   if (!digits.empty() && digits.size() <= 15 &&
-      digits.find_first_not_of("0123456789") == std::string_view::npos) {
+      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     std::int64_t value = 0;
     for (char c : digits) value = value * 10 + (c - '0');
     return negative ? -static_cast<double>(value) : static_cast<double>(value);

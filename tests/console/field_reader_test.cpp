@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,6 +84,10 @@ const TextCase kTextCases[] = {
     {"empty data", "", {}},
     {"data ending in blanks", "\"CAT\"\r\n  ", {"CAT"}, true},
     {"only blanks", "   ", {}, true},
+    // What a field reads counts toward its cap, kept or not.
+    {"quoted NULs fill the cap", "\"" + std::string(255, '\0') + "AB\",\"CD\"\r\n", {"", "CD"}},
+    {"unquoted NULs fill the cap", std::string(250, '\0') + "ABCDEFG,HI\r\n", {"ABCDE", "HI"}},
+    {"leading tabs take no room", std::string(300, '\t') + "A,B\r\n", {"A", "B"}},
     {"report record as texts",
      "\"03-14-1994\",\"A \",95,10,21,22,1,\"WEEK1.FIL\"\r\n",
      {"03-14-1994", "A ", "95", "10", "21", "22", "1", "WEEK1.FIL"}},
@@ -136,6 +141,40 @@ TEST(FieldReader, NumberFieldsTable) {
       EXPECT_EQ(outcome.fields, c.fields);
       EXPECT_EQ(outcome.pastEnd, c.pastEnd);
     }
+  }
+}
+
+// A field of gigabytes of NUL in a sparse file: once its cap is read, the
+// hole is skipped instead of read, whichever kind of field it is.
+TEST(FieldReader, FieldOfNulSkipsTheHoleOfASparseFile) {
+  constexpr std::uint64_t kHole = std::uint64_t{1} << 30;
+  for (const std::string opening : {"\"", "", "\t"}) {
+    SCOPED_TRACE("opening \"" + opening + "\"");
+    const std::string tail = "\",\"CAT\"\r\n";
+    std::uint64_t pos = 0;
+    int fetches = 0;
+    const std::uint64_t size = opening.size() + kHole + tail.size();
+    const auto byteAt = [&](std::uint64_t at) {
+      if (at < opening.size()) return opening[at];
+      if (at < opening.size() + kHole) return '\0';
+      return tail[at - opening.size() - kHole];
+    };
+    InputBuffer in(
+        [&](char* into, std::size_t capacity) {
+          ++fetches;
+          const std::size_t n =
+              static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size - pos));
+          for (std::size_t i = 0; i < n; ++i) into[i] = byteAt(pos + i);
+          pos += n;
+          return n;
+        },
+        InputBuffer::kBlockBytes,
+        [&] {
+          if (pos >= opening.size() && pos < opening.size() + kHole) pos = opening.size() + kHole;
+        });
+    EXPECT_EQ(readTextField(in), "");
+    EXPECT_EQ(readTextField(in), "CAT");
+    EXPECT_LT(fetches, 10);
   }
 }
 

@@ -1,13 +1,17 @@
 #include "console/file_store.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -404,32 +408,82 @@ TEST_F(FileStoreTest, AReplacementBeingWrittenSurvivesAnotherWritersCleanUp) {
   EXPECT_EQ(entriesOf(dir_), (std::vector<std::string>{"WEEK1.FIL", "WEEK2.FIL"}));
 }
 
-// Permission tests mean nothing where permissions are not enforced (root).
+// Where even a read-only file or directory stays writable, the permission
+// tests mean nothing.
 bool writable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+constexpr uid_t kNobody = 65534;
+constexpr int kChildSkipped = 2;
+
+// Runs `checks` as a user whom permissions bind. As root, that is a child
+// process that has become the user nobody, to whom `dir` and its files are
+// given first; the child prints its failures, and its exit status tells the
+// test how it went.
+void asUnprivileged(const std::filesystem::path& dir, const std::function<void()>& checks) {
+  if (::geteuid() != 0) {
+    checks();
+    return;
+  }
+  ASSERT_EQ(::chown(dir.c_str(), kNobody, kNobody), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    ASSERT_EQ(::chown(entry.path().c_str(), kNobody, kNobody), 0);
+  }
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      std::perror("giving up root");
+      std::_Exit(1);
+    }
+    // A directory nobody cannot reach would fail every operation, and the
+    // checks would hold for the wrong reason.
+    if (::access(dir.c_str(), R_OK | X_OK) != 0) {
+      std::printf("the user nobody cannot reach %s\n", dir.c_str());
+      std::fflush(nullptr);
+      std::_Exit(kChildSkipped);
+    }
+    checks();
+    std::fflush(nullptr);
+    if (::testing::Test::IsSkipped()) std::_Exit(kChildSkipped);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int childStatus = WEXITSTATUS(status);
+  if (childStatus == kChildSkipped) GTEST_SKIP() << "as the user nobody (above)";
+  EXPECT_EQ(childStatus, 0) << "the checks failed as the user nobody (above)";
+}
 
 TEST_F(FileStoreTest, ReadOnlyDirectory) {
   dir_.write("KIM.RPT", "");
-  std::filesystem::permissions(
-      dir_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  if (writable(dir_.path())) {
-    GTEST_SKIP() << "permissions are not enforced for this user (root?): a read-only directory "
-                    "stays writable";
-  }
-  EXPECT_EQ(failureOf([&] { store_.openOutput(1, "NEW.FIL"); }), ErrorCode::PathFileAccessError);
-  EXPECT_EQ(failureOf([&] { store_.createExclusive("NEW.RPT"); }), ErrorCode::PathFileAccessError);
-  EXPECT_EQ(failureOf([&] { store_.deleteFile("KIM.RPT"); }), ErrorCode::PathFileAccessError);
-  EXPECT_EQ(store_.listing("*.RPT").entries.size(), 1u);
+  asUnprivileged(dir_.path(), [&] {
+    std::filesystem::permissions(
+        dir_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (writable(dir_.path())) {
+      GTEST_SKIP() << "permissions are not enforced for this user: a read-only directory stays "
+                      "writable";
+    }
+    EXPECT_EQ(failureOf([&] { store_.openOutput(1, "NEW.FIL"); }), ErrorCode::PathFileAccessError);
+    EXPECT_EQ(failureOf([&] { store_.createExclusive("NEW.RPT"); }),
+              ErrorCode::PathFileAccessError);
+    EXPECT_EQ(failureOf([&] { store_.deleteFile("KIM.RPT"); }), ErrorCode::PathFileAccessError);
+    EXPECT_EQ(store_.listing("*.RPT").entries.size(), 1u);
+  });
 }
 
 TEST_F(FileStoreTest, WriteProtectedFileIsNotDeleted) {
   dir_.write("KIM.RPT", "");
-  std::filesystem::permissions(dir_.path() / "KIM.RPT", std::filesystem::perms::owner_read);
-  if (writable(dir_.path() / "KIM.RPT")) {
-    GTEST_SKIP() << "permissions are not enforced for this user (root?): a read-only file "
-                    "stays writable";
-  }
-  EXPECT_EQ(failureOf([&] { store_.deleteFile("KIM.RPT"); }), ErrorCode::PathFileAccessError);
-  EXPECT_TRUE(dir_.exists("KIM.RPT"));
+  asUnprivileged(dir_.path(), [&] {
+    std::filesystem::permissions(dir_.path() / "KIM.RPT", std::filesystem::perms::owner_read);
+    if (writable(dir_.path() / "KIM.RPT")) {
+      GTEST_SKIP() << "permissions are not enforced for this user: a read-only file stays "
+                      "writable";
+    }
+    EXPECT_EQ(failureOf([&] { store_.deleteFile("KIM.RPT"); }), ErrorCode::PathFileAccessError);
+    EXPECT_TRUE(dir_.exists("KIM.RPT"));
+  });
 }
 
 TEST_F(FileStoreTest, LargeWordListRoundTrip) {

@@ -147,5 +147,36 @@ TEST(TeacherCommandsTest, DiagnosticsInTheCLocaleHoldOnlyPrintableAscii) {
   std::filesystem::remove_all(dir);
 }
 
+// Output that cannot be written is a failure with its reason, never status 0,
+// for a table of a few lines (written at the final flush) as for a page.
+TEST(TeacherCommandsTest, OutputOnAFullDiskIsOneLineAndStatusOne) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "klovix-full-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  std::ofstream(dir / "KIM.RPT", std::ios::binary)
+      << "\"03-14-1994\",\"A \",95,10,21,22,1,\"WEEK1.FIL\"\r\n";
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"class", "klovix class: cannot write standard output: No space left on device\n"},
+      {"class --csv", "klovix class: cannot write standard output: No space left on device\n"},
+      {"class --html -", "klovix class: cannot write standard output: No space left on device\n"},
+      {"class --help", "klovix class: cannot write standard output: No space left on device\n"},
+      {"student kim", "klovix student: cannot write standard output: No space left on device\n"},
+      {"student kim --html -",
+       "klovix student: cannot write standard output: No space left on device\n"},
+      {"class --html /dev/full > /dev/null",
+       "klovix class: cannot write /dev/full: No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ProcessResult result = klovixIn(dir, std::string(c.args) + " > /dev/full");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, c.message);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace klovix::e2e

@@ -119,6 +119,15 @@ case "${1:-}" in
   run)
     dir=${2:?directory}
     available >&2
+    # Run as root, cupsd starts its filters as lp, and they open the job's
+    # files in the spool: where lp cannot reach the directory, every job
+    # would fail unseen and each test would wait out its time.
+    if [ "$(id -u)" -eq 0 ] &&
+      ! setpriv --reuid=lp --regid=lp --clear-groups -- test -x "$(dirname "$dir")" 2>/dev/null; then
+      echo "cupsd runs its filters as the user lp, who cannot enter $(dirname "$dir"):" \
+        "no job could print" >&2
+      exit 1
+    fi
     prepare "$dir"
     exec "$cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf"
     ;;

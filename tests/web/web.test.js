@@ -9,7 +9,9 @@ const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 
 const KlovixZip = require('../../src/present/web/static/zip.js');
+const { archiveOf, entry } = require('./zip_archives.js');
 const { startServer, launchBrowser } = require('./harness.js');
+const { deflatedArchive } = require('./zip-fixtures.js');
 const { WebDriver, TmuxDriver, tempDir, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
@@ -420,6 +422,43 @@ describe('a class session', () => {
     assert.equal(files['BOB.WRD'], decode(bob));
     assert.match(files['ANN.WRD'], /^"\d\d-\d\d-\d{4}","\d\d:\d\d:\d\d","DOG\.FIL","DOG",1\r\n$/);
     assert.deepEqual(page.problems, []);
+  });
+
+  // The browser's own unpacker fails with no reason ("Failed to fetch"): the
+  // page says what was wrong instead, and leaves the class as it was.
+  test('an archive the page cannot take is refused with the reason', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    if (!shown) return t.skip('the session did not run');
+    const zeros = Buffer.alloc(1 << 20);
+    const cases = [
+      [archiveOf([entry('BIG.FIL', Buffer.from('x'), { size: 2 ** 31 })]),
+        /^BIG\.FIL is too large to hold \(2,048 MB; at most 256 MB\)$/],
+      [archiveOf([entry('BOMB.FIL', zeros, { size: 10 })]), /^BOMB\.FIL is damaged$/],
+      [archiveOf([entry('NOISE.FIL', zeros, { packed: Buffer.from([0xff, 0xff, 0xff, 0xff]) })]),
+        /^NOISE\.FIL is damaged$/],
+      [new Uint8Array(Buffer.from('just words')), /^not a zip archive$/],
+    ];
+    for (const [archive, reason] of cases) {
+      const message = await page.evaluate((bytes) => window.klovixPage
+        .importZip(new Uint8Array(bytes), false)
+        .then(() => 'imported', (err) => err.message), Array.from(archive));
+      assert.match(message, reason);
+    }
+    const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
+    const names = (await KlovixZip.read(zip)).map((f) => f.name);
+    assert.deepEqual(names.filter((name) => /BIG|BOMB|NOISE/.test(name)), []);
+  });
+
+  // Desktop archivers deflate; the page unpacks with the browser's own
+  // DecompressionStream.
+  test('a deflated entry is unpacked', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const data = new Uint8Array(Buffer.from('"WORD"\r\n'.repeat(50)));
+    const files = await page.evaluate(async (bytes) => {
+      const read = await window.KlovixZip.read(new Uint8Array(bytes));
+      return read.map((f) => ({ name: f.name, data: Array.from(f.data) }));
+    }, Array.from(deflatedArchive('class/LONG.FIL', data)));
+    assert.deepEqual(files, [{ name: 'class/LONG.FIL', data: Array.from(data) }]);
   });
 });
 

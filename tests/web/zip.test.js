@@ -1,4 +1,6 @@
-// The class archive's writer and reader, without a browser.
+// The class archive's writer and reader, without a browser. Deflated entries
+// are unpacked by the browser's own DecompressionStream, so web.test.js tries
+// them in Chromium: Debian's Node 18 cannot unpack raw deflate that way.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -7,7 +9,6 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
-const zlib = require('node:zlib');
 
 const KlovixZip = require('../../src/present/web/static/zip.js');
 
@@ -47,47 +48,6 @@ test('the system unzip accepts the archive and finds the same bytes', (t) => {
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
-});
-
-// A deflated entry, as desktop archivers write them, with a folder entry
-// and the file inside the folder.
-function deflatedArchive(name, data) {
-  const packed = zlib.deflateRawSync(data);
-  const nameBytes = Buffer.from(name);
-  const local = Buffer.alloc(30);
-  local.writeUInt32LE(0x04034b50, 0);
-  local.writeUInt16LE(20, 4);
-  local.writeUInt16LE(8, 8);
-  local.writeUInt32LE(KlovixZip.crc32(data), 14);
-  local.writeUInt32LE(packed.length, 18);
-  local.writeUInt32LE(data.length, 22);
-  local.writeUInt16LE(nameBytes.length, 26);
-  const central = Buffer.alloc(46);
-  central.writeUInt32LE(0x02014b50, 0);
-  central.writeUInt16LE(20, 6);
-  central.writeUInt16LE(8, 10);
-  central.writeUInt32LE(KlovixZip.crc32(data), 16);
-  central.writeUInt32LE(packed.length, 20);
-  central.writeUInt32LE(data.length, 24);
-  central.writeUInt16LE(nameBytes.length, 28);
-  const end = Buffer.alloc(22);
-  end.writeUInt32LE(0x06054b50, 0);
-  end.writeUInt16LE(1, 8);
-  end.writeUInt16LE(1, 10);
-  end.writeUInt32LE(46 + nameBytes.length, 12);
-  end.writeUInt32LE(30 + nameBytes.length + packed.length, 16);
-  return new Uint8Array(Buffer.concat([local, nameBytes, packed, central, nameBytes, end]));
-}
-
-test('a deflated entry is unpacked', async (t) => {
-  if (typeof DecompressionStream !== 'function') {
-    t.skip('this node has no DecompressionStream');
-    return;
-  }
-  const data = bytes('"WORD"\r\n'.repeat(50));
-  const [file] = await KlovixZip.read(deflatedArchive('class/LONG.FIL', data));
-  assert.equal(file.name, 'class/LONG.FIL');
-  assert.deepEqual(file.data, data);
 });
 
 test('damaged and foreign archives are refused with a reason', async () => {

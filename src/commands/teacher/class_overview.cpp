@@ -27,9 +27,10 @@ constexpr std::string_view kClassHelp =
     "rounded down; the last ten scores as a small bar chart.\n"
     "\n"
     "Options:\n"
-    "  --csv        the table as CSV (RFC 4180, UTF-8) for spreadsheets\n"
-    "  --html FILE  a page with the table and a chart of each student's scores\n"
-    "               (- for standard output)\n"
+    "  --csv        the table as CSV (RFC 4180, UTF-8) for spreadsheets; a text\n"
+    "               that would run as a formula gets an apostrophe in front\n"
+    "  --html FILE  a page with the table and a chart of each student's last\n"
+    "               60 scores (- for standard output)\n"
     "  --open       show the page with the desktop's browser (with --html)\n"
     "  --print      print the table on the printer of KLOVIX_PRINTER\n"
     "  --words      the hardest words instead: every word missed in the last tests\n"
@@ -96,8 +97,12 @@ int showHardestWords(TeacherContext& context, const CommandLine& line, std::size
   }
   const std::vector<HardWord> hardest = hardestWords(words.students);
   if (const std::optional<std::string_view> html = line.value("--html")) {
-    return deliverPage(context, "class", *html, line.has("--open"),
-                       wordsPage(hardestWordsSection(hardest, words.students, window)));
+    const std::string section = hardestWordsSection(hardest, words.students, window);
+    const std::string written =
+        std::to_string(hardest.size()) + (hardest.size() == 1 ? " word" : " words");
+    return deliverPage(
+        context, "class", *html, line.has("--open"),
+        [&section](std::ostream& out) { writeWordsPage(out, section); }, written);
   }
   if (line.has("--csv")) {
     context.out << hardestWordsCsv(hardest);
@@ -144,21 +149,18 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
   }
   if (line.has("--words")) return showHardestWords(context, line, window);
 
-  std::vector<StudentReport> reports;
+  std::vector<ClassEntry> entries;
   try {
-    reports = readClassReports(context.directory);
+    // Only the page charts the tests; the table keeps none of them.
+    entries = readClass(context.directory, html ? kClassChartTests : 0);
   } catch (const Failure& failure) {
     context.err << "klovix class: cannot list the reports (" << errorName(failure.code) << ")\n";
     return kTeacherFailed;
   }
-  if (reports.empty()) {
+  if (entries.empty()) {
     context.err << "klovix class: no student reports (*.RPT) in this directory\n";
     return kTeacherFailed;
   }
-  std::vector<ClassRow> rows;
-  rows.reserve(reports.size());
-  for (const StudentReport& report : reports) rows.push_back(classRow(report));
-
   if (html) {
     std::string wordsSection;
     try {
@@ -169,9 +171,18 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
     } catch (const Failure&) {
       // The reports were listed a moment ago; the page goes without the words.
     }
-    return deliverPage(context, "class", *html, line.has("--open"),
-                       classPage(reports, wordsSection));
+    const std::string written =
+        std::to_string(entries.size()) + (entries.size() == 1 ? " student" : " students");
+    return deliverPage(
+        context, "class", *html, line.has("--open"),
+        [&entries, &wordsSection](std::ostream& out) {
+          writeClassPage(out, entries, wordsSection);
+        },
+        written);
   }
+  std::vector<ClassRow> rows;
+  rows.reserve(entries.size());
+  for (ClassEntry& entry : entries) rows.push_back(std::move(entry.row));
   if (line.has("--csv")) {
     context.out << classCsv(rows);
     return kTeacherOk;

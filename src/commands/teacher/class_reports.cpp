@@ -9,7 +9,8 @@
 
 namespace klovix {
 
-StudentReport readStudentReport(FileStore& files, const std::string& fileName) {
+StudentReport readStudentReport(FileStore& files, const std::string& fileName, std::size_t kept,
+                                const RecordSink& each) {
   StudentReport report;
   report.student = fileName.substr(0, fileName.rfind('.'));
   try {
@@ -18,44 +19,62 @@ StudentReport readStudentReport(FileStore& files, const std::string& fileName) {
     report.note = "cannot be read (" + std::string(errorName(failure.code)) + ")";
     return report;
   }
+  // The kept records are a ring: the newest takes the place of the oldest.
+  std::size_t next = 0;
   try {
-    while (!files.atEnd(1)) report.records.push_back(readRecord(files, 1));
+    while (!files.atEnd(1)) {
+      ReportRecord record = readRecord(files, 1);
+      ++report.tests;
+      if (each) each(record);
+      if (kept == 0) continue;
+      if (report.records.size() < kept) {
+        report.records.push_back(std::move(record));
+      } else {
+        report.records[next] = std::move(record);
+        next = (next + 1) % kept;
+      }
+    }
   } catch (const Failure& failure) {
-    report.note = "record " + std::to_string(report.records.size() + 1) + " cannot be read (" +
+    report.note = "record " + std::to_string(report.tests + 1) + " cannot be read (" +
                   std::string(errorName(failure.code)) + ")";
   }
   files.close(1);
+  std::rotate(report.records.begin(), report.records.begin() + static_cast<std::ptrdiff_t>(next),
+              report.records.end());
   return report;
 }
 
-std::vector<StudentReport> readClassReports(const std::string& directory) {
-  FileStore files(directory);
-  std::vector<StudentReport> reports;
-  for (const std::string& name : classFiles(directory, FileKind::Report)) {
-    reports.push_back(readStudentReport(files, name));
-  }
-  return reports;
+void addToRow(ClassRow& row, const ReportRecord& record) {
+  row.best = row.tests == 0 ? record.score : std::max(row.best, record.score);
+  ++row.tests;
+  if (row.trend.size() == kTrendTests) row.trend.erase(row.trend.begin());
+  row.trend.push_back(record.score);
+  const std::size_t averaged = std::min(kAverageTests, row.trend.size());
+  double sum = 0;
+  for (std::size_t i = row.trend.size() - averaged; i < row.trend.size(); ++i) sum += row.trend[i];
+  row.average = static_cast<float>(std::floor(sum / static_cast<double>(averaged)));
 }
 
-ClassRow classRow(const StudentReport& report) {
-  ClassRow row;
-  row.student = report.student;
-  row.note = report.note;
-  const std::vector<ReportRecord>& records = report.records;
-  row.tests = records.size();
-  if (records.empty()) return row;
-  row.last = records.back();
-  row.best = records.front().score;
-  for (const ReportRecord& r : records) row.best = std::max(row.best, r.score);
-  const std::size_t averaged = std::min(kAverageTests, records.size());
-  double sum = 0;
-  for (std::size_t i = records.size() - averaged; i < records.size(); ++i) sum += records[i].score;
-  row.average = static_cast<float>(std::floor(sum / static_cast<double>(averaged)));
-  for (std::size_t i = records.size() - std::min(kTrendTests, records.size()); i < records.size();
-       ++i) {
-    row.trend.push_back(records[i].score);
+ClassEntry readClassEntry(FileStore& files, const std::string& fileName, std::size_t kept) {
+  ClassEntry entry;
+  // The last record is kept in any case: it is the row's.
+  entry.report = readStudentReport(files, fileName, std::max<std::size_t>(kept, 1),
+                                   [&entry](const ReportRecord& r) { addToRow(entry.row, r); });
+  if (!entry.report.records.empty()) entry.row.last = entry.report.records.back();
+  if (kept == 0) entry.report.records.clear();
+  entry.row.student = entry.report.student;
+  entry.row.fileName = fileName;
+  entry.row.note = entry.report.note;
+  return entry;
+}
+
+std::vector<ClassEntry> readClass(const std::string& directory, std::size_t kept) {
+  FileStore files(directory);
+  std::vector<ClassEntry> entries;
+  for (const std::string& name : classFiles(directory, FileKind::Report)) {
+    entries.push_back(readClassEntry(files, name, kept));
   }
-  return row;
+  return entries;
 }
 
 }  // namespace klovix

@@ -36,13 +36,15 @@ std::string text(const std::string& consoleBytes) {
   return markupEscaped(utf8FromConsole(consoleBytes));
 }
 
-std::string page(const std::string& title, const std::string& body) {
-  return "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+void pageHead(std::ostream& out, const std::string& title) {
+  out << "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
          "<meta charset=\"utf-8\"/>\n<meta name=\"viewport\" content=\"width=device-width\"/>\n"
-         "<title>" +
-         title + "</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n<h1>" +
-         title + "</h1>\n" + body + "</body>\n</html>\n";
+         "<title>"
+      << title << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n<h1>" << title
+      << "</h1>\n";
 }
+
+constexpr std::string_view kPageTail = "</body>\n</html>\n";
 
 std::string cell(const std::string& content, bool numeric = false) {
   return std::string(numeric ? "<td class=\"n\">" : "<td>") + content + "</td>";
@@ -54,10 +56,9 @@ std::string trimmedGrade(const std::string& grade) {
   return shown;
 }
 
-std::string noteParagraph(const StudentReport& report) {
-  if (report.note.empty()) return "";
-  return "<p class=\"note\">" + text(report.student) + ".RPT " + markupEscaped(report.note) +
-         "</p>\n";
+std::string noteParagraph(const std::string& student, const std::string& note) {
+  if (note.empty()) return "";
+  return "<p class=\"note\">" + text(student) + ".RPT " + markupEscaped(note) + "</p>\n";
 }
 
 std::string chartOf(const StudentReport& report) {
@@ -67,60 +68,73 @@ std::string chartOf(const StudentReport& report) {
   if (const std::size_t undated = chartData(report.records).undated; undated > 0) {
     chart += "<p class=\"note\">" + undatedNote(undated) + "</p>\n";
   }
+  if (report.leftOut() > 0) chart += "<p class=\"note\">" + leftOutNote(report) + "</p>\n";
   return chart;
 }
 
 }  // namespace
 
-std::string classPage(const std::vector<StudentReport>& reports, const std::string& wordsSection) {
-  std::string body =
-      "<table>\n<thead><tr><th>Student</th><th>Tests</th><th>Last date</th><th>List</th>"
-      "<th>Score</th><th>Grade</th><th>Best</th><th>Average</th><th>Trend</th></tr></thead>\n"
-      "<tbody>\n";
-  for (std::size_t i = 0; i < reports.size(); ++i) {
-    const ClassRow row = classRow(reports[i]);
-    body +=
-        "<tr>" +
-        cell("<a href=\"#student-" + std::to_string(i + 1) + "\">" + text(row.student) + "</a>") +
-        cell(std::to_string(row.tests), true);
+void writeClassPage(std::ostream& out, const std::vector<ClassEntry>& entries,
+                    const std::string& wordsSection) {
+  pageHead(out, "Class overview");
+  out << "<table>\n<thead><tr><th>Student</th><th>Tests</th><th>Last date</th><th>List</th>"
+         "<th>Score</th><th>Grade</th><th>Best</th><th>Average</th><th>Trend</th></tr></thead>\n"
+         "<tbody>\n";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ClassRow& row = entries[i].row;
+    out << "<tr>"
+        << cell("<a href=\"#student-" + std::to_string(i + 1) + "\">" + text(row.student) + "</a>")
+        << cell(std::to_string(row.tests), true);
     if (row.last) {
-      body += cell(text(row.last->date)) + cell(text(row.last->wordListFile)) +
-              cell(writeForm(row.last->score), true) + cell(trimmedGrade(row.last->grade)) +
-              cell(writeForm(row.best), true) + cell(writeForm(row.average), true);
+      out << cell(text(row.last->date)) << cell(text(row.last->wordListFile))
+          << cell(writeForm(row.last->score), true) << cell(trimmedGrade(row.last->grade))
+          << cell(writeForm(row.best), true) << cell(writeForm(row.average), true);
     } else {
-      body += cell("") + cell("") + cell("", true) + cell("") + cell("", true) + cell("", true);
+      out << cell("") << cell("") << cell("", true) << cell("") << cell("", true) << cell("", true);
     }
-    body += "<td class=\"trend\">" + trendBars(row.trend, TextCharset::Utf8) + "</td></tr>\n";
+    out << "<td class=\"trend\">" << trendBarsInOwnRange(row.trend, TextCharset::Utf8)
+        << "</td></tr>\n";
   }
-  body += "</tbody>\n</table>\n";
-  for (const StudentReport& report : reports) body += noteParagraph(report);
-  body += wordsSection;
-  for (std::size_t i = 0; i < reports.size(); ++i) {
-    body += "<section class=\"student\" id=\"student-" + std::to_string(i + 1) + "\">\n<h2>" +
-            text(reports[i].student) + "</h2>\n" + chartOf(reports[i]) + "</section>\n";
+  out << "</tbody>\n</table>\n";
+  for (const ClassEntry& entry : entries) out << noteParagraph(entry.row.student, entry.row.note);
+  out << wordsSection;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    out << "<section class=\"student\" id=\"student-" << i + 1 << "\">\n<h2>"
+        << text(entries[i].row.student) << "</h2>\n"
+        << chartOf(entries[i].report) << "</section>\n";
   }
-  return page("Class overview", body);
+  out << kPageTail;
 }
 
-std::string studentPage(const StudentReport& report, const std::string& wordsSection) {
-  std::string body =
-      "<table>\n<thead><tr><th></th><th>Date</th><th>Grade</th><th>Score</th><th>Words</th>"
-      "<th>Correct</th><th>Tries</th><th>Wrong</th><th>File</th></tr></thead>\n<tbody>\n";
-  int rowNumber = 0;
+void writeStudentPage(std::ostream& out, const StudentReport& report,
+                      const std::string& wordsSection) {
+  pageHead(out, "REPORT -- " + text(report.student));
+  if (report.leftOut() > 0) out << "<p class=\"note\">" << leftOutNote(report) << "</p>\n";
+  out << "<table>\n<thead><tr><th></th><th>Date</th><th>Grade</th><th>Score</th><th>Words</th>"
+         "<th>Correct</th><th>Tries</th><th>Wrong</th><th>File</th></tr></thead>\n<tbody>\n";
+  std::size_t rowNumber = report.leftOut();
   for (const ReportRecord& r : report.records) {
-    body += "<tr>" + cell(std::to_string(++rowNumber), true) + cell(text(r.date)) +
-            cell(trimmedGrade(r.grade)) + cell(writeForm(r.score) + " %", true) +
-            cell(writeForm(r.words), true) + cell(writeForm(r.correct), true) +
-            cell(writeForm(r.tries), true) + cell(writeForm(r.wrong), true) +
-            cell(text(r.wordListFile)) + "</tr>\n";
+    out << "<tr>" << cell(std::to_string(++rowNumber), true) << cell(text(r.date))
+        << cell(trimmedGrade(r.grade)) << cell(writeForm(r.score) + " %", true)
+        << cell(writeForm(r.words), true) << cell(writeForm(r.correct), true)
+        << cell(writeForm(r.tries), true) << cell(writeForm(r.wrong), true)
+        << cell(text(r.wordListFile)) << "</tr>\n";
   }
-  body += "</tbody>\n</table>\n" + noteParagraph(report) + wordsSection +
-          "<h2>Scores by date</h2>\n" + chartOf(report);
-  return page("REPORT -- " + text(report.student), body);
+  out << "</tbody>\n</table>\n"
+      << noteParagraph(report.student, report.note) << wordsSection << "<h2>Scores by date</h2>\n"
+      << chartOf(report) << kPageTail;
 }
 
-std::string wordsPage(const std::string& wordsSection) {
-  return page("Class overview: hardest words", wordsSection);
+std::string leftOutNote(const StudentReport& report) {
+  const std::size_t earlier = report.leftOut();
+  return (earlier == 1 ? std::string("The first test is")
+                       : "The first " + std::to_string(earlier) + " tests are") +
+         " left out; the last " + std::to_string(report.records.size()) + " are shown.";
+}
+
+void writeWordsPage(std::ostream& out, const std::string& wordsSection) {
+  pageHead(out, "Class overview: hardest words");
+  out << wordsSection << kPageTail;
 }
 
 }  // namespace klovix

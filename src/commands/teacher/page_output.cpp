@@ -1,25 +1,36 @@
 #include "commands/teacher/page_output.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
+#include "commands/teacher/descriptor_output.hpp"
 #include "console/failure.hpp"
 #include "console/printer.hpp"
 
 namespace klovix {
 
 std::optional<std::string> writePage(TeacherContext& context, std::string_view path,
-                                     const std::string& page) {
+                                     const PageWriter& write) {
+  // Standard output is checked once, when the command ends.
   if (path == "-") {
-    context.out << page;
+    write(context.out);
     return std::nullopt;
   }
-  std::ofstream file{std::string(path), std::ios::binary | std::ios::trunc};
-  if (!file) return std::string("cannot write ") + std::string(path) + ": " + std::strerror(errno);
-  file << page;
-  file.close();
-  if (!file) return "cannot write " + std::string(path);
+  const std::string name(path);
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return "cannot write " + name + ": " + std::strerror(errno);
+  int error = 0;
+  {
+    DescriptorOutput buffer(fd);
+    std::ostream file(&buffer);
+    write(file);
+    error = outputError(file);
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return "cannot write " + name + ": " + std::strerror(error);
   return std::nullopt;
 }
 
@@ -46,12 +57,13 @@ std::optional<std::string> printLines(TeacherContext& context, std::string_view 
 }
 
 int deliverPage(TeacherContext& context, std::string_view command, std::string_view path, bool open,
-                const std::string& page) {
-  if (const auto problem = writePage(context, path, page)) {
+                const PageWriter& write, const std::string& written) {
+  if (const auto problem = writePage(context, path, write)) {
     context.err << "klovix " << command << ": " << diagnosticText(*problem, context.style.glyphs)
                 << "\n";
     return kTeacherFailed;
   }
+  if (path != "-" && !written.empty()) context.out << path << ": " << written << "\n";
   if (!open) return kTeacherOk;
   if (const auto problem = context.openOnDesktop(std::string(path))) {
     context.err << "klovix " << command << ": "

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+
 #include "classfiles/report_table.hpp"
 #include "commands/teacher/braille_chart.hpp"
 #include "commands/teacher/chart_points.hpp"
@@ -12,6 +15,7 @@
 #include "commands/teacher/text_charset.hpp"
 #include "console/failure.hpp"
 #include "console/file_store.hpp"
+#include "console/number_form.hpp"
 
 namespace klovix {
 namespace {
@@ -21,7 +25,7 @@ constexpr std::string_view kStudentHelp =
     "\n"
     "The tests of the student NAME from the report NAME.RPT in the current\n"
     "directory, as List Report shows them, and a chart of the scores by date\n"
-    "(in braille on a terminal).\n"
+    "(in braille on a terminal); of a longer report the last 500 tests.\n"
     "\n"
     "Options:\n"
     "  --html FILE  a page with the table and the chart instead (- for standard\n"
@@ -42,20 +46,64 @@ std::string coloured(const OutputStyle& style, std::string_view sgr, const std::
   return "\x1b[" + std::string(sgr) + "m" + text + "\x1b[0m";
 }
 
+// The columns of a row of numbers: each number ends where it ends in List
+// Report's rows, and a column grows to the left when a number is wider, so
+// that every row of a table keeps the same places.
+struct TableLayout {
+  // The widths of the row number, score, words, correct, tries and wrong,
+  // each with the blanks before it.
+  std::array<std::size_t, 6> widths = {3, 7, 6, 9, 10, 7};
+  // Where the header takes the blanks of a wider column.
+  static constexpr std::array<std::size_t, 6> kHeaderAt = {0, 22, 30, 38, 48, 56};
+
+  void fit(std::size_t column, const std::string& number) {
+    // One blank at least stays between a number and what comes before it.
+    widths[column] = std::max(widths[column], number.size() + 1);
+  }
+  std::string header() const {
+    std::string header(kReportColumnHeader);
+    const TableLayout usual;
+    for (std::size_t i = widths.size(); i-- > 0;)
+      header.insert(kHeaderAt[i], widths[i] - usual.widths[i], ' ');
+    return header;
+  }
+};
+
+std::string rightAligned(const std::string& text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+std::array<std::string, 6> rowNumbers(std::size_t rowNumber, const ReportRecord& r) {
+  return {std::to_string(rowNumber), writeForm(r.score), writeForm(r.words),
+          writeForm(r.correct),      writeForm(r.tries), writeForm(r.wrong)};
+}
+
+std::string rowText(const TableLayout& layout, const std::array<std::string, 6>& numbers,
+                    const ReportRecord& r) {
+  const auto column = [&](std::size_t i) { return rightAligned(numbers[i], layout.widths[i]); };
+  return column(0) + " ) " + r.date + "   " + r.grade + column(1) + " %" + column(2) + column(3) +
+         column(4) + column(5) + "   " + r.wordListFile;
+}
+
 void showTable(TeacherContext& context, const StudentReport& report, const StudentWords& words) {
   const OutputStyle& style = context.style;
   const TextCharset charset = charsetFor(style);
   std::ostream& out = context.out;
+  TableLayout layout;
+  std::size_t rowNumber = report.leftOut();
+  for (const ReportRecord& record : report.records) {
+    const std::array<std::string, 6> numbers = rowNumbers(++rowNumber, record);
+    for (std::size_t i = 0; i < numbers.size(); ++i) layout.fit(i, numbers[i]);
+  }
   out << "\n"
       << std::string(32, ' ')
-      << coloured(style, "1", "REPORT -- " + inCharset(report.student, charset)) << "\n\n"
-      << coloured(style, "33", std::string(kReportColumnHeader)) << "\n"
+      << coloured(style, "1", "REPORT -- " + inCharset(report.student, charset)) << "\n\n";
+  if (report.leftOut() > 0) out << leftOutNote(report) << "\n\n";
+  out << coloured(style, "33", layout.header()) << "\n"
       << coloured(style, "31", std::string(80, '-')) << "\n";
-  float rowNumber = 0;
+  rowNumber = report.leftOut();
   for (const ReportRecord& record : report.records) {
-    std::string row;
-    for (const std::string& item : reportRowItems(++rowNumber, record)) row += item;
-    out << inCharset(row, charset) << "\n";
+    out << inCharset(rowText(layout, rowNumbers(++rowNumber, record), record), charset) << "\n";
   }
   if (!report.note.empty()) {
     out << "\nNote: " << inCharset(report.student, charset) << ".RPT " << report.note << "\n";
@@ -100,7 +148,7 @@ int runStudentChart(std::span<const std::string_view> args, TeacherContext& cont
   const std::string fileName = inCharset(student->fileName, charsetFor(context.style));
   FileStore files(context.directory);
   const StudentReport report = readStudentReport(files, student->fileName);
-  if (report.records.empty() && !report.note.empty()) {
+  if (report.tests == 0 && !report.note.empty()) {
     if (report.note.find(errorName(ErrorCode::FileNotFound)) != std::string::npos) {
       context.err << "klovix student: no report " << fileName
                   << " in this directory (klovix class lists the students)\n";
@@ -112,9 +160,15 @@ int runStudentChart(std::span<const std::string_view> args, TeacherContext& cont
   }
   const StudentWords words = readStudentWords(files, report.student, kDefaultWordTests);
   if (html) {
+    const std::string wordsSection = words.hasLog ? practiseSection(words, words.tests) : "";
+    const std::string written =
+        std::to_string(report.records.size()) + (report.records.size() == 1 ? " test" : " tests");
     return deliverPage(
         context, "student", *html, line.has("--open"),
-        studentPage(report, words.hasLog ? practiseSection(words, words.tests) : ""));
+        [&report, &wordsSection](std::ostream& out) {
+          writeStudentPage(out, report, wordsSection);
+        },
+        written);
   }
   showTable(context, report, words);
   return kTeacherOk;

@@ -1,7 +1,9 @@
 #include "commands/teacher/teacher_command.hpp"
 
 #include <array>
+#include <cstring>
 
+#include "commands/teacher/descriptor_output.hpp"
 #include "commands/teacher/teacher_commands.hpp"
 
 namespace klovix {
@@ -33,7 +35,12 @@ int runTeacherCommand(std::span<const std::string_view> args, TeacherContext& co
   for (const TeacherCommand& command : kCommands) {
     if (!args.empty() && command.name == args.front()) {
       const int status = command.run(args.subspan(1), context);
-      context.out.flush();
+      // Output that did not arrive is a failure, whatever the command did.
+      if (const int error = outputError(context.out); error != 0) {
+        context.err << "klovix " << command.name
+                    << ": cannot write standard output: " << std::strerror(error) << "\n";
+        return status == kTeacherOk ? kTeacherFailed : status;
+      }
       return status;
     }
   }

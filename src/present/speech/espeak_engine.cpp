@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "present/common/quiet_stderr.hpp"
 #include "present/speech/speech_text.hpp"
@@ -33,6 +34,20 @@ struct EspeakEvent {
 };
 using SynthCallback = int(short* samples, int count, EspeakEvent* events);
 
+// One entry of the library's voice list, laid out as its interface gives it.
+struct EspeakVoice {
+  const char* name;
+  // Pairs of a priority byte and a language name, ended by a zero byte.
+  const char* languages;
+  const char* identifier;  // the voice file, e.g. "gmw/en" or "!v/m3" for a variant
+  unsigned char gender;
+  unsigned char age;
+  unsigned char variant;
+  unsigned char internal;
+  int score;
+  void* spare;
+};
+
 constexpr int kOutputSynchronous = 2;
 constexpr int kInitialiseDontExit = 0x8000;
 constexpr int kParameterRate = 1;
@@ -50,6 +65,43 @@ int collectSamples(short* samples, int count, EspeakEvent* events) {
   return 0;
 }
 
+// The longest voice name the library is handed; the engine's own names are
+// far shorter, and a longer one overruns a buffer inside it.
+constexpr std::size_t kLongestVoiceName = 40;
+
+// The library tells voice names apart by case, so the list does too.
+bool sameLetters(std::string_view a, std::string_view b) { return a == b; }
+
+// Whether `voice` names an entry of the list: by its name, its file, the
+// file's last part, or one of its languages.
+bool listed(const EspeakVoice* const* voices, std::string_view voice) {
+  for (; voices && *voices; ++voices) {
+    const EspeakVoice& v = **voices;
+    if (v.name && sameLetters(v.name, voice)) return true;
+    if (v.identifier) {
+      const std::string_view file = v.identifier;
+      if (sameLetters(file, voice) || sameLetters(file.substr(file.rfind('/') + 1), voice))
+        return true;
+    }
+    for (const char* language = v.languages; language && *language;) {
+      const std::string_view name = language + 1;  // after the priority byte
+      if (sameLetters(name, voice)) return true;
+      language += 1 + name.size() + 1;
+    }
+  }
+  return false;
+}
+
+bool listedVariant(const EspeakVoice* const* variants, std::string_view variant) {
+  for (; variants && *variants; ++variants) {
+    const char* identifier = (*variants)->identifier;
+    if (identifier && std::string_view(identifier).substr(0, 3) == "!v/" &&
+        std::string_view(identifier).substr(3) == variant)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // The library stays loaded and initialised to the end of the process: its
@@ -60,6 +112,7 @@ struct EspeakEngine::Library {
   int (*initialise)(int output, int bufferMs, const char* path, int options) = nullptr;
   void (*setSynthCallback)(SynthCallback* callback) = nullptr;
   int (*setVoiceByName)(const char* name) = nullptr;
+  const EspeakVoice** (*listVoices)(EspeakVoice* spec) = nullptr;
   int (*setParameter)(int parameter, int value, int relative) = nullptr;
   int (*synth)(const void* text, std::size_t size, unsigned position, int positionType,
                unsigned endPosition, unsigned flags, unsigned* uniqueIdentifier,
@@ -81,6 +134,7 @@ struct EspeakEngine::Library {
     const bool complete = library->find(library->initialise, "espeak_Initialize") &&
                           library->find(library->setSynthCallback, "espeak_SetSynthCallback") &&
                           library->find(library->setVoiceByName, "espeak_SetVoiceByName") &&
+                          library->find(library->listVoices, "espeak_ListVoices") &&
                           library->find(library->setParameter, "espeak_SetParameter") &&
                           library->find(library->synth, "espeak_Synth");
     if (!complete) {
@@ -90,6 +144,20 @@ struct EspeakEngine::Library {
     return library;
   }
 };
+
+// Whether the engine lists `voice` ("en", "en-us+m3"): the voice in its voice
+// list and the variant after a "+" in its list of variants. Any other name
+// never reaches the library, which can fail inside on one it does not know.
+bool EspeakEngine::knownVoice(Library& lib, const std::string& voice) {
+  if (voice.empty() || voice.size() > kLongestVoiceName) return false;
+  const std::size_t plus = voice.find('+');
+  const std::string base = voice.substr(0, plus);
+  if (base.empty() || !listed(lib.listVoices(nullptr), base)) return false;
+  if (plus == std::string::npos) return true;
+  EspeakVoice variants{};
+  variants.languages = "variant";
+  return listedVariant(lib.listVoices(&variants), voice.substr(plus + 1));
+}
 
 std::unique_ptr<EspeakEngine> EspeakEngine::open(const EspeakOptions& options,
                                                  std::string& problem) {
@@ -145,7 +213,7 @@ void EspeakEngine::run(const EspeakOptions& options, std::promise<Started> start
     sampleRate_ = lib.initialise(kOutputSynchronous, 0, path, kInitialiseDontExit);
     if (sampleRate_ <= 0) {
       outcome.problem = "the voice data of the speech engine is missing";
-    } else if (lib.setVoiceByName(options.voice.c_str()) == kOk) {
+    } else if (knownVoice(lib, options.voice) && lib.setVoiceByName(options.voice.c_str()) == kOk) {
       outcome.voice = options.voice;
     } else if (lib.setVoiceByName(kFallbackVoice) == kOk) {
       outcome.voice = kFallbackVoice;

@@ -56,6 +56,7 @@ class EspeakEngine : public SpeechEngine {
   };
 
   explicit EspeakEngine(std::unique_ptr<Library> library);
+  static bool knownVoice(Library& lib, const std::string& voice);
   void run(const EspeakOptions& options, std::promise<Started> started);
   std::shared_ptr<const SampleBlock> synthesiseNow(const Request& request);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "commands/teacher/class_csv.hpp"
 #include "commands/teacher/class_fixture.hpp"
 
 namespace klovix {
@@ -93,10 +94,65 @@ TEST_F(ClassTest, CsvReadsBackAsTheTable) {
   EXPECT_EQ(csv[4], (std::vector<std::string>{"ZOE", "0", "", "", "", "", "", "", "", ""}));
 }
 
+// Text a spreadsheet would run reaches it as text; numbers stay numbers,
+// negative ones too. (A tab or CR of a file is shown by its glyph, so only
+// the csvText unit below meets them.)
+TEST_F(ClassTest, NoCsvCellRunsAsAFormula) {
+  dir_.write("@SUM(A1).RPT",
+             "\"=1+2\",\"+A\",-5,10,20,21,1,\"-2+3\"\r\n"
+             "\"-1\",\"=B\",-7,10,20,21,1,\"@X\"\r\n");
+  ASSERT_EQ(run({"class", "--csv"}), 0) << err();
+  EXPECT_NE(out().find("\r\n\"'@SUM(A1)\",2,\"'-1\",\"'@X\",-7,\"'=B\",-5,-6,\"'-5 -7\",\r\n"),
+            std::string::npos)
+      << out();
+  // The plain cells of the other students are as they were.
+  EXPECT_NE(out().find("\r\nKIM,3,1994-03-21,\"SPRING,1\",60,F,100,85,95 100 60,\r\n"),
+            std::string::npos);
+}
+
+TEST(CsvText, FormulaStartsAreQuotedWithAnApostrophe) {
+  const struct {
+    std::string text, written;
+  } cases[] = {
+      {"=A1", "\"'=A1\""},
+      {"+1", "\"'+1\""},
+      {"-2", "\"'-2\""},
+      {"@S", "\"'@S\""},
+      {"\tT", "\"'\tT\""},
+      {"\rR", "\"'\rR\""},
+      {"=\"q\"", "\"'=\"\"q\"\"\""},
+      {"a=b", "a=b"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(csvText(c.text), c.written) << c.text;
+}
+
+// Scores no test writes, from a hand-edited report: each form of the class
+// and of the student shows them at the nearer end of the scale.
+TEST_F(ClassTest, OutOfRangeScoresShowAtTheNearerEnd) {
+  dir_.write("MAX.RPT",
+             "\"04-01-1994\",\"A \",1E30,1E30,3E38,-3E38,1,\"A.FIL\"\r\n"
+             "\"04-02-1994\",\"A \",3E38,10,20,21,1,\"A.FIL\"\r\n"
+             "\"04-03-1994\",\"A \",-3E38,10,20,21,1,\"A.FIL\"\r\n"
+             "\"04-04-1994\",\"A \",1E-30,10,20,21,1,\"A.FIL\"\r\n");
+  ASSERT_EQ(run({"class"}), 0) << err();
+  EXPECT_EQ(lines(out())[3].substr(lines(out())[3].size() - 4), "##__");
+  const std::string page = (dir_.path() / "class.html").string();
+  ASSERT_EQ(run({"class", "--html", page}), 0) << err();
+  EXPECT_NE(dir_.read("class.html").find("<td class=\"trend\">██▁▁</td>"), std::string::npos);
+  EXPECT_EQ(run({"class", "--csv"}), 0);
+  OutputStyle terminal;
+  terminal.terminal = OutputStyle::Terminal::Yes;
+  terminal.glyphs = OutputStyle::Glyphs::Unicode;
+  ASSERT_EQ(run({"student", "max"}, terminal), 0) << err();
+  EXPECT_NE(out().find(" 100 |"), std::string::npos);
+  EXPECT_EQ(run({"student", "max", "--html", page}), 0);
+}
+
 TEST_F(ClassTest, PageIsWellFormedAndOpensOnRequest) {
   const std::string page = (dir_.path() / "class.html").string();
   ASSERT_EQ(run({"class", "--html", page, "--open"}), 0) << err();
-  EXPECT_EQ(out(), "");
+  EXPECT_EQ(out(), page + ": 4 students\n");
   EXPECT_EQ(opened_, std::vector<std::string>{page});
   const std::string html = dir_.read("class.html");
   for (const char* part :

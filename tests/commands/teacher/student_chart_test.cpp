@@ -109,10 +109,66 @@ TEST_F(ClassTest, TerminalGetsABrailleChartOfTheScores) {
   EXPECT_EQ(lines(out()).back(), "      1 test has no real date and is not on the chart.");
 }
 
+// Whatever the digits, every number of a row keeps its column: the marks
+// after the row number and the score, and the list, stand at one place.
+TEST_F(ClassTest, StudentTableColumnsKeepTheirPlace) {
+  dir_.write("MAX.RPT",
+             "\"04-01-1994\",\"F \",5,1,0,1,0,\"A.FIL\"\r\n"
+             "\"04-02-1994\",\"A+\",100,1000,1000,1000,1000,\"B.FIL\"\r\n"
+             "\"04-03-1994\",\"F \",1E30,10,-5,3,1,\"C.FIL\"\r\n" +
+                 testing::reportLine("04-04-1994", "C ", 75));
+  ASSERT_EQ(run({"student", "max"}), 0) << err();
+  const std::vector<std::string> all = lines(out());
+  ASSERT_EQ(all.size(), 9u);
+  const std::vector<std::string> rows(all.begin() + 5, all.end());
+  for (const std::string& row : rows) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(row.find(')'), rows[0].find(')'));
+    EXPECT_EQ(row.find('%'), rows[0].find('%'));
+    EXPECT_EQ(row.find_last_of(' '), rows[0].find_last_of(' '));
+  }
+  // The header moves with the columns: SCORE still ends over the scores.
+  EXPECT_EQ(all[3].find("SCORE") + 4, rows[0].find('%'));
+  // A table of usual numbers is the one List Report shows.
+  ASSERT_EQ(run({"student", "kim"}), 0);
+  EXPECT_EQ(lines(out())[3], kKimTable[3]);
+}
+
+// A report of more tests than a table shows: the last ones, numbered as in
+// the report, and a line saying how many came before.
+TEST_F(ClassTest, LongReportShowsItsLastTestsAndSaysSo) {
+  std::string report;
+  for (int i = 0; i < 503; ++i) report += testing::reportLine("04-01-1994", "C ", 50 + i % 50);
+  dir_.write("MAX.RPT", report);
+  ASSERT_EQ(run({"student", "max"}), 0) << err();
+  const std::vector<std::string> all = lines(out());
+  ASSERT_EQ(all.size(), 7u + 500);
+  EXPECT_EQ(all[3], "The first 3 tests are left out; the last 500 are shown.");
+  EXPECT_EQ(all[7].substr(0, 7), "   4 ) ");
+  EXPECT_EQ(all.back().substr(0, 7), " 503 ) ");
+
+  const std::string page = (dir_.path() / "max.html").string();
+  ASSERT_EQ(run({"student", "max", "--html", page}), 0) << err();
+  EXPECT_EQ(out(), page + ": 500 tests\n");
+  const std::string html = dir_.read("max.html");
+  EXPECT_NE(html.find("The first 3 tests are left out; the last 500 are shown."),
+            std::string::npos);
+  EXPECT_EQ(html.find("<td class=\"n\">3</td>"), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"n\">503</td>"), std::string::npos);
+
+  // The class page charts fewer of them, and says so under the chart.
+  ASSERT_EQ(run({"class", "--html", page}), 0) << err();
+  const std::string classPage = dir_.read("max.html");
+  EXPECT_NE(classPage.find("The first 443 tests are left out; the last 60 are shown."),
+            std::string::npos);
+  EXPECT_NE(classPage.find("<td class=\"n\">503</td>"), std::string::npos);
+}
+
 TEST_F(ClassTest, StudentPageAndMistakes) {
   const std::string page = (dir_.path() / "kim.html").string();
   const std::string option = "--html=" + page;
   ASSERT_EQ(run({"student", "kim", option}), 0) << err();
+  EXPECT_EQ(out(), page + ": 3 tests\n");
   const std::string html = dir_.read("kim.html");
   EXPECT_NE(html.find("<title>REPORT -- KIM</title>"), std::string::npos);
   EXPECT_NE(html.find("<td>SPRING,1</td>"), std::string::npos);

@@ -73,7 +73,11 @@ std::optional<std::string> PrivateCupsServer::unavailable() {
 }
 
 PrivateCupsServer::PrivateCupsServer() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "klovix-cups.XXXXXX").string();
+  // Run as root, cupsd starts its filters as lp, who must reach the spool:
+  // root's TMPDIR may be private to root (/tmp/user/0), /tmp never is.
+  const std::filesystem::path base =
+      ::geteuid() == 0 ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path();
+  std::string pattern = (base / "klovix-cups.XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   // A constructor that throws gets no destructor, so every failure below
   // stops what was started and removes the directory itself.

@@ -136,6 +136,37 @@ TEST(OpenSpeech, UnknownVoiceFallsBackToEnglishWithOneLine) {
                 "KLOVIX_VOICE: the speech engine has no voice no-such-voice, using en"}));
 }
 
+// A voice is taken only when the engine lists it, and a variant only when
+// its list of variants has it; any other name never reaches the library,
+// which may fail inside on one (a long variant overran a buffer there).
+TEST(EspeakEngine, TakesOnlyVoicesAndVariantsItLists) {
+  const struct {
+    std::string voice;
+    bool taken;
+  } cases[] = {
+      {"en", true},
+      {"en-us", true},
+      {"EN-US", false},
+      {"en+m3", true},
+      {"en-us+klatt", true},
+      {"en+", false},
+      {"en+xyz", false},
+      {"en+" + std::string(37, 'a'), false},
+      {"en+" + std::string(400, 'a'), false},
+      {"+m3", false},
+      {"no-such-voice", false},
+      {"en+m3+m3", false},
+      {"../../etc/passwd", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.voice);
+    std::string problem;
+    const std::unique_ptr<EspeakEngine> engine = EspeakEngine::open({c.voice, 140, {}}, problem);
+    ASSERT_TRUE(engine) << problem;
+    EXPECT_EQ(engine->voice(), c.taken ? c.voice : "en");
+  }
+}
+
 TEST(EspeakEngine, SaysWordsAndLettersAtItsOwnRateAndPace) {
   std::string problem;
   std::unique_ptr<EspeakEngine> engine = EspeakEngine::open({"en", 140, {}}, problem);

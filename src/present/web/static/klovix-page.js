@@ -468,6 +468,8 @@
     keepFocus();
     if (!file || !page.fs) return;
     try {
+      // Reading a file larger than the page can hold fails without a reason.
+      if (file.size > KlovixZip.MOST_BYTES) throw KlovixZip.tooLarge('the archive is', file.size);
       const count = await page.importZip(new Uint8Array(await file.arrayBuffer()), true);
       if (count) status(`Imported ${count} files.`);
     } catch (err) {

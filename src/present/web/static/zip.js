@@ -1,6 +1,7 @@
 // Zip archives of the class directory: stored entries with CRC-32 for
 // export; stored or deflated entries for import (what the desktop's own
 // archivers write). No ZIP64, no encryption: a class is a few small files.
+// A refused archive always says why: not a zip, damaged, or too large.
 (function (root) {
   'use strict';
 
@@ -86,17 +87,61 @@
     return out;
   }
 
-  async function inflateRaw(bytes) {
-    if (typeof DecompressionStream !== 'function') {
+  // The most an archive may hold, packed or unpacked: the page holds every
+  // file of it at once, and a class is a few small files.
+  const MOST_BYTES = 256 * 1024 * 1024;
+
+  function megabytes(n) {
+    return `${Math.ceil(n / (1024 * 1024)).toLocaleString('en')} MB`;
+  }
+
+  // "the archive is too large to hold (2,048 MB; at most 256 MB)"
+  function tooLarge(what, bytes) {
+    return new Error(`${what} too large to hold (${megabytes(bytes)}; at most ${megabytes(MOST_BYTES)})`);
+  }
+
+  // Unpacks a deflated entry that says it unpacks to `size` bytes, never
+  // taking more than that: a false size or broken data is damage.
+  async function inflateRaw(bytes, size, name) {
+    let unpacker;
+    try {
+      unpacker = new DecompressionStream('deflate-raw');
+    } catch {
       throw new Error('this browser cannot unpack compressed archives');
     }
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+    const damaged = new Error(`${name} is damaged`);
+    const reader = new Blob([bytes]).stream().pipeThrough(unpacker).getReader();
+    const chunks = [];
+    let length = 0;
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        length += value.length;
+        if (length > size) break;
+        chunks.push(value);
+      }
+    } catch {
+      // The stream's own error says only that it failed.
+      throw damaged;
+    }
+    if (length !== size) {
+      reader.cancel().catch(() => {});
+      throw damaged;
+    }
+    const out = new Uint8Array(size);
+    let at = 0;
+    for (const chunk of chunks) {
+      out.set(chunk, at);
+      at += chunk.length;
+    }
+    return out;
   }
 
   // Reads an archive into [{name, data}], the files only, in archive order.
   // Throws an Error with a message for the user on anything it cannot read.
   async function read(bytes) {
+    if (bytes.length > MOST_BYTES) throw tooLarge('the archive is', bytes.length);
     const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     let end = -1;
     for (let i = bytes.length - 22; i >= Math.max(0, bytes.length - 22 - 65535); i--) {
@@ -109,7 +154,9 @@
     const count = view.getUint16(end + 10, true);
     let at = view.getUint32(end + 16, true);
     const decoder = new TextDecoder();
+    const entries = [];
     const files = [];
+    let unpacked = 0;
     for (let n = 0; n < count; n++) {
       if (at + 46 > bytes.length || view.getUint32(at, true) !== 0x02014b50) {
         throw new Error('the archive is damaged');
@@ -127,16 +174,22 @@
       at += 46 + nameLength + extraLength + commentLength;
       if (name.endsWith('/')) continue;
       if (flags & 1) throw new Error(`${name} is encrypted`);
+      if (size > MOST_BYTES) throw tooLarge(`${name} is`, size);
+      unpacked += size;
+      if (unpacked > MOST_BYTES) throw tooLarge('the archive is', unpacked);
       if (localAt + 30 > bytes.length || view.getUint32(localAt, true) !== 0x04034b50) {
         throw new Error('the archive is damaged');
       }
       const dataAt =
         localAt + 30 + view.getUint16(localAt + 26, true) + view.getUint16(localAt + 28, true);
       if (dataAt + packed > bytes.length) throw new Error('the archive is damaged');
-      const stored = bytes.slice(dataAt, dataAt + packed);
+      entries.push({ name, method, crc, size, stored: bytes.subarray(dataAt, dataAt + packed) });
+    }
+    // Every size is looked at before anything is unpacked.
+    for (const { name, method, crc, size, stored } of entries) {
       let data;
-      if (method === 0) data = stored;
-      else if (method === 8) data = await inflateRaw(stored);
+      if (method === 0) data = stored.slice();
+      else if (method === 8) data = await inflateRaw(stored, size, name);
       else throw new Error(`${name} is packed in a way this page cannot unpack`);
       if (data.length !== size || crc32(data) !== crc) throw new Error(`${name} is damaged`);
       files.push({ name, data });
@@ -144,7 +197,7 @@
     return files;
   }
 
-  const api = { crc32, write, read };
+  const api = { crc32, write, read, MOST_BYTES, tooLarge };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.KlovixZip = api;
 })(typeof self !== 'undefined' ? self : this);

@@ -1,0 +1,53 @@
+// Archives of deflated entries whose sizes and checks say whatever they
+// claim, for the tests of what an import refuses.
+'use strict';
+
+const zlib = require('node:zlib');
+
+const KlovixZip = require('../../src/present/web/static/zip.js');
+
+// An archive of deflated entries ({name, packed, size, crc}) whose sizes
+// and checks say whatever the entry claims, true or not.
+function archiveOf(entries) {
+  const locals = [];
+  const centrals = [];
+  let offset = 0;
+  for (const entry of entries) {
+    const name = Buffer.from(entry.name);
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034b50, 0);
+    local.writeUInt16LE(20, 4);
+    local.writeUInt16LE(8, 8);
+    local.writeUInt32LE(entry.crc, 14);
+    local.writeUInt32LE(entry.packed.length, 18);
+    local.writeUInt32LE(entry.size, 22);
+    local.writeUInt16LE(name.length, 26);
+    const central = Buffer.alloc(46);
+    central.writeUInt32LE(0x02014b50, 0);
+    central.writeUInt16LE(20, 6);
+    central.writeUInt16LE(8, 10);
+    central.writeUInt32LE(entry.crc, 16);
+    central.writeUInt32LE(entry.packed.length, 20);
+    central.writeUInt32LE(entry.size, 24);
+    central.writeUInt16LE(name.length, 28);
+    central.writeUInt32LE(offset, 42);
+    locals.push(local, name, entry.packed);
+    centrals.push(central, name);
+    offset += 30 + name.length + entry.packed.length;
+  }
+  const centralBytes = Buffer.concat(centrals);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(entries.length, 8);
+  end.writeUInt16LE(entries.length, 10);
+  end.writeUInt32LE(centralBytes.length, 12);
+  end.writeUInt32LE(offset, 16);
+  return new Uint8Array(Buffer.concat([...locals, centralBytes, end]));
+}
+
+function entry(name, data, claims = {}) {
+  return { name, packed: zlib.deflateRawSync(data), size: data.length,
+    crc: KlovixZip.crc32(new Uint8Array(data)), ...claims };
+}
+
+module.exports = { archiveOf, entry };
