@@ -220,6 +220,49 @@ describe('a class folder', () => {
   });
 });
 
+describe('a class folder that says no', () => {
+  test('a refused save stays in the outbox, and the line says why', async (t) => {
+    if (skip) return t.skip(skip);
+    const dir = path.join(dav.dir, 'dav', 'readonly');
+    for (const [name, text] of Object.entries(START)) fs.writeFileSync(path.join(dir, name), latin1(text));
+    const d = await openDevice(testQuery('dav/readonly/'));
+    try {
+      await toMenu(d);
+      await steps.takeTest(d, 'ann', 'cat', ['CAT']);
+      await steps.continueToMenu(d);
+      await waitLine(d, /^Class folder: 127\.0\.0\.1:\d+\/dav\/readonly — the class folder refused the save: 403 Forbidden$/);
+      assert.equal(fs.readFileSync(path.join(dir, 'ANN.RPT'), 'latin1'), '');
+      const waiting = await d.page.evaluate(async () =>
+        (await window.klovixPage.keeper.pending()).map((op) => [op.kind, op.name]));
+      assert.deepEqual(waiting, [['append', 'ANN.RPT']]);
+    } finally {
+      await d.close();
+    }
+  });
+
+  test('a list made offline whose name was taken meanwhile is kept under a free name', async (t) => {
+    if (skip) return t.skip(skip);
+    const { 'CAT.FIL': _, ...rest } = START;
+    const folder = await freshFolder('taken', rest);
+    const d = await openDevice(testQuery('dav/taken/'));
+    try {
+      await toMenu(d);
+      await setOffline(d, true);
+      await steps.makeFile(d, 'cat', ['LION']);
+      await davRequest('PUT', `${folder}CAT.FIL`, latin1('"CAT"\r\n'));
+      await setOffline(d, false);
+      await waitLine(d, /— saved \(the list CAT\.FIL was taken on the class folder meanwhile; this one is kept as CAT2\.FIL\)$/, 20000);
+      assert.equal(await onServer(folder, 'CAT.FIL'), '"CAT"\r\n');
+      assert.equal(await onServer(folder, 'CAT2.FIL'), '"LION"\r\n');
+      await d.page.evaluate(() => window.klovixPage.whenSent());
+      const files = await d.page.evaluate(() => window.klovixPage.fs.readdir('/klovix').sort());
+      assert.ok(files.includes('CAT.FIL') && files.includes('CAT2.FIL'), files.join(' '));
+    } finally {
+      await d.close();
+    }
+  });
+});
+
 // A proxy in front of httpd that can drop the answer to a request after
 // forwarding it, or answer a PROPFIND itself.
 function startProxy(target) {

@@ -55,8 +55,8 @@ const MODULE_LIST = ['mpm_event', 'authz_core', 'authn_core', 'auth_basic', 'aut
                      'authz_user', 'alias', 'mime', 'dir', 'dav', 'dav_fs', 'headers'];
 
 // Starts httpd. `site` is served at /, the class folders under /dav/ (one
-// folder `class/` made ready), and /login/ needs `user`/`password` when
-// given. Resolves to {url, folder, dir, stop, start, path(name)}.
+// folder `class/` made ready; `readonly/` refuses every write), and
+// /dav/login/ needs `user`/`password` when given. Resolves to {url, folder, dir, stop, start, path(name)}.
 async function startDav({ site, user = null, password = null } = {}) {
   const missing = davMissing();
   if (missing) throw new Error(missing);
@@ -65,6 +65,7 @@ async function startDav({ site, user = null, password = null } = {}) {
   const locks = path.join(dir, 'locks');
   fs.mkdirSync(path.join(dav, 'class'), { recursive: true });
   fs.mkdirSync(path.join(dav, 'login'), { recursive: true });
+  fs.mkdirSync(path.join(dav, 'readonly'), { recursive: true });
   fs.mkdirSync(locks);
   const root = site || path.join(dir, 'empty');
   fs.mkdirSync(root, { recursive: true });
@@ -109,6 +110,12 @@ async function startDav({ site, user = null, password = null } = {}) {
     `<Directory ${dav}>`,
     '  Dav On',
     '  Require all granted',
+    '</Directory>',
+    // A folder the students may read but not write to.
+    `<Directory ${dav}/readonly>`,
+    '  <LimitExcept GET HEAD OPTIONS PROPFIND>',
+    '    Require all denied',
+    '  </LimitExcept>',
     '</Directory>',
     ...(user ? [
       `<Directory ${dav}/login>`,
