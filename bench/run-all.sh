@@ -129,4 +129,5 @@ if command -v emcmake >/dev/null && command -v chromium >/dev/null; then
     (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   node "$here/bench/web_startup.js" "$here/build-web"
   node "$here/bench/web_speech.js" "$here/build-web"
+  if [ -x /usr/sbin/apache2 ]; then node "$here/bench/web_class_folder.js" "$here/build-web"; fi
 fi

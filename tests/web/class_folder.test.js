@@ -141,6 +141,9 @@ async function waitLine(d, pattern, timeoutMs = 15000) {
 async function toMenu(d) {
   await d.waitFor('Ver. - 1.0', 30000);
   await waitLine(d, / — saved/, 30000);
+  // The folder's files are in the program's directory.
+  await d.page.waitForFunction(() => window.klovixPage.fs.readdir('/klovix').includes('KLOVIX10.MHZ'),
+                               { timeout: 30000 });
   await d.press('x');
   await d.waitFor(steps.MENU);
 }

@@ -368,8 +368,11 @@
     await page.klass.start(!choice.folder);
     if (choice.folder) {
       // The class as the folder has it when it answers quickly, else the
-      // copy kept here; the rest comes in the background.
-      await Promise.race([page.keeper.send().then(() => page.klass.refresh()), sleep(1500)]);
+      // copy kept here; the rest comes in the background. A first visit has
+      // no copy to show, so it gives the folder longer.
+      const firstVisit = !(await page.keeper.load()).size;
+      await Promise.race([page.keeper.send().then(() => page.klass.refresh()),
+                          sleep(firstVisit ? 5000 : 1500)]);
       const again = () => page.keeper.send().then(() => page.klass.refresh());
       setInterval(again, 3000);
       window.addEventListener('online', again);
