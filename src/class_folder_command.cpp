@@ -32,6 +32,24 @@ std::string shownFolder(const std::string& url) {
   return shown;
 }
 
+// "404 Not Found": the status with its reason, for the messages.
+std::string statusText(long status) {
+  static const std::map<long, std::string_view> kReasons = {{400, "Bad Request"},
+                                                            {401, "Unauthorized"},
+                                                            {403, "Forbidden"},
+                                                            {404, "Not Found"},
+                                                            {405, "Method Not Allowed"},
+                                                            {409, "Conflict"},
+                                                            {413, "Content Too Large"},
+                                                            {423, "Locked"},
+                                                            {500, "Internal Server Error"},
+                                                            {502, "Bad Gateway"},
+                                                            {503, "Service Unavailable"},
+                                                            {507, "Insufficient Storage"}};
+  const auto found = kReasons.find(status);
+  return std::to_string(status) + (found == kReasons.end() ? "" : " " + std::string(found->second));
+}
+
 // An http or https address with a host and no login in it.
 bool usableAddress(const std::string& url) {
   const std::size_t scheme = url.find("://");
@@ -159,7 +177,7 @@ class Folder {
  private:
   std::nullopt_t refused(const FolderAnswer& answer, const std::string& what) {
     context_.err << "klovix: the class folder " << shownFolder(url_) << " refused to " << what
-                 << ": " << answer.status << "\n";
+                 << ": " << statusText(answer.status) << "\n";
     return std::nullopt;
   }
 
