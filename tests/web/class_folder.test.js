@@ -595,6 +595,11 @@ describe('the teacher', () => {
       assert.equal(imported.status, 0, imported.stderr);
       assert.equal(await onServer(folder, 'PETS.FIL'), '"DOG"\r\n"BIRD"\r\n');
       assert.equal(run(['import', words, 'pets', '--class', folder]).status, 1);
+      // --replace writes over the list read, once the server's ETag is strong.
+      fs.writeFileSync(words, 'lion\n');
+      const replaced = run(['import', '--replace', words, 'pets', '--class', folder]);
+      assert.equal(replaced.status, 0, replaced.stderr);
+      assert.equal(await onServer(folder, 'PETS.FIL'), '"LION"\r\n');
 
       // A folder that needs a login: none in ~/.netrc and no terminal to ask
       // on is one line and status 1; ~/.netrc's login is taken.
