@@ -424,6 +424,27 @@ describe('one class in many places', () => {
     }
   });
 
+  test('a class folder on another host that klovix.json allows, through its CORS headers', async (t) => {
+    if (skip) return t.skip(skip);
+    const folder = await freshFolder('cors', START);
+    const settings = path.join(dav.siteCopy, 'klovix.json');
+    fs.writeFileSync(settings, JSON.stringify({ allowedClassFolders: [`${dav.url}dav/`] }));
+    fs.chmodSync(settings, 0o644);
+    const d = await openDevice(`?time-scale=0&class=${encodeURIComponent(folder)}`,
+                               `http://localhost:${dav.port}/`);
+    try {
+      await toMenu(d);
+      assert.match(await classLine(d), /^Class folder: 127\.0\.0\.1:\d+\/dav\/cors — saved$/);
+      await steps.takeTest(d, 'ann', 'cat', ['CAT']);
+      await steps.continueToMenu(d);
+      await d.page.evaluate(() => window.klovixPage.whenSent());
+      assert.match(await onServer(folder, 'ANN.RPT'), RECORD);
+    } finally {
+      fs.rmSync(settings);
+      await d.close();
+    }
+  });
+
   test('two tabs of one browser work on one class without a class folder', async (t) => {
     if (skip) return t.skip(skip);
     const context = await browser.createBrowserContext();

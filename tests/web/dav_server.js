@@ -55,8 +55,9 @@ const MODULE_LIST = ['mpm_event', 'authz_core', 'authn_core', 'auth_basic', 'aut
                      'authz_user', 'alias', 'mime', 'dir', 'dav', 'dav_fs', 'headers'];
 
 // Starts httpd. `site` is served at /, the class folders under /dav/ (one
-// folder `class/` made ready; `readonly/` refuses every write), and
-// /dav/login/ needs `user`/`password` when given. Resolves to {url, folder, dir, stop, start, path(name)}.
+// folder `class/` made ready; `readonly/` refuses every write; `cors/`
+// serves the site as http://localhost:PORT/), and /dav/login/ needs
+// `user`/`password` when given. Resolves to {url, folder, dir, stop, start, path(name)}.
 async function startDav({ site, user = null, password = null } = {}) {
   const missing = davMissing();
   if (missing) throw new Error(missing);
@@ -66,6 +67,7 @@ async function startDav({ site, user = null, password = null } = {}) {
   fs.mkdirSync(path.join(dav, 'class'), { recursive: true });
   fs.mkdirSync(path.join(dav, 'login'), { recursive: true });
   fs.mkdirSync(path.join(dav, 'readonly'), { recursive: true });
+  fs.mkdirSync(path.join(dav, 'cors'), { recursive: true });
   fs.mkdirSync(locks);
   const root = site || path.join(dir, 'empty');
   fs.mkdirSync(root, { recursive: true });
@@ -110,6 +112,15 @@ async function startDav({ site, user = null, password = null } = {}) {
     `<Directory ${dav}>`,
     '  Dav On',
     '  Require all granted',
+    '</Directory>',
+    // A folder for a site on another origin (the site as
+    // http://localhost:PORT/), with the CORS headers of the README.
+    `<Directory ${dav}/cors>`,
+    `  Header always set Access-Control-Allow-Origin "http://localhost:${port}"`,
+    '  Header always set Access-Control-Allow-Credentials "true"',
+    '  Header always set Access-Control-Allow-Methods "GET, PUT, DELETE, PROPFIND, LOCK, UNLOCK, MOVE, OPTIONS"',
+    '  Header always set Access-Control-Allow-Headers "Depth, Destination, Overwrite, If, If-Match, If-None-Match, Lock-Token, Timeout, Content-Type"',
+    '  Header always set Access-Control-Expose-Headers "ETag, Lock-Token"',
     '</Directory>',
     // A folder the students may read but not write to.
     `<Directory ${dav}/readonly>`,

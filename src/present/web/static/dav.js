@@ -160,9 +160,11 @@
       const abort = new AbortController();
       const timer = setTimeout(() => abort.abort(), timeout);
       try {
-        // The browser's own login and the site's cookies, never one of ours.
+        // The browser's own login and the server's cookies, never one of
+        // ours; a folder on another host allowed by klovix.json gets them
+        // too when its CORS headers allow credentials.
         return await doFetch(url, { method, headers, body, cache: 'no-store',
-                                    credentials: 'same-origin', signal: abort.signal,
+                                    credentials: 'include', signal: abort.signal,
                                     redirect: 'error' });
       } catch (err) {
         throw new DavError(`no answer from the class folder (${err.message})`, { offline: true });
