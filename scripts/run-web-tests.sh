@@ -34,5 +34,5 @@ if ! cmp -s package-lock.json node_modules/.klovix-lock.json 2>/dev/null; then
 fi
 KLOVIX_WEB_SITE=$here/build-web KLOVIX_NATIVE_BINARY=$native/klovix \
   KLOVIX_SPEECH_SAMPLE=$native/tests/klovix_speech_sample \
-  node --test zip.test.js zip_limits.test.js compat.test.js class_sync.test.js web.test.js \
-  speech.test.js class_folder.test.js
+  node --test zip.test.js compat.test.js class_sync.test.js web.test.js speech.test.js \
+  class_folder.test.js

@@ -433,7 +433,11 @@ describe('a class session', () => {
     const cases = [
       [archiveOf([entry('BIG.FIL', Buffer.from('x'), { size: 2 ** 31 })]),
         /^BIG\.FIL is too large to hold \(2,048 MB; at most 256 MB\)$/],
+      [archiveOf([entry('A.FIL', Buffer.from('a'), { size: 200 << 20 }),
+        entry('B.FIL', Buffer.from('b'), { size: 200 << 20 })]),
+        /^the archive is too large to hold \(400 MB; at most 256 MB\)$/],
       [archiveOf([entry('BOMB.FIL', zeros, { size: 10 })]), /^BOMB\.FIL is damaged$/],
+      [archiveOf([entry('SHORT.FIL', zeros, { size: zeros.length + 1 })]), /^SHORT\.FIL is damaged$/],
       [archiveOf([entry('NOISE.FIL', zeros, { packed: Buffer.from([0xff, 0xff, 0xff, 0xff]) })]),
         /^NOISE\.FIL is damaged$/],
       [new Uint8Array(Buffer.from('just words')), /^not a zip archive$/],
@@ -446,7 +450,11 @@ describe('a class session', () => {
     }
     const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
     const names = (await KlovixZip.read(zip)).map((f) => f.name);
-    assert.deepEqual(names.filter((name) => /BIG|BOMB|NOISE/.test(name)), []);
+    assert.deepEqual(names.filter((name) => /BIG|BOMB|NOISE|SHORT|^[AB]\.FIL/.test(name)), []);
+    // What is right is still read.
+    const sizes = await page.evaluate(async (bytes) => (await window.KlovixZip
+      .read(new Uint8Array(bytes))).map((f) => f.data.length), Array.from(archiveOf([entry('OK.FIL', zeros)])));
+    assert.deepEqual(sizes, [zeros.length]);
   });
 
   // Desktop archivers deflate; the page unpacks with the browser's own
