@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "class_folder_command.hpp"
 #include "commands/command_list.hpp"
 #include "commands/teacher/descriptor_output.hpp"
 #include "commands/teacher/desktop_open.hpp"
@@ -32,7 +33,7 @@ int runTeacher(std::span<const std::string_view> args, const PrinterChoice& prin
                          .makePrinter = [&] { return makePrinter(printer.setting, modules); },
                          .printerProblem = printer.problem,
                          .openOnDesktop = openWithDesktop};
-  return runTeacherCommand(args, context);
+  return runTeacherCommandLine(args, context, modules);
 }
 
 }  // namespace

@@ -34,8 +34,6 @@
     lastPrintout: null,
     fs: null,
     classPath: '',
-    saving: null,
-    saveAgain: false,
     saveFailed: false,
     hasEnded: false,
   };
@@ -529,32 +527,6 @@
       page.fs.syncfs(populate, (err) => (err ? reject(err) : resolve())));
   }
 
-  // Saves the class directory to IndexedDB; a change during a save is saved
-  // by another one right after it.
-  function save() {
-    if (page.saving) {
-      page.saveAgain = true;
-      return;
-    }
-    page.saving = syncfs(false)
-      .then(() => {
-        if (page.saveFailed) status('');
-        page.saveFailed = false;
-      })
-      .catch(() => {
-        page.saveFailed = true;
-        status('The class files could not be saved in this browser; export them to keep them.');
-      })
-      .finally(() => {
-        estimateStorage();
-        page.saving = null;
-        if (page.saveAgain) {
-          page.saveAgain = false;
-          save();
-        }
-      });
-  }
-
   // What the browser lets the page store, and how much it uses: its own
   // estimate, or where it has none (a page served over plain HTTP) the
   // older quota query. Both null when the browser tells neither.
@@ -579,48 +551,101 @@
     (storage.quota === null ? null : Math.max(0, storage.quota - storage.usage));
   page.storageQuota = () => storage.quota;
 
-  // Resolves once every change so far is saved, for the tests.
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  // The line below the picture, shown only for a class folder: where the
+  // class lives and its state.
+  function classLine(text) {
+    const line = el('class-line');
+    line.textContent = text;
+    line.hidden = !text;
+  }
+
+  function folderState(event) {
+    const where = `Class folder: ${KlovixClass.shownFolder(page.classFolder)}`;
+    const notes = event.notes || [];
+    if (notes.length) page.classNotes = notes;
+    const note = page.classNotes && page.classNotes.length ? ` (${page.classNotes.join('; ')})` : '';
+    page.classState = event.state;
+    if (event.state === 'saved') classLine(`${where} — saved${note}`);
+    else if (event.state === 'sending') return;
+    else if (event.state === 'offline') {
+      const waiting = event.waiting || [];
+      const results = waiting.filter((op) => op.kind === 'append' && /\.RPT$/.test(op.name)).length;
+      const count = results || waiting.length;
+      const what = results ? (count === 1 ? 'result' : 'results') : (count === 1 ? 'change' : 'changes');
+      classLine(count ? `${where} — offline — ${count} ${what} will be sent`
+                      : `${where} — offline`);
+    } else if (event.state === 'refused') {
+      classLine(`${where} — the class folder refused the save: ${event.status} ${event.text}`.trim());
+    } else classLine(`${where} — ${event.message}`);
+  }
+
+  function localState(event) {
+    estimateStorage();
+    if (event.state === 'failed') {
+      page.saveFailed = true;
+      status('The class files could not be saved in this browser; export them to keep them.');
+    } else if (page.saveFailed) {
+      page.saveFailed = false;
+      status('');
+    }
+  }
+
+  // Resolves once every change so far is kept (in this browser's storage,
+  // or in the outbox of the class folder), for the tests.
   page.whenSaved = async () => {
-    while (page.saving) await page.saving;
+    if (page.klass) await page.klass.whenSaved();
+  };
+
+  // Resolves once the class folder has every change so far, for the tests.
+  page.whenSent = async () => {
+    await page.whenSaved();
+    if (!page.keeper || !page.keeper.folder) return;
+    for (;;) {
+      await page.keeper.send();
+      await page.klass.refresh();
+      if (!(await page.keeper.pending()).length && page.classState === 'saved') return;
+      await sleep(200);
+    }
   };
 
   page.mountClass = async (FS, IDBFS, path) => {
     page.fs = FS;
     page.classPath = path;
     FS.mkdir(path);
-    FS.mount(IDBFS, {}, path);
-    try {
-      await syncfs(true);
-    } catch (err) {
-      status('This browser keeps no files for this page; export the class to keep it.');
+    const choice = KlovixClass.chooseFolder(await KlovixClass.siteSettings(), location.href);
+    if (choice.refused) status(choice.refused);
+    page.classFolder = choice.folder;
+    if (choice.folder) {
+      FS.mount(FS.filesystems.MEMFS, {}, path);
+      page.keeper = KlovixClass.folderKeeper(choice.folder, folderState);
+      classLine(`Class folder: ${KlovixClass.shownFolder(choice.folder)}`);
+    } else {
+      FS.mount(IDBFS, {}, path);
+      try {
+        await syncfs(true);
+      } catch (err) {
+        status('This browser keeps no files for this page; export the class to keep it.');
+      }
+      page.keeper = KlovixClass.localKeeper(path);
     }
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
     await estimateStorage();
-    const inClass = (p) => typeof p === 'string' && p.startsWith(`${path}/`);
-    const O_APPEND = 1024;
-    const { close, unlink, rename, write } = FS;
-    const O_ACCMODE = 3;
-    FS.close = function (stream) {
-      const written = (stream.flags & O_ACCMODE) !== 0;
-      const result = close.apply(this, arguments);
-      if (written && inClass(stream.path)) save();
-      return result;
-    };
-    FS.unlink = function () {
-      const result = unlink.apply(this, arguments);
-      save();
-      return result;
-    };
-    FS.rename = function () {
-      const result = rename.apply(this, arguments);
-      save();
-      return result;
-    };
-    FS.write = function (stream) {
-      const result = write.apply(this, arguments);
-      if ((stream.flags & O_APPEND) !== 0 && inClass(stream.path)) save();
-      return result;
-    };
+    page.klass = KlovixClass.attach(FS, path, page.keeper,
+                                    { onState: choice.folder ? folderState : localState });
+    await page.klass.start(!choice.folder);
+    if (choice.folder) {
+      // The class as the folder has it when it answers quickly, else the
+      // copy kept here; the rest comes in the background. A first visit has
+      // no copy to show, so it gives the folder longer.
+      const firstVisit = !(await page.keeper.load()).size;
+      await Promise.race([page.keeper.send().then(() => page.klass.refresh()),
+                          sleep(firstVisit ? 5000 : 1500)]);
+      const again = () => page.keeper.send().then(() => page.klass.refresh());
+      setInterval(again, 3000);
+      window.addEventListener('online', again);
+    }
   };
 
   function classFiles() {
@@ -648,9 +673,23 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
+  // klovix-CLASS-YYYY-MM-DD.zip: the class folder's last part ("class" for
+  // this browser's own class) and today's date, so that every export says
+  // whose it is.
+  page.exportName = (day = new Date()) => {
+    let name = 'class';
+    if (page.classFolder) {
+      const parts = new URL(page.classFolder).pathname.split('/').filter(Boolean);
+      const last = parts.length ? decodeURIComponent(parts[parts.length - 1]) : '';
+      name = last.replace(/[^A-Za-z0-9_-]+/g, '_').replace(/^_+|_+$/g, '') || 'class';
+    }
+    const two = (n) => String(n).padStart(2, '0');
+    return `klovix-${name}-${day.getFullYear()}-${two(day.getMonth() + 1)}-${two(day.getDate())}.zip`;
+  };
+
   function exportClass() {
     if (!page.fs) return;
-    download(new Blob([page.classZip()], { type: 'application/zip' }), 'klovix-class.zip');
+    download(new Blob([page.classZip()], { type: 'application/zip' }), page.exportName());
     status(`Exported ${classFiles().length} files.`);
   }
 
@@ -662,16 +701,34 @@
     return base;
   }
 
+  // Imports an archive into the class as a merge: a report or log is one
+  // history on two devices, merged by position; a word list, speed file or
+  // switch that differs is replaced, or kept when asked and the user says so.
   page.importZip = async (bytes, confirmFirst) => {
     const files = (await KlovixZip.read(bytes))
       .map((file) => ({ name: importName(file.name), data: file.data }))
       .filter((file) => file.name);
     if (!files.length) throw new Error('the archive holds no files');
     const question = `Import ${files.length} files into the class? ` +
-      'Files of the same name are replaced.';
+      'Reports are merged with the class\'s.';
     if (confirmFirst && !window.confirm(question)) return 0;
-    for (const file of files) page.fs.writeFile(`${page.classPath}/${file.name}`, file.data);
-    save();
+    for (const file of files) {
+      const target = `${page.classPath}/${file.name}`;
+      let have = null;
+      try {
+        have = page.fs.readFile(target);
+      } catch (err) {
+        have = null;
+      }
+      let data = file.data;
+      if (have && KlovixSync.equalBytes(have, data)) continue;
+      if (have && KlovixSync.growsByRecords(file.name)) data = KlovixSync.mergeHistories(have, data);
+      else if (have && confirmFirst && !window.confirm(
+        `The class has another ${file.name}. Replace it with the archive's? ` +
+        '(Cancel keeps the class\'s.)')) continue;
+      page.fs.writeFile(target, data);
+    }
+    page.klass.save();
     await page.whenSaved();
     return files.length;
   };
@@ -691,6 +748,29 @@
       status(`Could not import ${file.name}: ${err.message}.`);
     }
   }
+
+  // ?view=teacher: the class overview, as `klovix class --html` draws it,
+  // in a frame that runs no scripts, and its CSV to download.
+  page.teacherView = (html, csv, problems) => {
+    page.hasEnded = true;
+    el('stage').style.display = 'none';
+    const frame = document.createElement('iframe');
+    frame.id = 'teacher';
+    frame.title = 'Class overview';
+    // No scripts run in it; the page may read it (the tests do).
+    frame.setAttribute('sandbox', 'allow-same-origin');
+    frame.className = 'teacher';
+    frame.srcdoc = html;
+    document.body.insertBefore(frame, el('bar'));
+    const link = el('class-csv');
+    link.href = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
+    link.download = page.exportName().replace(/\.zip$/, '.csv');
+    link.hidden = false;
+    if (problems) status(problems.trim().split('\n')[0]);
+    frame.onload = () => {
+      page.teacherShown = true;
+    };
+  };
 
   page.ended = (message) => {
     page.hasEnded = true;
