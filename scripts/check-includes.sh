@@ -19,6 +19,10 @@ allowed() {
     # with their SDL-free parts, and speak as the desktop's engine does.
     present/web) echo "console present/common present/window present/sound present/speech" ;;
     present/common) echo "" ;;
+    # Start-up reads the settings for the backends and opens them; nothing
+    # but the programs' entry points includes it.
+    startup) echo "console present/printer present/sound present/speech" ;;
+    startup/desktop) echo "console startup present/modules present/printer present/sound present/speech present/terminal" ;;
     present/*) echo "console present/common" ;;
     *) echo "*" ;;  # the program's own wiring (main.cpp) and tools
   esac
