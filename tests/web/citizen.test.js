@@ -219,7 +219,9 @@ describe('a new build during a test', () => {
       assert.equal(await offered(), false);
       await d.press('x');
       for (let turn = 0; turn < 2; turn++) {
-        await d.waitUntil((rows) => rows.some((row) => row.includes('SPELL THE WORD')), 'a word');
+        // A fresh answer line, not the last answer's screen still standing.
+        await d.waitUntil((rows) => rows.some((row) => row.includes('SPELL THE WORD')) &&
+                          rows.some((row) => row.trim() === '?'), 'a word', 30000);
         assert.equal(await offered(), false);
         await d.type('CAT');
         await d.waitFor('? CAT');
