@@ -99,18 +99,15 @@ WebSpeech openSpeech() {
   out.mode = setting.mode;
   return out;
 }
-
-// The path line of the file listings shows it.
-constexpr const char* kClassDirectory = "/klovix";
 }  // namespace
 
 int main() {
   using namespace klovix;
-  klovix_mount_class(kClassDirectory);
+  klovix_mount_class(kWebClassDirectory);
   // ?view=teacher: the class overview instead of the program.
   char view[16];
   if (klovix_query_value("view", view, sizeof view) == 0 && std::string(view) == "teacher") {
-    return showTeacherView(kClassDirectory);
+    return showTeacherView(kWebClassDirectory);
   }
   WebDisplay display;
   SystemClock clock;
@@ -118,7 +115,7 @@ int main() {
   WebPrinterPort printerPort;
   const WebSpeech speech = openSpeech();
   try {
-    Console console({display, clock, speaker, BeepVia::Speaker, printerPort, kClassDirectory});
+    Console console({display, clock, speaker, BeepVia::Speaker, printerPort, kWebClassDirectory});
     console.speech().setEngine(speech.engine.get(), speech.mode);
     Shell shell(console, menuCommands(), timeScale());
     shell.run();
