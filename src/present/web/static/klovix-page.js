@@ -198,6 +198,8 @@
   // On a button, Tab and Escape go back to the program; Shift+Tab goes on to
   // the button before.
   function onBarKey(e) {
+    // The teacher view has no program to give the keys back to.
+    if (page.inTeacherView) return;
     if (e.key === 'Escape' || (e.key === 'Tab' && !e.shiftKey && !e.ctrlKey && !e.altKey)) {
       e.preventDefault();
       takeFocus();
@@ -758,6 +760,8 @@
   page.teacherView = (html, csv, problems, students) => {
     page.hasEnded = true;
     page.inTeacherView = true;
+    // Its keys are the page's own: none go back to a program.
+    el('hint').hidden = true;
     el('stage').style.display = 'none';
     const frame = document.createElement('iframe');
     frame.id = 'teacher';
