@@ -39,3 +39,4 @@ node --test zip.test.js compat.test.js class_sync.test.js web.test.js
 node --test citizen.test.js
 node --test speech.test.js
 node --test class_folder.test.js
+node --test teacher_words.test.js

@@ -97,18 +97,15 @@ std::unique_ptr<klovix::WebSpeechEngine> openSpeech(const klovix::SpeechSetting&
   mode = speechInForce(setting, engine ? &engine->voice() : nullptr, problem, warnings);
   return engine;
 }
-
-// The path line of the file listings shows it.
-constexpr const char* kClassDirectory = "/klovix";
 }  // namespace
 
 int main() {
   using namespace klovix;
-  klovix_mount_class(kClassDirectory);
+  klovix_mount_class(kWebClassDirectory);
   // ?view=teacher: the class overview instead of the program.
   char view[16];
   if (klovix_query_value("view", view, sizeof view) == 0 && std::string(view) == "teacher") {
-    return showTeacherView(kClassDirectory);
+    return showTeacherView(kWebClassDirectory);
   }
   WebDisplay display;
   SystemClock clock;
@@ -119,7 +116,7 @@ int main() {
   SpeechMode speechMode = SpeechMode::Off;
   const std::unique_ptr<WebSpeechEngine> speech = openSpeech(settings.speech, speechMode, warnings);
   try {
-    Console console({display, clock, speaker, BeepVia::Speaker, printerPort, kClassDirectory});
+    Console console({display, clock, speaker, BeepVia::Speaker, printerPort, kWebClassDirectory});
     console.speech().setEngine(speech.get(), speechMode);
     Shell shell(console, menuCommands(), settings.timeScale);
     shell.run();

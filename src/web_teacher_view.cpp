@@ -9,23 +9,38 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "classfiles/class_directory.hpp"
+#include "commands/teacher/missed_words.hpp"
+#include "commands/teacher/missed_words_output.hpp"
+#include "commands/teacher/output_style.hpp"
+#include "commands/teacher/svg_chart.hpp"
 #include "commands/teacher/teacher_commands.hpp"
 #include "commands/teacher/teacher_context.hpp"
+#include "console/failure.hpp"
+#include "console/file_store.hpp"
 
 // clang-format off
-EM_JS(void, klovix_teacher_view, (const char* html, const char* csv, const char* problems), {
-  klovixPage.teacherView(UTF8ToString(html), UTF8ToString(csv), UTF8ToString(problems));
+EM_JS(void, klovix_teacher_view, (const char* html, const char* csv, const char* problems,
+                                  const char* students), {
+  klovixPage.teacherView(UTF8ToString(html), UTF8ToString(csv), UTF8ToString(problems),
+                         UTF8ToString(students));
+});
+EM_JS(void, klovix_practice_made, (int status, const char* line), {
+  klovixPage.practiceMade(status, UTF8ToString(line));
 });
 // clang-format on
 
 namespace klovix {
 namespace {
 
+using Command = int (*)(std::span<const std::string_view>, TeacherContext&);
+
 // Runs one teacher command on `directory`; its standard output, and its
 // standard error added to `problems`.
-std::string runCommand(const char* directory, std::span<const std::string_view> args,
-                       std::string& problems, int& status) {
+std::string runCommand(Command command, const char* directory,
+                       std::span<const std::string_view> args, std::string& problems, int& status) {
   std::ostringstream out;
   std::ostringstream err;
   TeacherContext context{
@@ -37,10 +52,65 @@ std::string runCommand(const char* directory, std::span<const std::string_view> 
       .printerProblem = std::string("a browser prints from the page"),
       .openOnDesktop = nullptr,
   };
-  // The overview alone: the other commands need what a browser has not.
-  status = runClassOverview(args, context);
+  status = command(args, context);
   problems += err.str();
   return out.str();
+}
+
+// The students whose missed words are kept, by the names of their reports.
+std::vector<StudentWords> loggedStudents(const char* directory) {
+  std::vector<StudentWords> students;
+  try {
+    FileStore files(directory);
+    for (const std::string& name : classFiles(directory, FileKind::Report)) {
+      StudentWords words =
+          readStudentWords(files, name.substr(0, name.rfind('.')), kDefaultWordTests);
+      if (words.hasLog) students.push_back(std::move(words));
+    }
+  } catch (const Failure&) {
+    // The overview has said why the reports cannot be listed.
+  }
+  return students;
+}
+
+// Puts each student's words to practise under that student's chart on the
+// class page, as a subsection; a student the page has no section for gets
+// one of its own at the end.
+std::string withWordsToPractise(std::string page, const std::vector<StudentWords>& students) {
+  constexpr std::string_view kHeading = "<h2>Words to practise</h2>\n";
+  for (const StudentWords& words : students) {
+    std::string section = practiseSection(words, words.tests);
+    const std::string name = markupEscaped(utf8FromConsole(words.student));
+    const std::string heading = "<h2>" + name + "</h2>\n";
+    const std::size_t at = page.find("<section class=\"student\"");
+    const std::size_t own = at == std::string::npos ? at : page.find(heading, at);
+    const std::size_t end = own == std::string::npos ? own : page.find("</section>", own);
+    if (end != std::string::npos) {
+      if (section.starts_with(kHeading))
+        section.replace(0, kHeading.size(), "<h3>Words to practise</h3>\n");
+      page.insert(end, section);
+      continue;
+    }
+    if (section.starts_with(kHeading))
+      section.replace(0, kHeading.size(), "<h2>Words to practise: " + name + "</h2>\n");
+    const std::size_t tail = page.rfind("</body>");
+    page.insert(tail == std::string::npos ? page.size() : tail, section);
+  }
+  return page;
+}
+
+// The report's base name in the class for a name the page shows (UTF-8),
+// or the name as given when no report is called that.
+std::string studentNamed(const char* directory, const std::string& shown) {
+  try {
+    for (const std::string& name : classFiles(directory, FileKind::Report)) {
+      const std::string base = name.substr(0, name.rfind('.'));
+      if (utf8FromConsole(base) == shown) return base;
+    }
+  } catch (const Failure&) {
+    // The practice command says why.
+  }
+  return shown;
 }
 
 }  // namespace
@@ -51,10 +121,50 @@ int showTeacherView(const char* directory) {
   int csvStatus = 0;
   const std::array<std::string_view, 2> page = {"--html", "-"};
   const std::array<std::string_view, 1> table = {"--csv"};
-  const std::string html = runCommand(directory, page, problems, status);
-  const std::string csv = runCommand(directory, table, problems, csvStatus);
-  klovix_teacher_view(html.c_str(), csv.c_str(), problems.c_str());
+  // The overview alone of the teacher's reading commands: the others need
+  // what a browser has not.
+  std::string html = runCommand(runClassOverview, directory, page, problems, status);
+  const std::string csv = runCommand(runClassOverview, directory, table, problems, csvStatus);
+  const std::vector<StudentWords> students = loggedStudents(directory);
+  std::string names;
+  for (const StudentWords& words : students) names += utf8FromConsole(words.student) + "\n";
+  if (status == kTeacherOk) html = withWordsToPractise(std::move(html), students);
+  klovix_teacher_view(html.c_str(), csv.c_str(), problems.c_str(), names.c_str());
   return status;
 }
 
 }  // namespace klovix
+
+// The teacher view's practice list: `klovix practice STUDENT LIST --tests N`
+// on the class, with --replace once the teacher has said so. Tells the page
+// the status (3: the list exists and was left alone) and the one line.
+extern "C" EMSCRIPTEN_KEEPALIVE void klovix_make_practice(const char* student, const char* list,
+                                                          int tests, int replace) {
+  using namespace klovix;
+  const std::string listName(list);
+  for (const char c : listName) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      klovix_practice_made(kTeacherUsage, (listName + " is not a list name: letters, digits and "
+                                                      "signs of the US keyboard only")
+                                              .c_str());
+      return;
+    }
+  }
+  const std::string name = studentNamed(kWebClassDirectory, student);
+  const std::string count = std::to_string(tests);
+  std::vector<std::string_view> args = {"--tests", count, name, listName};
+  if (replace != 0) args.emplace_back("--replace");
+  std::string problems;
+  int status = 0;
+  std::string line = runCommand(runPractice, kWebClassDirectory, args, problems, status);
+  if (status != kTeacherOk) line = problems;
+  if (status == kTeacherFailed && replace == 0 && line.find(" already exists") != std::string::npos)
+    status = 3;
+  // The reason is the last line; a note on the log may come before it.
+  while (line.ends_with('\n')) line.pop_back();
+  if (const std::size_t start = line.rfind('\n'); start != std::string::npos)
+    line.erase(0, start + 1);
+  constexpr std::string_view kPrefix = "klovix practice: ";
+  if (line.starts_with(kPrefix)) line.erase(0, kPrefix.size());
+  klovix_practice_made(status, line.c_str());
+}

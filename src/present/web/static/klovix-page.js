@@ -36,6 +36,7 @@
     classPath: '',
     saveFailed: false,
     hasEnded: false,
+    inTeacherView: false,
   };
   window.klovixPage = page;
 
@@ -178,6 +179,8 @@
   }
 
   function keepFocus() {
+    // The teacher view's form keeps what it is given.
+    if (page.inTeacherView) return;
     // A list being chosen from keeps the focus until it is closed.
     if (document.activeElement && document.activeElement.tagName === 'SELECT') return;
     takeFocus();
@@ -195,6 +198,8 @@
   // On a button, Tab and Escape go back to the program; Shift+Tab goes on to
   // the button before.
   function onBarKey(e) {
+    // The teacher view has no program to give the keys back to.
+    if (page.inTeacherView) return;
     if (e.key === 'Escape' || (e.key === 'Tab' && !e.shiftKey && !e.ctrlKey && !e.altKey)) {
       e.preventDefault();
       takeFocus();
@@ -750,9 +755,13 @@
   }
 
   // ?view=teacher: the class overview, as `klovix class --html` draws it,
-  // in a frame that runs no scripts, and its CSV to download.
-  page.teacherView = (html, csv, problems) => {
+  // in a frame that runs no scripts, and its CSV to download; with missed
+  // words kept, a form that makes a student's practice list.
+  page.teacherView = (html, csv, problems, students) => {
     page.hasEnded = true;
+    page.inTeacherView = true;
+    // Its keys are the page's own: none go back to a program.
+    el('hint').hidden = true;
     el('stage').style.display = 'none';
     const frame = document.createElement('iframe');
     frame.id = 'teacher';
@@ -761,7 +770,9 @@
     frame.setAttribute('sandbox', 'allow-same-origin');
     frame.className = 'teacher';
     frame.srcdoc = html;
-    document.body.insertBefore(frame, el('bar'));
+    document.body.insertBefore(frame, el('practice'));
+    const names = students.split('\n').filter((name) => name);
+    if (names.length) showPracticeForm(names);
     const link = el('class-csv');
     link.href = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
     link.download = page.exportName().replace(/\.zip$/, '.csv');
@@ -771,6 +782,62 @@
       page.teacherShown = true;
     };
   };
+
+  // The practice list of one student's missed words, made by the program's
+  // own `klovix practice`; a list the class has is replaced only once the
+  // teacher says so. Gives the line that says what was made, or why not.
+  let practiceResult = null;
+  page.practiceMade = (code, line) => {
+    practiceResult = { code, line };
+  };
+  // The program's file calls may wait for the browser: the call can end
+  // after ccall has returned.
+  async function runPractice(student, list, tests, replace) {
+    practiceResult = { code: 1, line: 'the list could not be made' };
+    await Module.ccall('klovix_make_practice', null, ['string', 'string', 'number', 'number'],
+                       [student, list, tests, replace ? 1 : 0], { async: true });
+    return practiceResult;
+  }
+  page.makePractice = async (student, list, tests, confirmFirst) => {
+    let result = await runPractice(student, list, tests, false);
+    if (result.code === 3) {
+      const name = result.line.split(' ')[0];
+      if (confirmFirst && !window.confirm(`The class has a list ${name}. Replace it?`)) {
+        return `${name} is kept as it was; no list made`;
+      }
+      result = await runPractice(student, list, tests, true);
+    }
+    if (result.code === 0 && page.klass) {
+      page.klass.save();
+      await page.whenSaved();
+    }
+    return result.line;
+  };
+
+  function showPracticeForm(names) {
+    const form = el('practice');
+    const chooser = el('practice-student');
+    for (const name of names) {
+      const option = document.createElement('option');
+      option.value = name;
+      option.textContent = name;
+      chooser.appendChild(option);
+    }
+    form.addEventListener('submit', async (e) => {
+      e.preventDefault();
+      const tests = Number(el('practice-tests').value) || 5;
+      el('practice-make').disabled = true;
+      try {
+        el('practice-line').textContent =
+          await page.makePractice(chooser.value, el('practice-list').value.trim(), tests, true);
+      } catch (err) {
+        el('practice-line').textContent = `The list could not be saved: ${err.message}`;
+      } finally {
+        el('practice-make').disabled = false;
+      }
+    });
+    form.hidden = false;
+  }
 
   page.ended = (message) => {
     page.hasEnded = true;
