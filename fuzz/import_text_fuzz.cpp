@@ -17,7 +17,7 @@
 #include "commands/teacher/interrupt_watch.hpp"
 #include "commands/teacher/line_stream.hpp"
 #include "commands/teacher/text_lines.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "console/text_ops.hpp"
 #include "fuzz_support.hpp"
 

@@ -10,7 +10,7 @@
 #include "classfiles/word_list_file.hpp"
 #include "commands/teacher/missed_words.hpp"
 #include "commands/teacher/missed_words_output.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

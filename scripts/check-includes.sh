@@ -9,16 +9,22 @@ src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src"
 # The folders each folder may include from, besides itself.
 allowed() {
   case "$1" in
-    console) echo "" ;;
+    console) echo "console/store" ;;
+    console/store) echo "console" ;;
     classfiles) echo "console" ;;
     shell) echo "console" ;;
     commands/common) echo "console classfiles shell" ;;
     commands/*) echo "console classfiles shell commands/common" ;;
     commands) echo "console classfiles shell commands/common commands/wordlists commands/reports commands/spelltest" ;;
-    # The web backends draw and sound as the window and the SDL speaker do,
-    # with their SDL-free parts, and speak as the desktop's engine does.
-    present/web) echo "console present/common present/window present/sound present/speech" ;;
-    present/common) echo "" ;;
+    # The shared rooms of the backends: the clock and settings, the picture,
+    # the sound's samples.
+    present/common | present/picture | present/audio) echo "console" ;;
+    present/web) echo "console present/common present/picture present/audio" ;;
+    present/window) echo "console present/common present/picture" ;;
+    present/sound) echo "console present/common present/audio" ;;
+    present/sdl_sound) echo "console present/common present/audio" ;;
+    # A module's entry file opens its backend.
+    present/*/module) echo "console ${1%/module}" ;;
     present/*) echo "console present/common" ;;
     *) echo "*" ;;  # the program's own wiring (main.cpp) and tools
   esac
@@ -35,7 +41,10 @@ while IFS= read -r file; do
     target=$(dirname "$header")
     [ "$target" = "$folder" ] && continue
     ok=no
-    for p in $permitted; do [ "$target" = "$p" ] && ok=yes; done
+    # A permitted folder's sub-rooms (console/store/) come with it.
+    for p in $permitted; do
+      case "$target" in "$p" | "$p"/*) ok=yes ;; esac
+    done
     if [ $ok = no ]; then
       echo "check-includes: $rel includes \"$header\", but $folder/ may not depend on $target/" >&2
       status=1

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "console/file_listing.hpp"
-#include "console/file_names.hpp"
-#include "console/store_errors.hpp"
+#include "console/store/file_listing.hpp"
+#include "console/store/file_names.hpp"
+#include "console/store/store_errors.hpp"
 
 namespace klovix {
 namespace {

@@ -1,7 +1,7 @@
 #include <array>
 
 #include "console/console.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "shell/shell.hpp"
 
 namespace klovix {

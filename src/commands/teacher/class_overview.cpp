@@ -12,7 +12,7 @@
 #include "commands/teacher/page_output.hpp"
 #include "commands/teacher/teacher_commands.hpp"
 #include "console/failure.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 
 namespace klovix {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "classfiles/class_directory.hpp"
 #include "console/failure.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 
 namespace klovix {
 

@@ -16,7 +16,7 @@
 #include "commands/teacher/text_charset.hpp"
 #include "commands/teacher/text_lines.hpp"
 #include "console/failure.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "console/text_ops.hpp"
 
 namespace klovix {

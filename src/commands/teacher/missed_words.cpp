@@ -7,7 +7,7 @@
 #include "classfiles/word_list_file.hpp"
 #include "classfiles/word_log.hpp"
 #include "console/failure.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "console/text_ops.hpp"
 
 namespace klovix {

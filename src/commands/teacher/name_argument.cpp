@@ -2,7 +2,7 @@
 
 #include "commands/common/file_name_prompt.hpp"
 #include "commands/teacher/text_lines.hpp"
-#include "console/file_names.hpp"
+#include "console/store/file_names.hpp"
 #include "console/text_ops.hpp"
 
 namespace klovix {

@@ -6,8 +6,8 @@
 #include "commands/teacher/teacher_commands.hpp"
 #include "commands/teacher/text_charset.hpp"
 #include "console/failure.hpp"
-#include "console/file_names.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_names.hpp"
+#include "console/store/file_store.hpp"
 #include "console/text_ops.hpp"
 
 namespace klovix {

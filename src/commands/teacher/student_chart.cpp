@@ -14,8 +14,8 @@
 #include "commands/teacher/teacher_commands.hpp"
 #include "commands/teacher/text_charset.hpp"
 #include "console/failure.hpp"
-#include "console/file_store.hpp"
 #include "console/number_form.hpp"
+#include "console/store/file_store.hpp"
 
 namespace klovix {
 namespace {

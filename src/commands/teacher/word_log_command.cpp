@@ -2,7 +2,7 @@
 #include "commands/teacher/command_line.hpp"
 #include "commands/teacher/teacher_commands.hpp"
 #include "console/failure.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 
 namespace klovix {
 namespace {

@@ -1,5 +1,5 @@
+#include "present/common/speech_setting.hpp"
 #include "present/speech/espeak_engine.hpp"
-#include "present/speech/speech_setting.hpp"
 
 namespace klovix {
 

@@ -7,10 +7,9 @@
 #include <cstddef>
 
 #include "console/text_screen.hpp"
+#include "present/picture/picture_size.hpp"
+#include "present/picture/typed_text.hpp"
 #include "present/web/web_keys.hpp"
-#include "present/window/frame_renderer.hpp"
-#include "present/window/typed_text.hpp"
-#include "present/window/window_layout.hpp"
 
 // The page's side lives in klovix-page.js as `klovixPage`.
 
@@ -52,16 +51,15 @@ namespace klovix {
 
 namespace {
 
-constexpr std::chrono::milliseconds kFlashLength{120};
 constexpr std::size_t kPixels = std::size_t{kPictureWidthPx} * kPictureHeightPx;
 constexpr int kEventTextBytes = 64;
 
 }  // namespace
 
-WebDisplay::WebDisplay() : picture_(kPixels, 0), rgba_(kPixels * 4, 0) {}
+WebDisplay::WebDisplay() : rgba_(kPixels * 4, 0) {}
 
 void WebDisplay::present(const Frame& frame) {
-  frame_ = frame;
+  presenter_.keep(frame);
   if (frame.text != nullptr) {
     const auto address = [&frame](int row, int col) {
       return reinterpret_cast<const char*>(&frame.text->cell(row, col));
@@ -74,25 +72,9 @@ void WebDisplay::present(const Frame& frame) {
 }
 
 void WebDisplay::redrawAt(TimePoint t) {
-  bool changed = false;
-  bool whole = false;
-  if (frame_) {
-    blinks_ = frameBlinks(*frame_);
-    const FrameLook look = lookOf(*frame_, blinks_, t);
-    if (look != drawn_) {
-      renderFrame(*frame_, look.phase, picture_);
-      drawn_ = look;
-      changed = true;
-    }
-  }
-  const bool flash = flashUntil_ && t < *flashUntil_;
-  if (!flash) flashUntil_.reset();
-  if (flash != flashShown_) {
-    flashShown_ = flash;
-    changed = true;
-    whole = true;
-  }
-  if (changed) show(whole);
+  // A flash that begins or ends changes every row.
+  const FramePresenter::Changes changes = presenter_.redrawAt(t);
+  if (changes.any()) show(changes.flash);
 }
 
 void WebDisplay::show(bool whole) {
@@ -100,13 +82,14 @@ void WebDisplay::show(bool whole) {
   // of rows that changed goes to the canvas: a blinking cursor costs a few
   // rows, not the whole picture.
   auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
+  const std::vector<std::uint32_t>& picture = presenter_.picture();
   int firstRow = whole ? 0 : kPictureHeightPx;
   int endRow = whole ? kPictureHeightPx : 0;
   for (int y = 0; y < kPictureHeightPx; ++y) {
     bool changed = false;
     const std::size_t start = static_cast<std::size_t>(y) * kPictureWidthPx;
     for (std::size_t i = start; i < start + kPictureWidthPx; ++i) {
-      const std::uint32_t rgb = picture_[i];
+      const std::uint32_t rgb = picture[i];
       const std::uint32_t rgba =
           0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
       changed = changed || out[i] != rgba;
@@ -118,7 +101,8 @@ void WebDisplay::show(bool whole) {
     }
   }
   if (firstRow >= endRow) return;
-  klovix_show_picture(rgba_.data(), kPictureWidthPx, firstRow, endRow, flashShown_ ? 1 : 0);
+  klovix_show_picture(rgba_.data(), kPictureWidthPx, firstRow, endRow,
+                      presenter_.flashShown() ? 1 : 0);
 }
 
 void WebDisplay::takeEvents(std::vector<Key>& keys) {
@@ -143,27 +127,16 @@ WaitResult WebDisplay::waitInput(std::optional<TimePoint> deadline, std::vector<
     redrawAt(t);
     if (keys.size() > before) return {};
     if (deadline && t >= *deadline) return {};
-    const std::optional<TimePoint> wake = nextWake(deadline, t);
+    const std::optional<TimePoint> wake = presenter_.nextWake(deadline, t);
     double ms = -1;
     if (wake) ms = std::max(0.0, std::chrono::duration<double, std::milli>(*wake - t).count());
     klovix_wait_event(ms);
   }
 }
 
-std::optional<TimePoint> WebDisplay::nextWake(std::optional<TimePoint> deadline,
-                                              TimePoint t) const {
-  std::optional<TimePoint> wake = deadline;
-  const auto earliest = [&wake](TimePoint candidate) {
-    if (!wake || candidate < *wake) wake = candidate;
-  };
-  if (frame_ && blinks_) earliest(nextBlinkChange(t));
-  if (flashShown_ && flashUntil_) earliest(*flashUntil_);
-  return wake;
-}
-
 void WebDisplay::bell() {
   const TimePoint t = now();
-  flashUntil_ = t + kFlashLength;
+  presenter_.flashFrom(t);
   redrawAt(t);
 }
 

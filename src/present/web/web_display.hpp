@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/display.hpp"
-#include "present/window/frame_look.hpp"
+#include "present/picture/frame_presenter.hpp"
 
 namespace klovix {
 
@@ -32,15 +32,9 @@ class WebDisplay : public Display {
   // Hands the picture to the page: all of it, or only the rows that changed.
   void show(bool whole);
   void takeEvents(std::vector<Key>& keys);
-  std::optional<TimePoint> nextWake(std::optional<TimePoint> deadline, TimePoint t) const;
 
-  std::vector<std::uint32_t> picture_;  // 0xRRGGBB, row by row
-  std::vector<std::uint8_t> rgba_;      // the picture as the canvas takes it
-  std::optional<Frame> frame_;
-  std::optional<FrameLook> drawn_;
-  bool blinks_ = false;
-  std::optional<TimePoint> flashUntil_;
-  bool flashShown_ = false;
+  FramePresenter presenter_;
+  std::vector<std::uint8_t> rgba_;  // the picture as the canvas takes it
 };
 
 }  // namespace klovix

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "present/sound/sdl_speaker.hpp"
+#include "present/sdl_sound/sdl_speaker.hpp"
 #include "present/sound/wav_speaker.hpp"
 
 namespace klovix {

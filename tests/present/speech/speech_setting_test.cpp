@@ -1,4 +1,4 @@
-#include "present/speech/speech_setting.hpp"
+#include "present/common/speech_setting.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
