@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a folder of src/ includes a project header from a folder it may
 # not depend on: the layers point one way (commands -> shell -> class files
-# and console), and the command families are peers that never include each
-# other.
+# and console; the teacher's commands -> class files and console), and the
+# command families are peers that never include each other.
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src"
 
@@ -16,6 +16,14 @@ allowed() {
     commands/common) echo "console classfiles shell" ;;
     commands/*) echo "console classfiles shell commands/common" ;;
     commands) echo "console classfiles shell commands/common commands/wordlists commands/reports commands/spelltest" ;;
+    # The teacher's commands never use the shell or the screen: the class
+    # files and the console's character set, failures and file store.
+    teacher/cli) echo "console" ;;
+    teacher/rows) echo "console classfiles" ;;
+    teacher/renderers) echo "console classfiles teacher/cli teacher/rows" ;;
+    # A command declares itself in the dispatch header.
+    teacher/commands) echo "console classfiles teacher/cli teacher/rows teacher/renderers teacher" ;;
+    teacher) echo "console teacher/cli teacher/commands" ;;
     # The shared rooms of the backends: the clock and settings, the picture,
     # the sound's samples.
     present/common | present/picture | present/audio) echo "console" ;;

@@ -8,9 +8,6 @@
 #include <vector>
 
 #include "commands/command_list.hpp"
-#include "commands/teacher/descriptor_output.hpp"
-#include "commands/teacher/desktop_open.hpp"
-#include "commands/teacher/teacher_command.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "present/common/speech_setting.hpp"
@@ -25,6 +22,9 @@
 #include "present/window/presentation_choice.hpp"
 #include "shell/shell.hpp"
 #include "shell/time_scale_setting.hpp"
+#include "teacher/cli/descriptor_output.hpp"
+#include "teacher/cli/desktop_open.hpp"
+#include "teacher/teacher_command.hpp"
 
 namespace {
 
