@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "console/store/file_names.hpp"
 #include "console/store/store_errors.hpp"
@@ -60,13 +61,13 @@ struct DirCloser {
 };
 
 // A symbolic link counts as what it points to; a dangling one is left out.
-std::optional<EntryKind> kindOf(int dirFd, const dirent& entry) {
-  if (entry.d_type == DT_REG) return EntryKind::File;
-  if (entry.d_type == DT_DIR) return EntryKind::Directory;
+std::optional<StoreEntry> entryOf(int dirFd, const dirent& entry) {
+  if (entry.d_type == DT_REG) return StoreEntry{entry.d_name, EntryKind::File, true};
+  if (entry.d_type == DT_DIR) return StoreEntry{entry.d_name, EntryKind::Directory, false};
   struct stat info {};
   if (::fstatat(dirFd, entry.d_name, &info, 0) != 0) return std::nullopt;
-  if (S_ISDIR(info.st_mode)) return EntryKind::Directory;
-  return EntryKind::File;
+  if (S_ISDIR(info.st_mode)) return StoreEntry{entry.d_name, EntryKind::Directory, false};
+  return StoreEntry{entry.d_name, EntryKind::File, S_ISREG(info.st_mode)};
 }
 
 }  // namespace
@@ -88,12 +89,10 @@ bool matchesPattern(std::string_view pattern, std::string_view storeName) {
   return matchesPart(p.base, n.base) && matchesPart(p.extension, n.extension);
 }
 
-FileListing listDirectory(const std::string& directory, std::string_view pattern) {
-  FileListing listing;
-  listing.pathLine = absolutePath(directory);
+std::vector<StoreEntry> storeEntries(const std::string& directory, std::string_view pattern) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
   if (!dir) failWithErrno(errno);
-  std::vector<std::pair<std::string, EntryKind>> found;
+  std::vector<StoreEntry> found;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
@@ -103,10 +102,19 @@ FileListing listDirectory(const std::string& directory, std::string_view pattern
     }
     const std::string_view name = entry->d_name;
     if (!isStoreName(name) || !matchesPattern(pattern, name)) continue;
-    if (const auto kind = kindOf(::dirfd(dir.get()), *entry)) found.emplace_back(name, *kind);
+    if (auto kept = entryOf(::dirfd(dir.get()), *entry)) found.push_back(std::move(*kept));
   }
-  std::sort(found.begin(), found.end());
-  for (const auto& [name, kind] : found) listing.entries.push_back(listingEntry(name, kind));
+  std::sort(found.begin(), found.end(),
+            [](const StoreEntry& a, const StoreEntry& b) { return a.name < b.name; });
+  return found;
+}
+
+FileListing listDirectory(const std::string& directory, std::string_view pattern) {
+  FileListing listing;
+  listing.pathLine = absolutePath(directory);
+  for (const StoreEntry& entry : storeEntries(directory, pattern)) {
+    listing.entries.push_back(listingEntry(entry.name, entry.kind));
+  }
   listing.freeBytes = freeBytesOf(directory);
   return listing;
 }

@@ -28,6 +28,20 @@ std::string listingEntry(std::string_view storeName, EntryKind kind);
 // exactly one.
 bool matchesPattern(std::string_view pattern, std::string_view storeName);
 
+// A name of a directory the store could use, and what it is: a symbolic link
+// counts as what it points to, and `regular` tells a regular file from a
+// device, socket or pipe, which the listing shows as files.
+struct StoreEntry {
+  std::string name;
+  EntryKind kind = EntryKind::File;
+  bool regular = false;
+};
+
+// The store names of `directory` that match `pattern` (checked and
+// upper-cased by the caller), sorted by name; a dangling link is left out.
+// Fails through the console's code table when the directory cannot be read.
+std::vector<StoreEntry> storeEntries(const std::string& directory, std::string_view pattern);
+
 // Lists `directory` for `pattern` (checked and upper-cased by the caller).
 // Only names that are store names are considered, so nothing the store could
 // not open, and nothing unprintable, is listed.

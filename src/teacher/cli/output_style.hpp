@@ -33,9 +33,6 @@ std::string utf8FromConsole(std::string_view bytes);
 // outside 32-126.
 std::string shownText(std::string_view bytes, OutputStyle::Glyphs glyphs);
 
-// Appends the UTF-8 form of `cp`.
-void appendUtf8(std::string& out, char32_t cp);
-
 // Decodes one UTF-8 sequence at `at`, moving past it; nothing, not moving,
 // for a sequence that is not well formed (overlong forms and surrogates
 // included).

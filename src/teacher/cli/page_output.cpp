@@ -59,17 +59,16 @@ std::optional<std::string> printLines(TeacherContext& context, std::string_view 
 int deliverPage(TeacherContext& context, std::string_view command, std::string_view path, bool open,
                 const PageWriter& write, const std::string& written) {
   if (const auto problem = writePage(context, path, write)) {
-    context.err << "klovix " << command << ": " << diagnosticText(*problem, context.style.glyphs)
-                << "\n";
+    diagnostic(context, command) << diagnosticText(*problem, context.style.glyphs) << "\n";
     return kTeacherFailed;
   }
   if (path != "-" && !written.empty()) context.out << path << ": " << written << "\n";
   if (!open) return kTeacherOk;
   if (const auto problem = context.openOnDesktop(std::string(path))) {
-    context.err << "klovix " << command << ": "
-                << diagnosticText("cannot show " + std::string(path) + ": " + *problem,
-                                  context.style.glyphs)
-                << "\n";
+    diagnostic(context, command) << diagnosticText(
+                                        "cannot show " + std::string(path) + ": " + *problem,
+                                        context.style.glyphs)
+                                 << "\n";
     return kTeacherFailed;
   }
   return kTeacherOk;

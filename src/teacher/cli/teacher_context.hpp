@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "console/printer_port.hpp"
 #include "teacher/cli/output_style.hpp"
@@ -27,6 +28,12 @@ struct TeacherContext {
   // otherwise why it could not.
   std::function<std::optional<std::string>(const std::string& path)> openOnDesktop;
 };
+
+// Starts a diagnostic line of `command` on the error stream: "klovix
+// import: ", followed by what went wrong.
+inline std::ostream& diagnostic(TeacherContext& context, std::string_view command) {
+  return context.err << "klovix " << command << ": ";
+}
 
 // Exit statuses of the teacher's commands.
 inline constexpr int kTeacherOk = 0;

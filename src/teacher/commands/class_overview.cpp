@@ -46,7 +46,7 @@ constexpr OptionSpec kOptions[] = {
     {"--words"}, {"--tests", OptionSpec::Takes::Value}, {"--help"}};
 
 int usage(TeacherContext& context, std::string_view problem) {
-  context.err << "klovix class: " << problem << " (klovix class --help)\n";
+  diagnostic(context, "class") << problem << " (klovix class --help)\n";
   return kTeacherUsage;
 }
 
@@ -83,16 +83,16 @@ int showHardestWords(TeacherContext& context, const CommandLine& line, std::size
   try {
     words = readClassWords(context.directory, window);
   } catch (const Failure& failure) {
-    context.err << "klovix class: cannot list the reports (" << errorName(failure.code) << ")\n";
+    diagnostic(context, "class") << "cannot list the reports (" << errorName(failure.code) << ")\n";
     return kTeacherFailed;
   }
   if (words.students.empty()) {
-    context.err << "klovix class: no student reports (*.RPT) in this directory\n";
+    diagnostic(context, "class") << "no student reports (*.RPT) in this directory\n";
     return kTeacherFailed;
   }
   if (!words.kept && !words.anyLog) {
-    context.err << "klovix class: no missed words are kept in this class (klovix words --keep "
-                   "keeps them)\n";
+    diagnostic(context, "class") << "no missed words are kept in this class (klovix words --keep "
+                                    "keeps them)\n";
     return kTeacherFailed;
   }
   const std::vector<HardWord> hardest = hardestWords(words.students);
@@ -114,7 +114,7 @@ int showHardestWords(TeacherContext& context, const CommandLine& line, std::size
          hardestWordsLines(hardest, words.students, window, TextCharset::CodePage))
       lines.push_back(std::move(text));
     if (const auto problem = printLines(context, "WORDS", lines)) {
-      context.err << "klovix class: " << *problem << "\n";
+      diagnostic(context, "class") << *problem << "\n";
       return kTeacherFailed;
     }
     return kTeacherOk;
@@ -154,11 +154,11 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
     // Only the page charts the tests; the table keeps none of them.
     entries = readClass(context.directory, html ? kClassChartTests : 0);
   } catch (const Failure& failure) {
-    context.err << "klovix class: cannot list the reports (" << errorName(failure.code) << ")\n";
+    diagnostic(context, "class") << "cannot list the reports (" << errorName(failure.code) << ")\n";
     return kTeacherFailed;
   }
   if (entries.empty()) {
-    context.err << "klovix class: no student reports (*.RPT) in this directory\n";
+    diagnostic(context, "class") << "no student reports (*.RPT) in this directory\n";
     return kTeacherFailed;
   }
   if (html) {
@@ -189,7 +189,7 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
   }
   if (line.has("--print")) {
     if (const auto problem = printLines(context, "CLASS", printedTable(rows))) {
-      context.err << "klovix class: " << *problem << "\n";
+      diagnostic(context, "class") << *problem << "\n";
       return kTeacherFailed;
     }
     return kTeacherOk;

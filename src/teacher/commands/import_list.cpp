@@ -115,7 +115,11 @@ class Importer {
       : request_(request), context_(context), glyphs_(context.style.glyphs) {}
 
   // One diagnostic line, made safe for the terminal.
-  void say(std::string_view line) { context_.err << diagnosticText(line, glyphs_) << "\n"; }
+  void say(std::string_view line) {
+    diagnostic(context_, "import") << diagnosticText(line, glyphs_) << "\n";
+  }
+  // A line of the text reported where it is ("FILE:LINE: ..."), made safe too.
+  void sayAt(std::string_view line) { context_.err << diagnosticText(line, glyphs_) << "\n"; }
 
   const ImportCounts& counts() const { return counts_; }
 
@@ -192,9 +196,9 @@ class Importer {
 
   void report(const std::string& line) {
     if (++reported_ <= kMaxShownLines) {
-      say(line);
+      sayAt(line);
     } else if (reported_ == kMaxShownLines + 1) {
-      say("klovix import: more lines refused or left out than are shown; the summary counts them");
+      say("more lines refused or left out than are shown; the summary counts them");
     }
   }
 
@@ -216,22 +220,17 @@ int reportOutcome(Outcome outcome, Importer& importer, const ImportRequest& requ
                   << "\n";
       return kTeacherOk;
     case Outcome::Shown:
-      importer.say("klovix import: " + fileName + " would have " +
-                   plural(counts.words, "word", "words") + counts.changes() +
-                   "; nothing written (--dry-run)");
+      importer.say(fileName + " would have " + plural(counts.words, "word", "words") +
+                   counts.changes() + "; nothing written (--dry-run)");
       return kTeacherOk;
-    case Outcome::Taken:
-      importer.say("klovix import: " + fileName + " already exists (--replace replaces it)");
-      break;
-    case Outcome::NoWords:
-      importer.say("klovix import: no words in " + path + ", no list made");
-      break;
+    case Outcome::Taken: importer.say(fileName + " already exists (--replace replaces it)"); break;
+    case Outcome::NoWords: importer.say("no words in " + path + ", no list made"); break;
     case Outcome::Strict:
-      importer.say("klovix import: nothing imported, " + plural(counts.refused, "line", "lines") +
+      importer.say("nothing imported, " + plural(counts.refused, "line", "lines") +
                    " refused (--strict)");
       break;
     case Outcome::TooManyWords:
-      importer.say("klovix import: " + path + " has more than " + std::to_string(kMaxWords) +
+      importer.say(path + " has more than " + std::to_string(kMaxWords) +
                    " words, more than a list is made of; nothing imported");
       break;
   }
@@ -250,16 +249,14 @@ int importText(int fd, const ImportRequest& request, TeacherContext& context) {
   } catch (const Interrupted& signal) {
     interrupted = signal.signal;
   } catch (const ReadFailure& failure) {
-    importer.say("klovix import: cannot read " + request.shownPath + ": " +
-                 std::strerror(failure.errnoValue));
+    importer.say("cannot read " + request.shownPath + ": " + std::strerror(failure.errnoValue));
   } catch (const TooMuchText&) {
-    importer.say("klovix import: " + request.shownPath + " goes on past " +
+    importer.say(request.shownPath + " goes on past " +
                  std::to_string(kMaxTextBytes / (1024ULL * 1024)) +
                  " MiB, more than a list is made from; nothing imported");
   } catch (const Failure& failure) {
-    importer.say("klovix import: cannot write " +
-                 inCharset(request.list.fileName, charsetFor(context.style)) + ": " +
-                 std::string(errorName(failure.code)));
+    importer.say("cannot write " + inCharset(request.list.fileName, charsetFor(context.style)) +
+                 ": " + std::string(errorName(failure.code)));
   }
   // The file store is gone by now, and with it the temporary file.
   if (interrupted) {
@@ -274,17 +271,17 @@ int importText(int fd, const ImportRequest& request, TeacherContext& context) {
 
 int runImport(std::span<const std::string_view> args, TeacherContext& context) {
   const CommandLine line(args, kOptions);
-  std::ostream& err = context.err;
   if (line.has("--help")) {
     context.out << kImportHelp;
     return kTeacherOk;
   }
   const OutputStyle::Glyphs glyphs = context.style.glyphs;
   if (!line.problem().empty() || line.operands().size() != 2) {
-    err << "klovix import: "
-        << diagnosticText(line.problem().empty() ? "needs a TEXTFILE and a NAME" : line.problem(),
-                          glyphs)
-        << " (klovix import --help)\n";
+    diagnostic(context, "import") << diagnosticText(line.problem().empty()
+                                                        ? "needs a TEXTFILE and a NAME"
+                                                        : line.problem(),
+                                                    glyphs)
+                                  << " (klovix import --help)\n";
     return kTeacherUsage;
   }
   ImportRequest request;
@@ -294,8 +291,9 @@ int runImport(std::span<const std::string_view> args, TeacherContext& context) {
   const std::optional<NameArgument> list =
       nameArgument(line.operands()[1], FileKind::WordList, problem);
   if (!list) {
-    err << "klovix import: " << diagnosticText(line.operands()[1], glyphs)
-        << " is not a list name: " << diagnosticText(problem, glyphs) << "\n";
+    diagnostic(context, "import") << diagnosticText(line.operands()[1], glyphs)
+                                  << " is not a list name: " << diagnosticText(problem, glyphs)
+                                  << "\n";
     return kTeacherUsage;
   }
   request.list = *list;
@@ -308,8 +306,8 @@ int runImport(std::span<const std::string_view> args, TeacherContext& context) {
   const int fd =
       fromInput ? 0 : ::open(std::string(request.textPath).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    err << "klovix import: cannot read " << diagnosticText(request.textPath, glyphs) << ": "
-        << std::strerror(errno) << "\n";
+    diagnostic(context, "import") << "cannot read " << diagnosticText(request.textPath, glyphs)
+                                  << ": " << std::strerror(errno) << "\n";
     return kTeacherFailed;
   }
   const int status = importText(fd, request, context);

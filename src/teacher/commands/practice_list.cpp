@@ -38,7 +38,7 @@ constexpr std::string_view kNameRules =
     "1 to 8 characters, none of . \" * + , / : ; < = > ? [ \\ ] |";
 
 int usage(TeacherContext& context, std::string_view problem) {
-  context.err << "klovix practice: " << problem << " (klovix practice --help)\n";
+  diagnostic(context, "practice") << problem << " (klovix practice --help)\n";
   return kTeacherUsage;
 }
 
@@ -62,7 +62,6 @@ bool fileExists(FileStore& files, const std::string& fileName) {
 
 int runPractice(std::span<const std::string_view> args, TeacherContext& context) {
   const CommandLine line(args, kOptions);
-  std::ostream& err = context.err;
   if (line.has("--help")) {
     context.out << kPracticeHelp;
     return kTeacherOk;
@@ -79,12 +78,12 @@ int runPractice(std::span<const std::string_view> args, TeacherContext& context)
   const std::string_view list = line.operands()[1];
   const std::string reportName = reportFileName(name);
   if (!isBaseName(name, reportName)) {
-    err << "klovix practice: " << name << " is not a student name: " << kNameRules << "\n";
+    diagnostic(context, "practice") << name << " is not a student name: " << kNameRules << "\n";
     return kTeacherUsage;
   }
   const std::string listName = wordListFileName(upperCase(list));
   if (!isBaseName(list, listName)) {
-    err << "klovix practice: " << list << " is not a list name: " << kNameRules << "\n";
+    diagnostic(context, "practice") << list << " is not a list name: " << kNameRules << "\n";
     return kTeacherUsage;
   }
   const TextCharset charset = charsetFor(context.style);
@@ -92,31 +91,31 @@ int runPractice(std::span<const std::string_view> args, TeacherContext& context)
   const std::string shownStudent = inCharset(student, charset);
   const Overwrite overwrite = line.has("--replace") ? Overwrite::Yes : Overwrite::No;
   const auto taken = [&] {
-    err << "klovix practice: " << inCharset(listName, charset)
-        << " already exists (--replace replaces it)\n";
+    diagnostic(context, "practice")
+        << inCharset(listName, charset) << " already exists (--replace replaces it)\n";
     return kTeacherFailed;
   };
   try {
     FileStore files(context.directory);
     // A log without its report is no student's any more.
     if (!fileExists(files, reportName)) {
-      err << "klovix practice: no report " << inCharset(reportName, charset)
-          << " in this directory (klovix class lists the students)\n";
+      diagnostic(context, "practice") << "no report " << inCharset(reportName, charset)
+                                      << " in this directory (klovix class lists the students)\n";
       return kTeacherFailed;
     }
     const StudentWords words = readStudentWords(files, student, window);
     if (!words.note.empty()) {
-      err << "klovix practice: " << shownStudent << ".WRD " << inCharset(words.note, charset)
-          << "\n";
+      diagnostic(context, "practice")
+          << shownStudent << ".WRD " << inCharset(words.note, charset) << "\n";
     }
     const std::vector<MissedWord> practise = wordsToPractise(words);
     if (practise.empty()) {
       if (!words.hasLog) {
-        err << "klovix practice: no missed words of " << shownStudent
-            << " are kept (klovix words --keep keeps them)\n";
+        diagnostic(context, "practice") << "no missed words of " << shownStudent
+                                        << " are kept (klovix words --keep keeps them)\n";
       } else {
-        err << "klovix practice: no word to practise from " << lastTestsText(words.tests) << " of "
-            << shownStudent << ", no list made\n";
+        diagnostic(context, "practice") << "no word to practise from " << lastTestsText(words.tests)
+                                        << " of " << shownStudent << ", no list made\n";
       }
       return kTeacherFailed;
     }
@@ -128,8 +127,8 @@ int runPractice(std::span<const std::string_view> args, TeacherContext& context)
                 << (practise.size() == 1 ? " word" : " words") << " from "
                 << lastTestsText(words.tests) << " of " << shownStudent << "\n";
   } catch (const Failure& failure) {
-    err << "klovix practice: cannot write " << inCharset(listName, charset) << ": "
-        << errorName(failure.code) << "\n";
+    diagnostic(context, "practice") << "cannot write " << inCharset(listName, charset) << ": "
+                                    << errorName(failure.code) << "\n";
     return kTeacherFailed;
   }
   return kTeacherOk;

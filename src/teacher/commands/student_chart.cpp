@@ -36,8 +36,8 @@ constexpr std::string_view kStudentHelp =
 constexpr OptionSpec kOptions[] = {{"--html", OptionSpec::Takes::Value}, {"--open"}, {"--help"}};
 
 int usage(TeacherContext& context, std::string_view problem) {
-  context.err << "klovix student: " << diagnosticText(problem, context.style.glyphs)
-              << " (klovix student --help)\n";
+  diagnostic(context, "student") << diagnosticText(problem, context.style.glyphs)
+                                 << " (klovix student --help)\n";
   return kTeacherUsage;
 }
 
@@ -141,8 +141,9 @@ int runStudentChart(std::span<const std::string_view> args, TeacherContext& cont
   const std::optional<NameArgument> student =
       nameArgument(line.operands()[0], FileKind::Report, problem);
   if (!student) {
-    context.err << "klovix student: " << diagnosticText(line.operands()[0], glyphs)
-                << " is not a student name: " << diagnosticText(problem, glyphs) << "\n";
+    diagnostic(context, "student")
+        << diagnosticText(line.operands()[0], glyphs)
+        << " is not a student name: " << diagnosticText(problem, glyphs) << "\n";
     return kTeacherUsage;
   }
   const std::string fileName = inCharset(student->fileName, charsetFor(context.style));
@@ -150,11 +151,11 @@ int runStudentChart(std::span<const std::string_view> args, TeacherContext& cont
   const StudentReport report = readStudentReport(files, student->fileName);
   if (report.tests == 0 && !report.note.empty()) {
     if (report.note.find(errorName(ErrorCode::FileNotFound)) != std::string::npos) {
-      context.err << "klovix student: no report " << fileName
-                  << " in this directory (klovix class lists the students)\n";
+      diagnostic(context, "student")
+          << "no report " << fileName << " in this directory (klovix class lists the students)\n";
     } else {
-      context.err << "klovix student: " << fileName << " " << diagnosticText(report.note, glyphs)
-                  << "\n";
+      diagnostic(context, "student")
+          << fileName << " " << diagnosticText(report.note, glyphs) << "\n";
     }
     return kTeacherFailed;
   }

@@ -27,7 +27,7 @@ constexpr std::string_view kWordsHelp =
 constexpr OptionSpec kOptions[] = {{"--keep"}, {"--stop"}, {"--help"}};
 
 int usage(TeacherContext& context, std::string_view problem) {
-  context.err << "klovix words: " << problem << " (klovix words --help)\n";
+  diagnostic(context, "words") << problem << " (klovix words --help)\n";
   return kTeacherUsage;
 }
 
@@ -78,8 +78,8 @@ int runWords(std::span<const std::string_view> args, TeacherContext& context) {
                             "them).\n");
     }
   } catch (const Failure& failure) {
-    context.err << "klovix words: cannot change " << kWordLogSwitchName << ": "
-                << errorName(failure.code) << "\n";
+    diagnostic(context, "words") << "cannot change " << kWordLogSwitchName << ": "
+                                 << errorName(failure.code) << "\n";
     return kTeacherFailed;
   }
   return kTeacherOk;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "console/cp437.hpp"
+
 namespace klovix {
 namespace {
 
