@@ -124,9 +124,23 @@ row "ListFile of a 4 GiB sparse list, name entered to its end" "under 0.5 s" \
 
 # The web edition, where emscripten and Chromium are installed.
 if command -v emcmake >/dev/null && command -v chromium >/dev/null; then
-  "$here/scripts/build-web.sh" "$here/build-web" >/dev/null 2>&1
+  site=$("$here/scripts/build-web.sh" "$here/build-web" 2>/dev/null)
   [ -d "$here/tests/web/node_modules" ] ||
     (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-  node "$here/bench/web_startup.js" "$here/build-web"
-  node "$here/bench/web_speech.js" "$here/build-web"
+  node "$here/bench/web_startup.js" "$site"
+  node "$here/bench/web_speech.js" "$site"
+  declare -A w
+  while IFS=$'\t' read -r name value; do w[$name]=$value; done < <(
+    node "$here/bench/web_idle.js" "$site" "$idle")
+  row "web: idle main menu, all of Chromium's processes (median of 3)" \
+    "within 1 % of a core of the anchor" \
+    "a page blinking one canvas cell 4 times a second, same run: ${w[web idle blinking cell]}" \
+    "${w[web idle main menu]}"
+  row "web: idle main menu, page hidden (median of 3)" "within 0.5 % of a core of about:blank" \
+    "about:blank, same run: ${w[web idle about:blank]}" "${w[web idle hidden]}"
+  row "web: audio output suspended after the last sound" "within 2 s" "" "${w[web audio rest]}"
+  row "web: CPU during the announcement at 33 MHz, all of Chromium's processes" \
+    "≤ 1.5 × the window" "the window, same run: ${r[window announcement at 33 MHz]}" \
+    "${w[web announcement at 33 MHz]}"
+  if [ -x /usr/sbin/apache2 ]; then node "$here/bench/web_class_folder.js" "$site"; fi
 fi

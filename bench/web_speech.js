@@ -11,7 +11,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const { startServer, launchBrowser } = require('../tests/web/harness.js');
 
-const site = path.resolve(process.argv[2] || 'build-web');
+const site = path.resolve(process.argv[2] || path.join('build-web', 'site'));
 const visits = Number(process.argv[3] || 5);
 
 const median = (values) => {

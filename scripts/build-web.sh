@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Builds the web edition into build-web/: index.html, klovix.js, klovix.wasm,
-# the manifest, the service worker and the page's scripts, and the speech
-# engine in speech/ (scripts/build-web-speech.sh), ready for any
-# static web server. Needs Debian's emscripten; the font generator is built
-# for this machine first, in build-web/host, unless KLOVIX_HOST_FONTGEN names
-# one already built.
+# Builds the web edition. BUILD_DIR/site/ then holds the site and nothing
+# else (index.html, klovix.js, klovix.wasm, the manifest, the service worker
+# and the page's scripts, and the speech engine in speech/ from
+# scripts/build-web-speech.sh), ready to be copied to any static web server; the
+# build trees sit beside it: BUILD_DIR/wasm, and BUILD_DIR/host for the font
+# generator built for this machine, unless KLOVIX_HOST_FONTGEN names one
+# already built. Prints the site's path.
 # Usage: scripts/build-web.sh [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${1:-$here/build-web}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
 host=$out/host
-site=$out
+wasm=$out/wasm
+site=$out/site
 
 if ! command -v emcmake >/dev/null; then
   echo "klovix: emscripten is not installed (apt-get install emscripten)" >&2
@@ -29,11 +33,20 @@ if [ -z "$fontgen" ]; then
   fontgen=$host/tools/fontgen/klovix_fontgen
 fi
 
-if [ ! -f "$out/wasm/build.ninja" ]; then
-  emcmake cmake -S "$here" -B "$out/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# Configured again when the tree was made for another site folder (builds
+# before the site had a folder of its own put it in BUILD_DIR itself).
+if [ ! -f "$wasm/build.ninja" ] ||
+   ! grep -qxF "KLOVIX_WEB_SITE_DIR:PATH=$site" "$wasm/CMakeCache.txt"; then
+  emcmake cmake -S "$here" -B "$wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     "-DKLOVIX_HOST_FONTGEN=$fontgen" \
     "-DKLOVIX_WEB_SITE_DIR=$site" >&2
 fi
-cmake --build "$out/wasm" >&2
+# The site's files that such an older build left in BUILD_DIR itself.
+rm -rf "$out/speech"
+for old in index.html klovix.js klovix.wasm klovix-page.js zip.js manifest.webmanifest sw.js \
+           klovix.svg; do
+  rm -f "$out/$old"
+done
+cmake --build "$wasm" >&2
 "$here/scripts/build-web-speech.sh" "$site" "$out/speech-npm" >&2
 echo "$site"

@@ -31,6 +31,7 @@ allowed() {
     present/window) echo "console present/common present/picture" ;;
     present/sound) echo "console present/common present/audio" ;;
     present/sdl_sound) echo "console present/common present/audio" ;;
+    present/curl) echo "console present/common present/classfolder" ;;
     # A module's entry file opens its backend.
     present/*/module) echo "console ${1%/module}" ;;
     present/*) echo "console present/common" ;;

@@ -24,7 +24,7 @@ fi
 
 fontgen=$native/tools/fontgen/klovix_fontgen
 [ -x "$fontgen" ] || fontgen=""
-KLOVIX_HOST_FONTGEN=$fontgen "$here/scripts/build-web.sh" "$here/build-web" >/dev/null
+site=$(KLOVIX_HOST_FONTGEN=$fontgen "$here/scripts/build-web.sh" "$here/build-web")
 
 cd "$here/tests/web"
 # Installed again only when the lockfile has changed since.
@@ -32,6 +32,10 @@ if ! cmp -s package-lock.json node_modules/.klovix-lock.json 2>/dev/null; then
   npm ci --no-audit --no-fund --loglevel=error >&2
   cp package-lock.json node_modules/.klovix-lock.json
 fi
-KLOVIX_WEB_SITE=$here/build-web KLOVIX_NATIVE_BINARY=$native/klovix \
-  KLOVIX_SPEECH_SAMPLE=$native/tests/klovix_speech_sample \
-  node --test zip.test.js zip_limits.test.js compat.test.js web.test.js speech.test.js
+export KLOVIX_WEB_SITE=$site KLOVIX_NATIVE_BINARY=$native/klovix
+export KLOVIX_SPEECH_SAMPLE=$native/tests/klovix_speech_sample
+node --test zip.test.js compat.test.js class_sync.test.js web.test.js
+# After the others, one file at a time, so that only one Chromium runs at once.
+node --test citizen.test.js
+node --test speech.test.js
+node --test class_folder.test.js

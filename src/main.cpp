@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "class_folder_command.hpp"
 #include "commands/command_list.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
@@ -80,6 +81,14 @@ int runTeacher(const std::vector<std::string_view>& args) {
       .printerProblem = printerProblem,
       .openOnDesktop = openWithDesktop,
   };
+  std::vector<std::string_view> line = args;
+  bool noFolder = false;
+  if (const std::optional<std::string> folder = takeClassFolderOption(line, noFolder))
+    return runOnClassFolder(*folder, line, context, modules);
+  if (noFolder) {
+    std::cerr << "klovix: --class needs the web address of a class folder\n";
+    return kTeacherUsage;
+  }
   return runTeacherCommand(args, context);
 }
 

@@ -17,6 +17,7 @@
 #include "present/web/web_speech_engine.hpp"
 #include "shell/shell.hpp"
 #include "shell/time_scale_setting.hpp"
+#include "web_teacher_view.hpp"
 
 // JavaScript inside: clang-format would split its === and !==.
 // clang-format off
@@ -106,6 +107,11 @@ constexpr const char* kClassDirectory = "/klovix";
 int main() {
   using namespace klovix;
   klovix_mount_class(kClassDirectory);
+  // ?view=teacher: the class overview instead of the program.
+  char view[16];
+  if (klovix_query_value("view", view, sizeof view) == 0 && std::string(view) == "teacher") {
+    return showTeacherView(kClassDirectory);
+  }
   WebDisplay display;
   SystemClock clock;
   WebSpeaker speaker;

@@ -7,8 +7,9 @@ const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
 
-const build = path.join(process.env.KLOVIX_WEB_SITE || path.resolve(__dirname, '../../build-web'),
-                        'wasm', 'src', 'present', 'web', 'klovix_web_compat_test.js');
+const { wasmBuild } = require('./harness.js');
+
+const build = path.join(wasmBuild, 'src', 'present', 'web', 'klovix_web_compat_test.js');
 
 test('the C++ library stand-ins give what the standard library gives', (t) => {
   if (!fs.existsSync(build)) return t.skip(`no web build at ${build}`);

@@ -1,11 +1,17 @@
-// What the browser tests share: a static server for the built site on a
-// loopback port, and one headless Chromium.
+// What the browser tests share: where the built site is, a static server
+// for it on a loopback port, and one headless Chromium.
 'use strict';
 
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const os = require('node:os');
+
+const root = path.resolve(__dirname, '../..');
+// The site as scripts/build-web.sh leaves it, and its emscripten build tree
+// beside it.
+const site = path.resolve(process.env.KLOVIX_WEB_SITE || path.join(root, 'build-web', 'site'));
+const wasmBuild = path.join(path.dirname(site), 'wasm');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -15,8 +21,12 @@ const TYPES = {
   '.svg': 'image/svg+xml',
 };
 
-// Serves `root` on 127.0.0.1 at a free port. Resolves to {url, close}.
-function startServer(root) {
+// Serves `root` on 127.0.0.1 at a free port. Resolves to {url, close}. By
+// default every answer says `Cache-Control: no-cache`; with `lastModified`
+// it sends the file's `Last-Modified` and no Cache-Control, as many static
+// servers do, which lets the browser's HTTP cache keep files by its own
+// reckoning.
+function startServer(root, { lastModified = false } = {}) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
     let file = path.normalize(decodeURIComponent(url.pathname));
@@ -31,8 +41,10 @@ function startServer(root) {
         res.writeHead(404).end();
         return;
       }
-      res.writeHead(200, { 'Content-Type': TYPES[path.extname(full)] || 'application/octet-stream',
-                           'Cache-Control': 'no-cache' });
+      const headers = { 'Content-Type': contentType(full) };
+      if (lastModified) headers['Last-Modified'] = fs.statSync(full).mtime.toUTCString();
+      else headers['Cache-Control'] = 'no-cache';
+      res.writeHead(200, headers);
       res.end(data);
     });
   });
@@ -74,4 +86,6 @@ async function launchBrowser() {
   return browser;
 }
 
-module.exports = { startServer, launchBrowser, chromiumPath };
+const contentType = (file) => TYPES[path.extname(file)] || 'application/octet-stream';
+
+module.exports = { site, wasmBuild, contentType, startServer, launchBrowser, chromiumPath };

@@ -16,7 +16,7 @@ const { WebDriver, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
 const root = path.resolve(__dirname, '../..');
-const site = path.resolve(process.env.KLOVIX_WEB_SITE || path.join(root, 'build-web'));
+const site = path.resolve(process.env.KLOVIX_WEB_SITE || path.join(root, 'build-web', 'site'));
 // The desktop engine's synthesis of a word (tests/web/speech_sample.cpp).
 const sampleTool = path.resolve(process.env.KLOVIX_SPEECH_SAMPLE ||
                                 path.join(root, 'build', 'tests', 'klovix_speech_sample'));

@@ -10,13 +10,12 @@ const { after, before, describe, test } = require('node:test');
 
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const { archiveOf, entry } = require('./zip_archives.js');
-const { startServer, launchBrowser } = require('./harness.js');
+const { site, wasmBuild, startServer, launchBrowser } = require('./harness.js');
 const { deflatedArchive } = require('./zip-fixtures.js');
 const { WebDriver, TmuxDriver, tempDir, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
 const root = path.resolve(__dirname, '../..');
-const site = path.resolve(process.env.KLOVIX_WEB_SITE || path.join(root, 'build-web'));
 const nativeBinary = path.resolve(process.env.KLOVIX_NATIVE_BINARY ||
                                   path.join(root, 'build', 'klovix'));
 
@@ -65,7 +64,7 @@ async function openPage(query = '') {
 
 // The built-in 8x16 font, as the build generated it for the program.
 function font8x16() {
-  const candidates = [path.join(site, 'wasm', 'src', 'generated', 'console_font_data.cpp')];
+  const candidates = [path.join(wasmBuild, 'src', 'generated', 'console_font_data.cpp')];
   const source = fs.readFileSync(candidates.find((file) => fs.existsSync(file)), 'utf8');
   const block = source.slice(source.indexOf('kGlyphs8x16 = {'));
   const bytes = block.slice(0, block.indexOf('};')).match(/0x[0-9A-Fa-f]{2}/g).map(Number);
@@ -433,7 +432,11 @@ describe('a class session', () => {
     const cases = [
       [archiveOf([entry('BIG.FIL', Buffer.from('x'), { size: 2 ** 31 })]),
         /^BIG\.FIL is too large to hold \(2,048 MB; at most 256 MB\)$/],
+      [archiveOf([entry('A.FIL', Buffer.from('a'), { size: 200 << 20 }),
+        entry('B.FIL', Buffer.from('b'), { size: 200 << 20 })]),
+        /^the archive is too large to hold \(400 MB; at most 256 MB\)$/],
       [archiveOf([entry('BOMB.FIL', zeros, { size: 10 })]), /^BOMB\.FIL is damaged$/],
+      [archiveOf([entry('SHORT.FIL', zeros, { size: zeros.length + 1 })]), /^SHORT\.FIL is damaged$/],
       [archiveOf([entry('NOISE.FIL', zeros, { packed: Buffer.from([0xff, 0xff, 0xff, 0xff]) })]),
         /^NOISE\.FIL is damaged$/],
       [new Uint8Array(Buffer.from('just words')), /^not a zip archive$/],
@@ -446,7 +449,11 @@ describe('a class session', () => {
     }
     const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
     const names = (await KlovixZip.read(zip)).map((f) => f.name);
-    assert.deepEqual(names.filter((name) => /BIG|BOMB|NOISE/.test(name)), []);
+    assert.deepEqual(names.filter((name) => /BIG|BOMB|NOISE|SHORT|^[AB]\.FIL/.test(name)), []);
+    // What is right is still read.
+    const sizes = await page.evaluate(async (bytes) => (await window.KlovixZip
+      .read(new Uint8Array(bytes))).map((f) => f.data.length), Array.from(archiveOf([entry('OK.FIL', zeros)])));
+    assert.deepEqual(sizes, [zeros.length]);
   });
 
   // Desktop archivers deflate; the page unpacks with the browser's own

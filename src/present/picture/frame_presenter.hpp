@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "console/display.hpp"
@@ -17,11 +18,14 @@ class FramePresenter {
  public:
   FramePresenter();
 
-  // What a redraw changed: the picture was drawn anew, the flash began or
-  // ended. Either means the display shows the picture again.
+  // What a redraw changed: the picture was drawn anew (rows `firstRow` to
+  // `endRow`, exclusive, of it), the flash began or ended. Either means the
+  // display shows the picture again.
   struct Changes {
     bool picture = false;
     bool flash = false;
+    int firstRow = 0;
+    int endRow = 0;
     bool any() const { return picture || flash; }
   };
 
@@ -31,7 +35,9 @@ class FramePresenter {
   // Starts the bell's short flash at `t`.
   void flashFrom(TimePoint t);
   // Draws the kept frame if its look at `t` (blink phase included) is not
-  // what the picture shows, and ends the flash once its time is over.
+  // what the picture shows, and ends the flash once its time is over. When
+  // only the blink phase of a text frame with few blinking cells changed,
+  // only those cells and the cursor's are drawn.
   Changes redrawAt(TimePoint t);
   // When a wait must wake to redraw: the deadline, or earlier the next blink
   // phase change of a blinking frame or the end of the flash shown.
@@ -44,10 +50,16 @@ class FramePresenter {
   std::uint64_t renderCount() const { return renders_; }
 
  private:
+  // Whether `look` differs from the picture drawn only in the blink phase of
+  // a text frame with few blinking cells.
+  bool onlyPhaseChanged(const FrameLook& look) const;
+
   std::vector<std::uint32_t> picture_;
   std::optional<Frame> frame_;
   std::optional<FrameLook> drawn_;
   bool blinks_ = false;
+  std::vector<std::pair<int, int>> blinkingCells_;  // (row, col) of blinking colours
+  std::optional<FrameLook> blinkCheckedFor_;
   std::optional<TimePoint> flashUntil_;
   bool flashShown_ = false;
   std::uint64_t renders_ = 0;

@@ -49,24 +49,31 @@ void drawCell(std::span<std::uint32_t> picture, const Cell& cell, int row, int c
   }
 }
 
-void renderText(const Frame& frame, BlinkPhase phase, std::span<std::uint32_t> picture) {
-  const int widthCols = frame.widthCols == 40 ? 40 : 80;
-  const int cellWidthPx = kPictureWidthPx / widthCols;
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    for (int col = 1; col <= widthCols; ++col) {
-      const Cell& cell = frame.text->cell(row, col);
-      if (widthCols == 40) {
-        drawCell<2>(picture, cell, row, col, phase);
-      } else {
-        drawCell<1>(picture, cell, row, col, phase);
-      }
-    }
+void drawTextCell(const Frame& frame, int row, int col, BlinkPhase phase,
+                  std::span<std::uint32_t> picture) {
+  const Cell& cell = frame.text->cell(row, col);
+  if (frame.widthCols == 40) {
+    drawCell<2>(picture, cell, row, col, phase);
+  } else {
+    drawCell<1>(picture, cell, row, col, phase);
   }
+}
+
+void drawTextCursor(const Frame& frame, BlinkPhase phase, std::span<std::uint32_t> picture) {
   if (!frame.cursorVisible || phase == BlinkPhase::Hidden) return;
+  const int cellWidthPx = kPictureWidthPx / (frame.widthCols == 40 ? 40 : 80);
   const Cell& under = frame.text->cell(frame.cursorRow, frame.cursorCol);
   fill(picture, (frame.cursorCol - 1) * cellWidthPx,
        (frame.cursorRow - 1) * kGlyphRows + kCursorFirstRow, cellWidthPx,
        kCursorLastRow - kCursorFirstRow + 1, textColourRgb(under.fg));
+}
+
+void renderText(const Frame& frame, BlinkPhase phase, std::span<std::uint32_t> picture) {
+  const int widthCols = frame.widthCols == 40 ? 40 : 80;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int col = 1; col <= widthCols; ++col) drawTextCell(frame, row, col, phase, picture);
+  }
+  drawTextCursor(frame, phase, picture);
 }
 
 void renderGraphics(const Frame& frame, BlinkPhase phase, std::span<std::uint32_t> picture) {
@@ -99,6 +106,13 @@ void renderFrame(const Frame& frame, BlinkPhase phase, std::span<std::uint32_t> 
   } else if (frame.text != nullptr) {
     renderText(frame, phase, picture);
   }
+}
+
+void renderTextCell(const Frame& frame, int row, int col, BlinkPhase phase,
+                    std::span<std::uint32_t> picture) {
+  if (frame.text == nullptr) return;
+  drawTextCell(frame, row, col, phase, picture);
+  if (row == frame.cursorRow && col == frame.cursorCol) drawTextCursor(frame, phase, picture);
 }
 
 bool frameBlinks(const Frame& frame) {

@@ -16,6 +16,12 @@ namespace klovix {
 // as well.
 void renderFrame(const Frame& frame, BlinkPhase phase, std::span<std::uint32_t> picture);
 
+// Draws the one text cell at `row`, `col` (1-based) as renderFrame does,
+// the cursor included when it is there: all that a blink phase change
+// alters of a text frame whose only blinking is its cursor.
+void renderTextCell(const Frame& frame, int row, int col, BlinkPhase phase,
+                    std::span<std::uint32_t> picture);
+
 // Whether the frame looks different in the two phases, so that the window
 // has to be redrawn when the phase changes.
 bool frameBlinks(const Frame& frame);

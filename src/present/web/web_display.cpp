@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "console/text_screen.hpp"
 #include "present/picture/picture_size.hpp"
@@ -27,15 +28,20 @@ EM_JS(int, klovix_next_event, (char* text, int capacity), {
 });
 
 // Suspends the program until a page event arrives or `ms` have passed
-// (ms < 0: no time limit).
-EM_ASYNC_JS(void, klovix_wait_event, (double ms), { await klovixPage.waitEvent(ms); });
+// (ms < 0: no time limit). `blinkOnly` says that the time limit is only the
+// next blink phase change, which a hidden page need not wake for.
+EM_ASYNC_JS(void, klovix_wait_event, (double ms, int blinkOnly),
+            { await klovixPage.waitEvent(ms, blinkOnly !== 0); });
 
-// Shows rows `firstRow` to `endRow` (exclusive) of the picture at `rgba`,
-// `width` pixels a row, with the bell's flash over it when `flash` is set.
+// Shows the rectangle from `firstCol`, `firstRow` to `endCol`, `endRow`
+// (exclusive) of the picture at `rgba`, `width` pixels a row, with the
+// bell's flash over it when `flash` is set.
 EM_JS(void, klovix_show_picture,
-      (const unsigned char* rgba, int width, int firstRow, int endRow, int flash), {
+      (const unsigned char* rgba, int width, int firstCol, int endCol, int firstRow, int endRow,
+       int flash), {
         klovixPage.showPicture(HEAPU8.subarray(rgba + firstRow * width * 4, rgba + endRow * width * 4),
-                               width, firstRow, endRow - firstRow, flash !== 0);
+                               width, firstRow, endRow - firstRow, flash !== 0, firstCol,
+                               endCol - firstCol);
       });
 
 // Tells the page where the text screen's cells are, so that it can read the
@@ -43,7 +49,7 @@ EM_JS(void, klovix_show_picture,
 // program while it waits.
 EM_JS(void, klovix_text_cells,
       (const void* first, int rowStride, int colStride, int widthCols, int graphics), {
-        klovixPage.textCells = {first, rowStride, colStride, widthCols, graphics : graphics !== 0};
+        klovixPage.setTextCells({first, rowStride, colStride, widthCols, graphics : graphics !== 0});
       });
 // clang-format on
 
@@ -53,10 +59,13 @@ namespace {
 
 constexpr std::size_t kPixels = std::size_t{kPictureWidthPx} * kPictureHeightPx;
 constexpr int kEventTextBytes = 64;
+constexpr std::uint32_t kNeverShown = 0xFFFFFFFFu;  // pictures are 0x00RRGGBB
 
 }  // namespace
 
-WebDisplay::WebDisplay() : rgba_(kPixels * 4, 0) {}
+// No pixel of a picture is ever kNeverShown, so the first one goes to the
+// page whole.
+WebDisplay::WebDisplay() : shown_(kPixels, kNeverShown), rgba_(kPixels * 4, 0) {}
 
 void WebDisplay::present(const Frame& frame) {
   presenter_.keep(frame);
@@ -74,34 +83,42 @@ void WebDisplay::present(const Frame& frame) {
 void WebDisplay::redrawAt(TimePoint t) {
   // A flash that begins or ends changes every row.
   const FramePresenter::Changes changes = presenter_.redrawAt(t);
-  if (changes.any()) show(changes.flash);
+  if (changes.any()) show(changes.flash, changes.firstRow, changes.endRow);
 }
 
-void WebDisplay::show(bool whole) {
-  // The canvas wants R, G, B, A bytes; wasm is little-endian. Only the band
-  // of rows that changed goes to the canvas: a blinking cursor costs a few
-  // rows, not the whole picture.
-  auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
-  const std::vector<std::uint32_t>& picture = presenter_.picture();
+void WebDisplay::show(bool whole, int scanFirstRow, int scanEndRow) {
+  // Only the rectangle that changed goes to the canvas: a blinking cursor
+  // costs one cell, not the whole picture. Rows are compared whole first
+  // (memcmp is quick), and only changed rows are looked at pixel by pixel.
   int firstRow = whole ? 0 : kPictureHeightPx;
   int endRow = whole ? kPictureHeightPx : 0;
-  for (int y = 0; y < kPictureHeightPx; ++y) {
-    bool changed = false;
+  int firstCol = whole ? 0 : kPictureWidthPx;
+  int endCol = whole ? kPictureWidthPx : 0;
+  auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
+  const std::vector<std::uint32_t>& picture = presenter_.picture();
+  for (int y = scanFirstRow; y < scanEndRow; ++y) {
     const std::size_t start = static_cast<std::size_t>(y) * kPictureWidthPx;
-    for (std::size_t i = start; i < start + kPictureWidthPx; ++i) {
-      const std::uint32_t rgb = picture[i];
-      const std::uint32_t rgba =
+    const std::uint32_t* now = picture.data() + start;
+    std::uint32_t* before = shown_.data() + start;
+    if (std::memcmp(now, before, kPictureWidthPx * sizeof(std::uint32_t)) == 0) continue;
+    int x = 0;
+    while (now[x] == before[x]) ++x;
+    int last = kPictureWidthPx - 1;
+    while (now[last] == before[last]) --last;
+    firstRow = std::min(firstRow, y);
+    endRow = y + 1;
+    firstCol = std::min(firstCol, x);
+    endCol = std::max(endCol, last + 1);
+    for (; x <= last; ++x) {
+      // The canvas wants R, G, B, A bytes; wasm is little-endian.
+      const std::uint32_t rgb = now[x];
+      out[start + x] =
           0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
-      changed = changed || out[i] != rgba;
-      out[i] = rgba;
-    }
-    if (changed) {
-      firstRow = std::min(firstRow, y);
-      endRow = y + 1;
+      before[x] = rgb;
     }
   }
   if (firstRow >= endRow) return;
-  klovix_show_picture(rgba_.data(), kPictureWidthPx, firstRow, endRow,
+  klovix_show_picture(rgba_.data(), kPictureWidthPx, firstCol, endCol, firstRow, endRow,
                       presenter_.flashShown() ? 1 : 0);
 }
 
@@ -130,7 +147,8 @@ WaitResult WebDisplay::waitInput(std::optional<TimePoint> deadline, std::vector<
     const std::optional<TimePoint> wake = presenter_.nextWake(deadline, t);
     double ms = -1;
     if (wake) ms = std::max(0.0, std::chrono::duration<double, std::milli>(*wake - t).count());
-    klovix_wait_event(ms);
+    const bool blinkOnly = wake && wake != deadline && !presenter_.flashShown();
+    klovix_wait_event(ms, blinkOnly ? 1 : 0);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "console/display.hpp"
@@ -29,12 +30,14 @@ class WebDisplay : public Display {
 
  private:
   void redrawAt(TimePoint t);
-  // Hands the picture to the page: all of it, or only the rows that changed.
-  void show(bool whole);
+  // Hands the picture to the page: all of it, or only what changed of the
+  // rows from `scanFirstRow` to `scanEndRow` (exclusive).
+  void show(bool whole, int scanFirstRow, int scanEndRow);
   void takeEvents(std::vector<Key>& keys);
 
   FramePresenter presenter_;
-  std::vector<std::uint8_t> rgba_;  // the picture as the canvas takes it
+  std::vector<std::uint32_t> shown_;  // the picture last handed to the page
+  std::vector<std::uint8_t> rgba_;    // shown_ as the canvas takes it
 };
 
 }  // namespace klovix

@@ -42,21 +42,14 @@ std::optional<std::uint8_t> functionKeyScan(std::string_view key) {
 }  // namespace
 
 std::optional<Key> translateWebKey(std::string_view key, WebModifiers mods) {
-  // As in the window: Alt with a key is a key of no use, and so is Ctrl+Z,
-  // the terminal's suspend key.
+  // As in the window: Alt with a key is a key of no use. Ctrl with a letter
+  // is the browser's (Ctrl+C copies, Ctrl+R reloads), so in the web edition
+  // no control character comes from the keyboard, the break key included.
   if (mods.alt && !mods.ctrl) return std::nullopt;
-  if (mods.ctrl && (key == "z" || key == "Z")) return std::nullopt;
   if (key == "Enter") return Key::character(keych::kEnter);
   if (key == "Escape") return Key::character(keych::kEscape);
   if (key == "Backspace") return Key::character(keych::kBackspace);
   if (key == "Tab") return Key::character(keych::kTab);
-  // Ctrl with Alt is how some layouts type their third-level characters,
-  // which arrive as text instead.
-  if (mods.ctrl && !mods.alt && key.size() == 1) {
-    const char c = key[0];
-    if (c >= 'a' && c <= 'z') return Key::character(static_cast<std::uint8_t>(c - 'a' + 1));
-    if (c >= 'A' && c <= 'Z') return Key::character(static_cast<std::uint8_t>(c - 'A' + 1));
-  }
   for (const NamedScan& named : kNavigation) {
     if (key == named.name) return Key::extended(mods.ctrl ? named.withCtrl : named.scan);
   }

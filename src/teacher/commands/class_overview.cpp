@@ -39,6 +39,8 @@ constexpr std::string_view kClassHelp =
     "               keeps missed words: klovix words)\n"
     "  --tests N    how many of each student's last tests the words come from,\n"
     "               1 to 1000 (5 unless given)\n"
+    "  --class URL  the class folder of a WebDAV server instead of the current\n"
+    "               directory (the login from ~/.netrc or asked on the terminal)\n"
     "  --help       show this help and end\n";
 
 constexpr OptionSpec kOptions[] = {

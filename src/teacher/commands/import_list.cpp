@@ -48,6 +48,8 @@ constexpr std::string_view kImportHelp =
     "              left out\n"
     "  --dry-run   show the words the list would hold, one a line, and write\n"
     "              nothing\n"
+    "  --class URL into the class folder of a WebDAV server, where the name is\n"
+    "              still free (the login from ~/.netrc or asked on the terminal)\n"
     "  --help      show this help and end\n"
     "\n"
     "Exit status: 0 when the list was written, 1 when nothing could be written,\n"

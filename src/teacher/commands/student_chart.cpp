@@ -31,6 +31,8 @@ constexpr std::string_view kStudentHelp =
     "  --html FILE  a page with the table and the chart instead (- for standard\n"
     "               output)\n"
     "  --open       show the page with the desktop's browser\n"
+    "  --class URL  the class folder of a WebDAV server instead of the current\n"
+    "               directory (the login from ~/.netrc or asked on the terminal)\n"
     "  --help       show this help and end\n";
 
 constexpr OptionSpec kOptions[] = {{"--html", OptionSpec::Takes::Value}, {"--open"}, {"--help"}};

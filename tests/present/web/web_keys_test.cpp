@@ -25,11 +25,11 @@ TEST(TranslateWebKey, GivesTheWindowsKeysForTheBrowsersNames) {
       {"Escape", kNone, Key::character(keych::kEscape)},
       {"Backspace", kCtrl, Key::character(keych::kBackspace)},
       {"Tab", kNone, Key::character(keych::kTab)},
-      {"c", kCtrl, Key::character(keych::kCtrlC)},
-      {"Y", kCtrl, Key::character(25)},  // Ctrl+Shift+Y is still Ctrl+Y
-      // As in the window: Ctrl+Z and Alt with a key are keys of no use.
+      // Ctrl with a letter is the browser's, Ctrl+C (copy) included; Alt
+      // with a key is of no use, as in the window.
+      {"c", kCtrl, std::nullopt},
+      {"Y", kCtrl, std::nullopt},
       {"z", kCtrl, std::nullopt},
-      {"Z", kCtrl, std::nullopt},
       {"ArrowUp", kAlt, std::nullopt},
       {"Escape", kAlt, std::nullopt},
       {"ArrowUp", kNone, Key::extended(scan::kUp)},

@@ -6,11 +6,16 @@
 
   const PICTURE_W = 640;
   const PICTURE_H = 400;
-  // Keys that only modify others, and those a browser sends while composing.
-  const QUIET_KEYS = new Set([
-    'Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'ScrollLock',
-    'Dead', 'Unidentified', 'Process', 'Compose', 'OS', 'Fn', 'ContextMenu',
+  // The keys without a character that the program reads: the line input's
+  // keys, the cursor keys that end a key wait, and F2 (the word again).
+  // Every other key stays the browser's: reload, zoom, find, print, the
+  // tabs, the Chromebook's top row, and Ctrl+C, which copies.
+  const PROGRAM_KEYS = new Set([
+    'Enter', 'Escape', 'Backspace', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
+    'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete', 'F2',
   ]);
+  // The ones the program reads with Ctrl held: moves by words, erasing.
+  const PROGRAM_CTRL_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'Home', 'End']);
   const LOG_LIMIT = 20000;
 
   const page = {
@@ -19,6 +24,8 @@
     waits: 0, // how often the program has waited, for the tests
     audio: null,
     musicEnd: 0,
+    soundEnd: 0, // on the audio clock: when the last sound scheduled ends
+    audioRests: false, // suspended in the silence, not by the browser
     sources: new Set(),
     // What was played, for the tests: {hz, ms, at (audio clock), lead (how
     // far ahead of the audio clock it was scheduled), channel}.
@@ -27,15 +34,13 @@
     lastPrintout: null,
     fs: null,
     classPath: '',
-    saving: null,
-    saveAgain: false,
     saveFailed: false,
     hasEnded: false,
   };
   window.klovixPage = page;
 
   const el = (id) => document.getElementById(id);
-  let canvas, picture, input, pictureShown = false;
+  let canvas, picture, patch, input, pictureShown = false;
 
   function status(text) {
     el('status').textContent = text;
@@ -43,50 +48,100 @@
 
   // --- events -----------------------------------------------------------
 
+  // Keys that edit the line being typed: their echo is no new screen.
+  const EDIT_KEYS = new Set(['Backspace', 'Delete', 'ArrowLeft', 'ArrowRight', 'Home', 'End',
+                             'Insert']);
+
   function push(event) {
     page.events.push(event);
+    page.typing = event.type === 'text' || EDIT_KEYS.has(event.key);
     if (page.waiter) page.waiter();
   }
 
   page.nextEvent = () => page.events.shift() || null;
 
-  page.waitEvent = (ms) => {
+  // A hidden page does not wake the program for a blink: it shows nothing,
+  // and showing it again wakes the program (see onVisibility).
+  let waitTimer = null;
+  let waitBlinkOnly = false;
+  page.waitEvent = (ms, blinkOnly = false) => {
     page.waits++;
     if (page.events.length) return Promise.resolve();
+    if (screenChanged) readScreenLater();
     return new Promise((resolve) => {
-      let timer = null;
       page.waiter = () => {
-        if (timer !== null) clearTimeout(timer);
+        if (waitTimer !== null) clearTimeout(waitTimer);
+        waitTimer = null;
         page.waiter = null;
         resolve();
       };
-      if (ms >= 0) timer = setTimeout(page.waiter, ms);
+      waitBlinkOnly = blinkOnly;
+      // Rounded up: a timer cut to whole milliseconds could wake the program
+      // just before the moment it waits for, only to wait again.
+      if (ms >= 0 && !(blinkOnly && document.hidden)) {
+        waitTimer = setTimeout(page.waiter, Math.ceil(ms));
+      }
     });
   };
+
+  // Whether a key press is the program's. Keys with a character are not:
+  // they come as text input, which knows the layout. Shift+Tab is left to
+  // the browser, to reach the buttons below the picture.
+  function programKey(e) {
+    if (e.altKey || e.metaKey) return false;
+    if (e.key === 'Tab' && e.shiftKey) return false;
+    return e.ctrlKey ? PROGRAM_CTRL_KEYS.has(e.key) : PROGRAM_KEYS.has(e.key);
+  }
 
   function onKeyDown(e) {
     startAudio();
     if (e.isComposing || page.hasEnded) return;
-    if (e.key === 'F11' || (e.key === 'Enter' && e.altKey)) {
+    if (e.key === 'F11' || (e.key === 'Enter' && e.altKey && !e.ctrlKey && !e.metaKey)) {
       e.preventDefault();
       if (!e.repeat) toggleFullScreen();
       return;
     }
-    if (QUIET_KEYS.has(e.key) || e.metaKey) return;
-    // A key with a character comes as text input, which knows the layout.
-    if ([...e.key].length === 1 && !(e.ctrlKey && !e.altKey)) return;
+    if (!programKey(e)) return;
     e.preventDefault();
-    push({ type: 'key', key: e.key, ctrl: e.ctrlKey, alt: e.altKey });
+    push({ type: 'key', key: e.key, ctrl: e.ctrlKey, alt: false });
   }
 
   // One event per character, so that a pasted line or a composed word never
   // outgrows what the program takes at once.
+  // A line end typed as text (an on-screen keyboard's) is Enter.
   function typed(text) {
-    for (const ch of text) push({ type: 'text', data: ch });
+    for (const ch of text) {
+      if (ch === '\n' || ch === '\r') push({ type: 'key', key: 'Enter', ctrl: false, alt: false });
+      else push({ type: 'text', data: ch });
+    }
+  }
+
+  // Text being composed (an on-screen keyboard's word, an IME) is typed as
+  // it grows, and taken back with Backspace as it changes, so the answer
+  // line shows it before it is committed.
+  let composed = [];
+  function compose(text) {
+    const next = [...text];
+    let same = 0;
+    while (same < composed.length && same < next.length && composed[same] === next[same]) same++;
+    for (let i = same; i < composed.length; i++) {
+      push({ type: 'key', key: 'Backspace', ctrl: false, alt: false });
+    }
+    typed(next.slice(same).join(''));
+    composed = next;
+  }
+
+  function onCompositionUpdate(e) {
+    if (!page.hasEnded) compose(e.data || '');
   }
 
   function onBeforeInput(e) {
     if (page.hasEnded) return;
+    // A spelling answer is typed by hand: pasted or dropped text types nothing.
+    if (e.inputType === 'insertFromPaste' || e.inputType === 'insertFromDrop') {
+      e.preventDefault();
+      return;
+    }
     // On-screen keyboards send their Enter and Backspace only as input.
     if (e.inputType === 'insertText' && e.data) {
       e.preventDefault();
@@ -101,23 +156,108 @@
   }
 
   function onCompositionEnd(e) {
-    if (e.data && !page.hasEnded) typed(e.data);
-    input.value = '';
+    if (!page.hasEnded) compose(e.data || '');
+    composed = [];
+    resetField();
+  }
+
+  // The keyboard field holds one blank, selected: with a selection there is
+  // no caret, whose blinking would repaint the page twice a second, and an
+  // on-screen keyboard always has something its Backspace can delete.
+  const FIELD_TEXT = '\u00a0';
+  function resetField() {
+    if (input.value !== FIELD_TEXT) input.value = FIELD_TEXT;
+    if (input.selectionStart !== 0 || input.selectionEnd !== FIELD_TEXT.length) {
+      input.setSelectionRange(0, FIELD_TEXT.length);
+    }
+  }
+
+  function takeFocus() {
+    if (document.activeElement !== input) input.focus({ preventScroll: true });
+    resetField();
   }
 
   function keepFocus() {
     // A list being chosen from keeps the focus until it is closed.
     if (document.activeElement && document.activeElement.tagName === 'SELECT') return;
-    if (document.activeElement !== input) input.focus({ preventScroll: true });
+    takeFocus();
+  }
+
+  // The keys go back to the program when the focus has gone nowhere, not
+  // when it went to a button (Shift+Tab).
+  function focusLost() {
+    setTimeout(() => {
+      const at = document.activeElement;
+      if (!at || at === document.body || at === document.documentElement) keepFocus();
+    }, 0);
+  }
+
+  // On a button, Tab and Escape go back to the program; Shift+Tab goes on to
+  // the button before.
+  function onBarKey(e) {
+    if (e.key === 'Escape' || (e.key === 'Tab' && !e.shiftKey && !e.ctrlKey && !e.altKey)) {
+      e.preventDefault();
+      takeFocus();
+    }
+  }
+
+  // --- the screen for screen readers ---------------------------------------
+
+  // The screen's text goes to a live region once the program waits for a
+  // key, that is once a screen is complete; the echo of typing is left out,
+  // which a screen reader says as it is typed.
+  let readTimer = null;
+  let readText = '';
+  let screenChanged = false;
+  function readScreenLater() {
+    screenChanged = false;
+    if (readTimer === null) readTimer = setTimeout(readScreen, 100);
+  }
+
+  // The upper half of code page 437 as a screen reader should read it: the
+  // lines, boxes and blocks that draw frames read as blanks.
+  const READ_437 = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»                                                αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²  ';
+  const readable = (row) => [...row].map((ch) => {
+    const code = ch.charCodeAt(0);
+    if (code < 32 || code === 127) return ' ';
+    return code < 128 ? ch : READ_437[code - 128];
+  }).join('').replace(/ +/g, ' ').trim();
+
+  function readScreen() {
+    readTimer = null;
+    const rows = page.screenRows().map(readable);
+    const text = rows.filter((row) => row !== '').join('\n');
+    if (text === readText) return;
+    const before = readText.split('\n');
+    const after = text.split('\n');
+    const changed = after.filter((row, i) => row !== before[i]).length;
+    if (page.typing && before.length === after.length && changed <= 1) return;
+    readText = text;
+    el('screen-text').textContent = text;
   }
 
   // --- picture ----------------------------------------------------------
 
-  // Takes `rows` rows of the picture from `firstRow` on, as RGBA bytes.
-  page.showPicture = (rgba, width, firstRow, rows, flash) => {
+  // The program's whole picture stays in its memory at `pictureAt`; the
+  // picture canvas takes it only when the screen is painted whole.
+  let pictureAt = null;
+  let pictureStale = false;
+
+  // Takes `rows` rows of the picture from `firstRow` on, as RGBA bytes, of
+  // which the `cols` columns from `firstCol` on have changed.
+  page.showPicture = (rgba, width, firstRow, rows, flash, firstCol = 0, cols = width) => {
     const data = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
                                width, rows);
-    picture.getContext('2d').putImageData(data, 0, firstRow);
+    pictureAt = rgba.byteOffset - firstRow * width * 4;
+    pictureStale = true;
+    // The changed rectangle goes to a canvas of its own size, which the
+    // screen is painted from: drawing from the whole picture would have the
+    // browser take a copy of all of it at every blink.
+    if (patch.width !== cols || patch.height !== rows) {
+      patch.width = cols;
+      patch.height = rows;
+    }
+    patch.getContext('2d').putImageData(data, -firstCol, 0, firstCol, 0, cols, rows);
     // Milliseconds from the start of the page's loading to its first
     // picture, for the benchmarks.
     if (page.firstPictureMs === undefined) page.firstPictureMs = performance.now();
@@ -125,28 +265,56 @@
     page.flash = flash;
     pictureShown = true;
     if (whole || flash) paint();
-    else paint(firstRow, rows);
+    else paintPatch(firstCol, firstRow);
   };
+
+  function paintPatch(x, y) {
+    if (document.hidden) {
+      page.paintWhenShown = true;
+      return;
+    }
+    const ctx = canvas.getContext('2d');
+    ctx.imageSmoothingEnabled = false;
+    const sx = canvas.width / PICTURE_W;
+    const sy = canvas.height / PICTURE_H;
+    ctx.drawImage(patch, 0, 0, patch.width, patch.height, x * sx, y * sy, patch.width * sx,
+                  patch.height * sy);
+  }
 
   // The picture, scaled sharply by whole multiples to just above the size it
   // is shown at; the browser smooths the small rest, so glyphs stay crisp
   // and every row keeps its height.
-  function paint(firstRow = 0, rows = PICTURE_H) {
+  function paint() {
     if (!pictureShown) return;
+    // A hidden page draws nothing; it is painted whole when shown again.
+    if (document.hidden) {
+      page.paintWhenShown = true;
+      return;
+    }
+    if (pictureStale) {
+      const whole = new ImageData(pictureData(), PICTURE_W, PICTURE_H);
+      picture.getContext('2d').putImageData(whole, 0, 0);
+      pictureStale = false;
+    }
     const ctx = canvas.getContext('2d');
     ctx.imageSmoothingEnabled = false;
-    const scale = canvas.height / PICTURE_H;
-    ctx.drawImage(picture, 0, firstRow, PICTURE_W, rows, 0, firstRow * scale, canvas.width,
-                  rows * scale);
+    const sx = canvas.width / PICTURE_W;
+    const sy = canvas.height / PICTURE_H;
+    ctx.drawImage(picture, 0, 0, PICTURE_W, PICTURE_H, 0, 0, PICTURE_W * sx, PICTURE_H * sy);
     if (page.flash) {
       ctx.fillStyle = 'rgba(255, 255, 255, 0.31)';
       ctx.fillRect(0, 0, canvas.width, canvas.height);
     }
   }
 
-  // The largest 4:3 area of the page above the buttons.
+  // The largest 4:3 area of the page above the buttons. A phone held upright
+  // gets the whole width, and a word about turning it.
   function layout() {
-    const bar = document.fullscreenElement ? 0 : el('bar').offsetHeight;
+    const upright = window.innerHeight > window.innerWidth &&
+      window.matchMedia('(pointer: coarse)').matches;
+    if (el('turn').hidden === upright) el('turn').hidden = !upright;
+    const below = el('bar').offsetHeight + el('notes').offsetHeight;
+    const bar = document.fullscreenElement ? 0 : below;
     const areaW = window.innerWidth;
     const areaH = Math.max(1, window.innerHeight - bar);
     const w = Math.floor(Math.min(areaW, (areaH * 4) / 3));
@@ -162,6 +330,18 @@
     }
     paint();
   }
+
+  // Called whenever the program shows a changed screen (not for a blink).
+  page.setTextCells = (cells) => {
+    page.textCells = cells;
+    screenChanged = true;
+    showUpdateNotice();
+  };
+
+  // A test runs on the 40-column and graphics screens; the menus and the
+  // other commands on the 80-column one.
+  const inTest = () =>
+    !!page.textCells && (page.textCells.graphics || page.textCells.widthCols !== 80);
 
   // The characters on the text screen, row by row (code page 437 read as
   // Latin-1, which is what the tests compare).
@@ -180,9 +360,29 @@
     return rows;
   };
 
+  // The program's picture as RGBA bytes: a view of its memory, which may
+  // have moved since (it grows).
+  function pictureData() {
+    return new Uint8ClampedArray(Module.HEAPU8.buffer, pictureAt, PICTURE_W * PICTURE_H * 4);
+  }
+
   // The 640x400 picture as RGBA bytes, for the tests.
-  page.pictureBytes = () =>
-    Array.from(picture.getContext('2d').getImageData(0, 0, PICTURE_W, PICTURE_H).data);
+  page.pictureBytes = () => (pictureAt === null ? [] : Array.from(pictureData()));
+
+  function onVisibility() {
+    if (document.hidden) {
+      if (waitBlinkOnly && waitTimer !== null) {
+        clearTimeout(waitTimer);
+        waitTimer = null;
+      }
+      return;
+    }
+    if (page.paintWhenShown) {
+      page.paintWhenShown = false;
+      paint();
+    }
+    if (page.waiter) page.waiter();
+  }
 
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
@@ -197,11 +397,44 @@
     if (!page.audio && Context) {
       try {
         page.audio = new Context();
+        restAudioLater();
       } catch (err) {
         page.audio = null;
       }
     }
-    if (page.audio && page.audio.state === 'suspended') page.audio.resume().catch(() => {});
+    // A context the browser held back until a gesture; one that rests in
+    // the silence wakes with its next sound.
+    if (page.audio && page.audio.state === 'suspended' && !page.audioRests) {
+      page.audio.resume().catch(() => {});
+    }
+  }
+
+  // A running audio output costs the machine even in silence, so the
+  // context is suspended a second after the last sound ends (as the desktop
+  // closes its audio device) and resumed for the next one.
+  const AUDIO_REST_MS = 1000;
+  let restTimer = null;
+  function restAudioLater() {
+    const ctx = page.audio;
+    if (restTimer !== null) clearTimeout(restTimer);
+    const soundLeftMs = Math.max(0, (page.soundEnd - ctx.currentTime) * 1000);
+    restTimer = setTimeout(() => {
+      restTimer = null;
+      if (ctx.currentTime < page.soundEnd) {
+        restAudioLater();
+        return;
+      }
+      page.audioRests = true;
+      ctx.suspend().catch(() => {});
+    }, soundLeftMs + AUDIO_REST_MS);
+  }
+
+  function wakeAudio() {
+    const ctx = page.audio;
+    if (page.audioRests) {
+      page.audioRests = false;
+      ctx.resume().catch(() => {});
+    }
   }
 
   page.audioRate = () => (page.audio ? page.audio.sampleRate : 0);
@@ -209,6 +442,7 @@
   page.playSamples = (samples, startsAtMs, follows, hz, ms, channel) => {
     const ctx = page.audio;
     if (!ctx) return;
+    wakeAudio();
     const now = ctx.currentTime;
     let at = now + Math.max(0, (startsAtMs - performance.now()) / 1000);
     // Speech (channel 2) is on the music's timeline; a rest of the music is
@@ -217,6 +451,9 @@
     if (music && follows && page.musicEnd > now) at = page.musicEnd;
     if (page.audioLog.length < LOG_LIMIT) page.audioLog.push({ hz, ms, at, lead: at - now, channel });
     if (music) page.musicEnd = at + samples.length / ctx.sampleRate;
+    // A rest in the music is part of it: the silence begins after the tune.
+    page.soundEnd = Math.max(page.soundEnd, at + samples.length / ctx.sampleRate);
+    restAudioLater();
     if (samples.length === 0 || (channel === 0 && hz <= 0)) return;
     const buffer = ctx.createBuffer(1, samples.length, ctx.sampleRate);
     const data = buffer.getChannelData(0);
@@ -239,6 +476,10 @@
     }
     page.sources.clear();
     page.musicEnd = 0;
+    if (page.audio) {
+      page.soundEnd = 0;
+      restAudioLater();
+    }
   };
 
   // --- printer ----------------------------------------------------------
@@ -286,72 +527,125 @@
       page.fs.syncfs(populate, (err) => (err ? reject(err) : resolve())));
   }
 
-  // Saves the class directory to IndexedDB; a change during a save is saved
-  // by another one right after it.
-  function save() {
-    if (page.saving) {
-      page.saveAgain = true;
-      return;
+  // What the browser lets the page store, and how much it uses: its own
+  // estimate, or where it has none (a page served over plain HTTP) the
+  // older quota query. Both null when the browser tells neither.
+  let storage = { quota: null, usage: null };
+  function estimateStorage() {
+    let asked = null;
+    if (navigator.storage && navigator.storage.estimate) {
+      asked = navigator.storage.estimate();
+    } else if (navigator.webkitTemporaryStorage) {
+      asked = new Promise((resolve, reject) => navigator.webkitTemporaryStorage
+        .queryUsageAndQuota((usage, quota) => resolve({ usage, quota }), reject));
     }
-    page.saving = syncfs(false)
-      .then(() => {
-        if (page.saveFailed) status('');
-        page.saveFailed = false;
+    if (!asked) return Promise.resolve();
+    return asked
+      .then((found) => {
+        if (Number.isFinite(found.quota)) storage = { quota: found.quota, usage: found.usage || 0 };
       })
-      .catch(() => {
-        page.saveFailed = true;
-        status('The class files could not be saved in this browser; export them to keep them.');
-      })
-      .finally(() => {
-        page.saving = null;
-        if (page.saveAgain) {
-          page.saveAgain = false;
-          save();
-        }
-      });
+      .catch(() => {});
   }
 
-  // Resolves once every change so far is saved, for the tests.
+  page.freeBytes = () =>
+    (storage.quota === null ? null : Math.max(0, storage.quota - storage.usage));
+  page.storageQuota = () => storage.quota;
+
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  // The line below the picture, shown only for a class folder: where the
+  // class lives and its state.
+  function classLine(text) {
+    const line = el('class-line');
+    line.textContent = text;
+    line.hidden = !text;
+  }
+
+  function folderState(event) {
+    const where = `Class folder: ${KlovixClass.shownFolder(page.classFolder)}`;
+    const notes = event.notes || [];
+    if (notes.length) page.classNotes = notes;
+    const note = page.classNotes && page.classNotes.length ? ` (${page.classNotes.join('; ')})` : '';
+    page.classState = event.state;
+    if (event.state === 'saved') classLine(`${where} — saved${note}`);
+    else if (event.state === 'sending') return;
+    else if (event.state === 'offline') {
+      const waiting = event.waiting || [];
+      const results = waiting.filter((op) => op.kind === 'append' && /\.RPT$/.test(op.name)).length;
+      const count = results || waiting.length;
+      const what = results ? (count === 1 ? 'result' : 'results') : (count === 1 ? 'change' : 'changes');
+      classLine(count ? `${where} — offline — ${count} ${what} will be sent`
+                      : `${where} — offline`);
+    } else if (event.state === 'refused') {
+      classLine(`${where} — the class folder refused the save: ${event.status} ${event.text}`.trim());
+    } else classLine(`${where} — ${event.message}`);
+  }
+
+  function localState(event) {
+    estimateStorage();
+    if (event.state === 'failed') {
+      page.saveFailed = true;
+      status('The class files could not be saved in this browser; export them to keep them.');
+    } else if (page.saveFailed) {
+      page.saveFailed = false;
+      status('');
+    }
+  }
+
+  // Resolves once every change so far is kept (in this browser's storage,
+  // or in the outbox of the class folder), for the tests.
   page.whenSaved = async () => {
-    while (page.saving) await page.saving;
+    if (page.klass) await page.klass.whenSaved();
+  };
+
+  // Resolves once the class folder has every change so far, for the tests.
+  page.whenSent = async () => {
+    await page.whenSaved();
+    if (!page.keeper || !page.keeper.folder) return;
+    for (;;) {
+      await page.keeper.send();
+      await page.klass.refresh();
+      if (!(await page.keeper.pending()).length && page.classState === 'saved') return;
+      await sleep(200);
+    }
   };
 
   page.mountClass = async (FS, IDBFS, path) => {
     page.fs = FS;
     page.classPath = path;
     FS.mkdir(path);
-    FS.mount(IDBFS, {}, path);
-    try {
-      await syncfs(true);
-    } catch (err) {
-      status('This browser keeps no files for this page; export the class to keep it.');
+    const choice = KlovixClass.chooseFolder(await KlovixClass.siteSettings(), location.href);
+    if (choice.refused) status(choice.refused);
+    page.classFolder = choice.folder;
+    if (choice.folder) {
+      FS.mount(FS.filesystems.MEMFS, {}, path);
+      page.keeper = KlovixClass.folderKeeper(choice.folder, folderState);
+      classLine(`Class folder: ${KlovixClass.shownFolder(choice.folder)}`);
+    } else {
+      FS.mount(IDBFS, {}, path);
+      try {
+        await syncfs(true);
+      } catch (err) {
+        status('This browser keeps no files for this page; export the class to keep it.');
+      }
+      page.keeper = KlovixClass.localKeeper(path);
     }
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
-    const inClass = (p) => typeof p === 'string' && p.startsWith(`${path}/`);
-    const O_APPEND = 1024;
-    const { close, unlink, rename, write } = FS;
-    const O_ACCMODE = 3;
-    FS.close = function (stream) {
-      const written = (stream.flags & O_ACCMODE) !== 0;
-      const result = close.apply(this, arguments);
-      if (written && inClass(stream.path)) save();
-      return result;
-    };
-    FS.unlink = function () {
-      const result = unlink.apply(this, arguments);
-      save();
-      return result;
-    };
-    FS.rename = function () {
-      const result = rename.apply(this, arguments);
-      save();
-      return result;
-    };
-    FS.write = function (stream) {
-      const result = write.apply(this, arguments);
-      if ((stream.flags & O_APPEND) !== 0 && inClass(stream.path)) save();
-      return result;
-    };
+    await estimateStorage();
+    page.klass = KlovixClass.attach(FS, path, page.keeper,
+                                    { onState: choice.folder ? folderState : localState });
+    await page.klass.start(!choice.folder);
+    if (choice.folder) {
+      // The class as the folder has it when it answers quickly, else the
+      // copy kept here; the rest comes in the background. A first visit has
+      // no copy to show, so it gives the folder longer.
+      const firstVisit = !(await page.keeper.load()).size;
+      await Promise.race([page.keeper.send().then(() => page.klass.refresh()),
+                          sleep(firstVisit ? 5000 : 1500)]);
+      const again = () => page.keeper.send().then(() => page.klass.refresh());
+      setInterval(again, 3000);
+      window.addEventListener('online', again);
+    }
   };
 
   function classFiles() {
@@ -379,9 +673,23 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
+  // klovix-CLASS-YYYY-MM-DD.zip: the class folder's last part ("class" for
+  // this browser's own class) and today's date, so that every export says
+  // whose it is.
+  page.exportName = (day = new Date()) => {
+    let name = 'class';
+    if (page.classFolder) {
+      const parts = new URL(page.classFolder).pathname.split('/').filter(Boolean);
+      const last = parts.length ? decodeURIComponent(parts[parts.length - 1]) : '';
+      name = last.replace(/[^A-Za-z0-9_-]+/g, '_').replace(/^_+|_+$/g, '') || 'class';
+    }
+    const two = (n) => String(n).padStart(2, '0');
+    return `klovix-${name}-${day.getFullYear()}-${two(day.getMonth() + 1)}-${two(day.getDate())}.zip`;
+  };
+
   function exportClass() {
     if (!page.fs) return;
-    download(new Blob([page.classZip()], { type: 'application/zip' }), 'klovix-class.zip');
+    download(new Blob([page.classZip()], { type: 'application/zip' }), page.exportName());
     status(`Exported ${classFiles().length} files.`);
   }
 
@@ -393,16 +701,34 @@
     return base;
   }
 
+  // Imports an archive into the class as a merge: a report or log is one
+  // history on two devices, merged by position; a word list, speed file or
+  // switch that differs is replaced, or kept when asked and the user says so.
   page.importZip = async (bytes, confirmFirst) => {
     const files = (await KlovixZip.read(bytes))
       .map((file) => ({ name: importName(file.name), data: file.data }))
       .filter((file) => file.name);
     if (!files.length) throw new Error('the archive holds no files');
     const question = `Import ${files.length} files into the class? ` +
-      'Files of the same name are replaced.';
+      'Reports are merged with the class\'s.';
     if (confirmFirst && !window.confirm(question)) return 0;
-    for (const file of files) page.fs.writeFile(`${page.classPath}/${file.name}`, file.data);
-    save();
+    for (const file of files) {
+      const target = `${page.classPath}/${file.name}`;
+      let have = null;
+      try {
+        have = page.fs.readFile(target);
+      } catch (err) {
+        have = null;
+      }
+      let data = file.data;
+      if (have && KlovixSync.equalBytes(have, data)) continue;
+      if (have && KlovixSync.growsByRecords(file.name)) data = KlovixSync.mergeHistories(have, data);
+      else if (have && confirmFirst && !window.confirm(
+        `The class has another ${file.name}. Replace it with the archive's? ` +
+        '(Cancel keeps the class\'s.)')) continue;
+      page.fs.writeFile(target, data);
+    }
+    page.klass.save();
     await page.whenSaved();
     return files.length;
   };
@@ -423,12 +749,64 @@
     }
   }
 
+  // ?view=teacher: the class overview, as `klovix class --html` draws it,
+  // in a frame that runs no scripts, and its CSV to download.
+  page.teacherView = (html, csv, problems) => {
+    page.hasEnded = true;
+    el('stage').style.display = 'none';
+    const frame = document.createElement('iframe');
+    frame.id = 'teacher';
+    frame.title = 'Class overview';
+    // No scripts run in it; the page may read it (the tests do).
+    frame.setAttribute('sandbox', 'allow-same-origin');
+    frame.className = 'teacher';
+    frame.srcdoc = html;
+    document.body.insertBefore(frame, el('bar'));
+    const link = el('class-csv');
+    link.href = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
+    link.download = page.exportName().replace(/\.zip$/, '.csv');
+    link.hidden = false;
+    if (problems) status(problems.trim().split('\n')[0]);
+    frame.onload = () => {
+      page.teacherShown = true;
+    };
+  };
+
   page.ended = (message) => {
     page.hasEnded = true;
     page.silenceAudio();
     el('ended').textContent = message;
     el('ended').hidden = false;
   };
+
+  // --- updates ----------------------------------------------------------
+
+  // The notice of a new build waits for the end of a test in progress.
+  function showUpdateNotice() {
+    const notice = el('update');
+    const shown = !!page.updateReady && !inTest();
+    if (notice.hidden === shown) notice.hidden = !shown;
+  }
+
+  // A new build's worker takes over as soon as it has cached the new files
+  // (sw.js); this page goes on with the build it started with until the
+  // user starts the new one. The worker that controls a first visit is no
+  // new build.
+  function watchForUpdates(registration) {
+    const hadWorker = !!navigator.serviceWorker.controller;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (!hadWorker) return;
+      page.updateReady = true;
+      showUpdateNotice();
+    });
+    // A page left open for days looks again when it is shown again.
+    let lastCheck = Date.now();
+    document.addEventListener('visibilitychange', () => {
+      if (document.hidden || Date.now() - lastCheck < 3600 * 1000) return;
+      lastCheck = Date.now();
+      registration.update().catch(() => {});
+    });
+  }
 
   // --- start ------------------------------------------------------------
 
@@ -438,13 +816,32 @@
     picture = document.createElement('canvas');
     picture.width = PICTURE_W;
     picture.height = PICTURE_H;
+    patch = document.createElement('canvas');
     input.addEventListener('keydown', onKeyDown);
     input.addEventListener('beforeinput', onBeforeInput);
+    input.addEventListener('compositionstart', () => {
+      composed = [];
+    });
+    input.addEventListener('compositionupdate', onCompositionUpdate);
     input.addEventListener('compositionend', onCompositionEnd);
-    input.addEventListener('blur', () => setTimeout(keepFocus, 0));
-    document.addEventListener('pointerup', () => setTimeout(keepFocus, 0));
+    input.addEventListener('blur', focusLost);
+    input.addEventListener('input', (e) => {
+      if (!e.isComposing) resetField();
+    });
+    // The field's blank is nothing to copy or cut.
+    input.addEventListener('copy', (e) => e.preventDefault());
+    input.addEventListener('cut', (e) => e.preventDefault());
+    el('bar').addEventListener('keydown', onBarKey);
+    // In the tap's own handler: iOS opens its keyboard for a focus given
+    // there, not for one given by a timer afterwards.
+    document.addEventListener('pointerup', keepFocus);
+    document.addEventListener('touchend', keepFocus);
+    // A press on the picture would take the focus from the keyboard field
+    // (and close a tablet's keyboard) only to give it back.
+    el('stage').addEventListener('mousedown', (e) => e.preventDefault());
     window.addEventListener('focus', keepFocus);
     window.addEventListener('resize', layout);
+    document.addEventListener('visibilitychange', onVisibility);
     document.addEventListener('fullscreenchange', () => {
       document.body.classList.toggle('full', !!document.fullscreenElement);
       layout();
@@ -453,10 +850,15 @@
     el('export').addEventListener('click', exportClass);
     el('import').addEventListener('click', () => el('import-file').click());
     el('import-file').addEventListener('change', importChosen);
+    // Localhost is a secure context; any other plain-HTTP address is not.
+    el('insecure').hidden = window.isSecureContext;
     layout();
     keepFocus();
+    el('update-start').addEventListener('click', () => window.location.reload());
     if ('serviceWorker' in navigator && window.isSecureContext) {
-      navigator.serviceWorker.register('sw.js').catch(() => {});
+      navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' })
+        .then(watchForUpdates)
+        .catch(() => {});
     }
   }
 

@@ -30,10 +30,8 @@
 
   // --- settings ---------------------------------------------------------
 
-  // The class's default settings from klovix.json beside the page, kept in
-  // the browser for the visits without network; a missing or broken file
-  // changes nothing.
-  const KEPT_DEFAULTS = 'klovix.json';
+  // The class's default settings from klovix.json beside the page
+  // (site-settings.js reads it); a missing or broken file changes nothing.
 
   function takeDefaults(text) {
     speech.classDefaults = {};
@@ -53,23 +51,7 @@
   }
 
   async function readClassDefaults() {
-    let text = null;
-    try {
-      const response = await fetch('klovix.json', { cache: 'no-cache' });
-      if (response.ok) {
-        text = await response.text();
-        localStorage.setItem(KEPT_DEFAULTS, text);
-      } else if (response.status === 404) {
-        localStorage.removeItem(KEPT_DEFAULTS);
-      }
-    } catch (err) {
-      // offline: the defaults as kept
-    }
-    try {
-      if (text === null) text = localStorage.getItem(KEPT_DEFAULTS);
-    } catch (err) {
-      // no storage
-    }
+    const text = await KlovixSettings.text();
     if (text !== null) takeDefaults(text);
     showMode();
   }

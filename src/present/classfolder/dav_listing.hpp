@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace klovix {
+
+// A file of a class folder's listing.
+struct ListedFile {
+  std::string name;
+  std::string etag;
+};
+
+// The largest listing read; a longer answer is refused.
+inline constexpr std::size_t kListingLimit = std::size_t{4} << 20U;
+
+// The files of a PROPFIND (Depth 1) answer: only plain files whose name,
+// reduced to the last part of the href's path, is a store name. A listing
+// with a document type declaration (which could bring entities in), or one
+// that is not well formed where it matters, is refused: nullopt, the reason
+// in `problem`.
+std::optional<std::vector<ListedFile>> parseFolderListing(std::string_view xml,
+                                                          std::string& problem);
+
+// The last part of an href's path, percent-decoded; empty when there is none.
+std::string hrefLastPart(std::string_view href);
+
+}  // namespace klovix

@@ -1,0 +1,578 @@
+// The web edition among the browser's own ways: the site folder, the
+// browser's keys, updates of the site, screen readers, on-screen keyboards,
+// the cost of an idle page, and what the page says it can and cannot do.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { after, before, describe, test } = require('node:test');
+
+const { site, contentType, startServer, launchBrowser } = require('./harness.js');
+const KlovixZip = require('../../src/present/web/static/zip.js');
+const { WebDriver, sleep } = require('./drivers.js');
+const steps = require('./session.js');
+
+let server = null;
+let browser = null;
+let noBrowser = null;
+
+before(async () => {
+  if (!fs.existsSync(path.join(site, 'klovix.wasm'))) {
+    throw new Error(`${site} holds no web build: run scripts/build-web.sh first`);
+  }
+  server = await startServer(site);
+  try {
+    browser = await launchBrowser();
+  } catch (err) {
+    noBrowser = `chromium cannot start: ${err.message.split('\n')[0]}`;
+    console.log(`# skipping the browser tests: ${noBrowser}`);
+  }
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+});
+
+// A page in a browser context of its own (no class files, no service
+// worker, no HTTP cache of another test); closing the page closes it.
+async function openPage(url = `${server.url}?time-scale=0`, context = null) {
+  const own = context || (await browser.createBrowserContext());
+  const page = await own.newPage();
+  const close = page.close.bind(page);
+  page.close = async () => {
+    await close();
+    if (!context) await own.close();
+  };
+  page.problems = [];
+  page.on('pageerror', (err) => page.problems.push(err.message));
+  page.on('dialog', (dialog) => dialog.accept());
+  await page.setViewport({ width: 1024, height: 800 });
+  if (url) await page.goto(url);
+  return page;
+}
+
+// The files the service worker caches, as its source names them.
+function cachedFiles(dir) {
+  const source = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  const list = source.slice(source.indexOf('const FILES'), source.indexOf('];'));
+  return [...list.matchAll(/'\.\/([^']+)'/g)].map((m) => m[1]);
+}
+
+describe('the site folder', () => {
+  test('holds the site and nothing else', () => {
+    const entries = fs.readdirSync(site, { withFileTypes: true });
+    // The speech engine's folder is the one folder: the page fetches and keeps
+    // it itself, only once speech is turned on.
+    const folders = entries.filter((entry) => !entry.isFile()).map((entry) => entry.name);
+    assert.deepEqual(folders, ['speech']);
+    const files = entries.filter((entry) => entry.isFile()).map((entry) => entry.name).sort();
+    assert.deepEqual(files, [...cachedFiles(site), 'sw.js'].sort());
+  });
+});
+
+// --- the browser's keys -------------------------------------------------
+
+// Whether the page cancels each key press, as a key event at its keyboard
+// field: true for the keys it takes.
+function takenKeys(page, presses) {
+  return page.evaluate((list) => list.map(([key, mods]) => {
+    const event = new KeyboardEvent('keydown', {
+      key, bubbles: true, cancelable: true, ctrlKey: mods.includes('ctrl'),
+      altKey: mods.includes('alt'), shiftKey: mods.includes('shift'),
+      metaKey: mods.includes('meta'),
+    });
+    return !document.getElementById('keys').dispatchEvent(event);
+  }), presses);
+}
+
+describe('the browser\'s keys', () => {
+  test('the page takes only the keys the program reads', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const browsers = [
+      ['r', 'ctrl'], ['F5', ''], ['l', 'ctrl'], ['f', 'ctrl'], ['p', 'ctrl'], ['s', 'ctrl'],
+      ['d', 'ctrl'], ['=', 'ctrl'], ['-', 'ctrl'], ['0', 'ctrl'], ['+', 'ctrl shift'], ['F1', ''],
+      ['F12', ''], ['ArrowLeft', 'alt'], ['Tab', 'ctrl'], ['w', 'ctrl'], ['t', 'ctrl'],
+      ['n', 'ctrl'], ['a', 'ctrl'], ['c', 'ctrl'], ['c', 'meta'], ['v', 'ctrl'], ['Tab', 'shift'],
+      ['BrowserBack', ''], ['BrowserForward', ''], ['BrowserRefresh', ''], ['ZoomToggle', ''],
+      ['LaunchApplication1', ''], ['BrightnessDown', ''], ['BrightnessUp', ''],
+      ['AudioVolumeMute', ''], ['AudioVolumeDown', ''], ['AudioVolumeUp', ''],
+    ];
+    const program = [
+      ['Enter', ''], ['Escape', ''], ['Backspace', ''], ['Tab', ''], ['ArrowLeft', ''],
+      ['ArrowLeft', 'ctrl'], ['End', 'ctrl'], ['Home', ''], ['Delete', ''], ['Insert', ''],
+      ['F2', ''], ['F11', ''], ['Enter', 'alt'],
+    ];
+    const page = await openPage();
+    try {
+      await new WebDriver(page).waitFor('Ver. - 1.0');
+      const taken = await takenKeys(page, [...browsers, ...program]);
+      const wrong = [...browsers, ...program]
+        .filter((press, i) => taken[i] !== i >= browsers.length)
+        .map(([key, mods]) => `${mods} ${key}`.trim());
+      assert.deepEqual(wrong, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('Ctrl+C at a question copies and leaves the program as it was', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    const d = new WebDriver(page);
+    try {
+      await steps.firstStart(d);
+      await d.press('1');
+      await d.waitFor('Enter NAME of File you want to ( MAKE ) ? ');
+      await d.type('ca');
+      await page.keyboard.down('Control');
+      await page.keyboard.press('c');
+      await page.keyboard.up('Control');
+      await steps.line(d, 't');
+      await d.waitFor('How many Words do you want in File');
+      const rows = await d.rows();
+      assert.ok(!rows.some((row) => row.includes('*Break*')), rows.join('\n'));
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+// --- a new build --------------------------------------------------------
+
+describe('a new build', () => {
+  test('reaches a device that visited before, from a server that sends only Last-Modified',
+       async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    // The site as a school's server holds it: files last changed long ago,
+    // which the browser's HTTP cache keeps for weeks by its own reckoning.
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'klovix-site-'));
+    fs.cpSync(site, dir, { recursive: true });
+    const longAgo = new Date(Date.now() - 365 * 24 * 3600 * 1000);
+    for (const name of fs.readdirSync(dir)) fs.utimesSync(path.join(dir, name), longAgo, longAgo);
+    const school = await startServer(dir, { lastModified: true });
+    const context = await browser.createBrowserContext();
+    try {
+      let page = await openPage(school.url, context);
+      await new WebDriver(page).waitFor('Ver. - 1.0');
+      await page.waitForFunction(() => !!navigator.serviceWorker.controller);
+      await page.close();
+
+      // The new build: another title, and a worker that names another cache.
+      const index = path.join(dir, 'index.html');
+      fs.writeFileSync(index, fs.readFileSync(index, 'utf8')
+        .replace('<title>KLOVIX</title>', '<title>KLOVIX new build</title>'));
+      const worker = path.join(dir, 'sw.js');
+      fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8')
+        .replace(/const CACHE = 'klovix-[^']*'/, "const CACHE = 'klovix-newbuild'"));
+
+      // The next visit starts the build it has, and says when the new one is
+      // ready; its button starts it.
+      page = await openPage(school.url, context);
+      const d = new WebDriver(page);
+      await d.waitFor('Ver. - 1.0');
+      await page.waitForSelector('#update:not([hidden])', { timeout: 15000 });
+      await Promise.all([page.waitForNavigation(), page.click('#update-start')]);
+      assert.equal(await page.title(), 'KLOVIX new build');
+      await d.waitFor('Ver. - 1.0');
+      await page.close();
+
+      // And so does any visit after it.
+      page = await openPage(school.url, context);
+      assert.equal(await page.title(), 'KLOVIX new build');
+      await page.close();
+    } finally {
+      await context.close();
+      await school.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('a new build during a test', () => {
+  test('is offered only once the test is over', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const context = await browser.createBrowserContext();
+    try {
+      let page = await openPage(`${server.url}?time-scale=0`, context);
+      await new WebDriver(page).waitFor('Ver. - 1.0');
+      await page.waitForFunction(() => !!navigator.serviceWorker.controller);
+      await page.close();
+      page = await openPage(`${server.url}?time-scale=0`, context);
+      const d = new WebDriver(page);
+      const offered = () => page.evaluate(() => !document.getElementById('update').hidden);
+      await steps.firstStart(d);
+      await steps.makeFile(d, 'cat', ['CAT']);
+      await steps.reportLog(d, 'ann');
+      await d.press('6');
+      await d.waitFor('Please Enter Your ( NAME ) ? ');
+      await steps.line(d, 'ann');
+      await d.waitFor('Enter NAME of File you want to ( USE ) ? ');
+      await steps.line(d, 'cat');
+      await d.waitFor('Hit Key to Start');
+      // The new build's worker takes over now, in the middle of the test.
+      await page.evaluate(() => navigator.serviceWorker.dispatchEvent(new Event('controllerchange')));
+      await sleep(200);
+      assert.equal(await offered(), false);
+      await d.press('x');
+      for (let turn = 0; turn < 2; turn++) {
+        await d.waitUntil((rows) => rows.some((row) => row.includes('SPELL THE WORD')), 'a word');
+        assert.equal(await offered(), false);
+        await d.type('CAT');
+        await d.waitFor('? CAT');
+        await d.press('Enter');
+      }
+      await d.waitFor('Hit  Key  to  Continue', 60000);
+      await steps.continueToMenu(d);
+      assert.equal(await offered(), true);
+      await page.close();
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+// --- an idle page -------------------------------------------------------
+
+// Logs every drawing on the visible canvas as [x, y, w, h] in the
+// picture's pixels.
+function logDrawing(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const ctx = canvas.getContext('2d');
+    const draw = ctx.drawImage.bind(ctx);
+    window.drawn = [];
+    ctx.drawImage = (...args) => {
+      const sx = canvas.width / 640;
+      const sy = canvas.height / 400;
+      window.drawn.push(args.length === 9 ? [args[5] / sx, args[6] / sy, args[7] / sx, args[8] / sy]
+                                          : ['whole']);
+      return draw(...args);
+    };
+  });
+}
+
+async function minimize(page, state) {
+  const client = await page.createCDPSession();
+  const { windowId } = await client.send('Browser.getWindowForTarget');
+  await client.send('Browser.setWindowBounds', { windowId, bounds: { windowState: state } });
+  await page.waitForFunction((hidden) => document.hidden === hidden, {}, state === 'minimized');
+}
+
+describe('an idle page', () => {
+  test('repaints only the blinking cell, and nothing while hidden', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    const d = new WebDriver(page);
+    try {
+      await steps.firstStart(d);
+      await logDrawing(page);
+      // The blinking cells drawn alone give the pictures of the two phases,
+      // the first of which was drawn whole.
+      const pictures = new Set();
+      for (let i = 0; i < 8; i++) {
+        pictures.add((await page.evaluate(() => window.klovixPage.pictureBytes())).join());
+        await sleep(140);
+      }
+      assert.equal(pictures.size, 2);
+      const blinks = await page.evaluate(() => window.drawn);
+      assert.ok(blinks.length >= 3, `${blinks.length} repaints in 1.1 s`);
+      for (const [x, y, w, h] of blinks) {
+        const oneCell = Math.floor(x / 8) === Math.floor((x + w - 1) / 8) &&
+          Math.floor(y / 16) === Math.floor((y + h - 1) / 16);
+        assert.ok(oneCell, `repainted ${x},${y} ${w}x${h}`);
+      }
+
+      await minimize(page, 'minimized');
+      const before = await page.evaluate(() => [window.klovixPage.waits, window.drawn.length]);
+      await sleep(1500);
+      const hidden = await page.evaluate(() => [window.klovixPage.waits, window.drawn.length]);
+      assert.deepEqual(hidden, before, 'the program woke or drew while hidden');
+
+      // Shown again, it is painted and blinks again; a key still works.
+      await minimize(page, 'normal');
+      await page.waitForFunction((n) => window.drawn.length > n + 1, {}, hidden[1]);
+      await d.press('2');
+      await d.waitFor('Enter NAME of File you want to ( LIST ) ? ');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('the audio output rests a second after the last sound and wakes for the next',
+       async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    const d = new WebDriver(page);
+    const state = () => page.evaluate(() => window.klovixPage.audio.state);
+    try {
+      await steps.firstStart(d);
+      await sleep(2000);
+      assert.equal(await state(), 'suspended', 'two seconds after the first key');
+      // The bad-name screen beeps.
+      await d.press('2');
+      await d.waitFor('Enter NAME of File you want to ( LIST ) ? ');
+      await steps.line(d, 'nosuch');
+      await d.waitFor('Bad  File  Name');
+      await page.waitForFunction(() => window.klovixPage.audioLog.some((e) => e.channel === 1));
+      assert.equal(await state(), 'running', 'at the beep');
+      await sleep(2000);
+      assert.equal(await state(), 'suspended', 'two seconds after the beep');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+// --- keyboard and screen readers -----------------------------------------
+
+const focused = (page) => page.evaluate(() => document.activeElement.id);
+
+// Every name in the page's accessibility tree, blanks squeezed.
+async function accessibleNames(page) {
+  const client = await page.createCDPSession();
+  const { nodes } = await client.send('Accessibility.getFullAXTree');
+  await client.detach();
+  return nodes.filter((node) => !node.ignored && node.name && node.name.value)
+    .map((node) => ({ role: node.role && node.role.value,
+                      name: node.name.value.replace(/\s+/g, ' ').trim() }));
+}
+
+describe('keyboard and screen readers', () => {
+  test('the buttons are reached by Shift+Tab and left by Escape or Tab', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    const d = new WebDriver(page);
+    try {
+      await steps.firstStart(d);
+      assert.match(await page.evaluate(() => document.getElementById('bar').innerText),
+                   /Shift\+Tab/);
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      const last = await focused(page);
+      await page.keyboard.press('Tab');
+      const before = await focused(page);
+      await page.keyboard.up('Shift');
+      assert.deepEqual([last, before], ['speech', 'import']);
+      await page.keyboard.press('Escape');
+      assert.equal(await focused(page), 'keys');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(page), 'keys');
+      // None of it reached the program: the menu takes its next key.
+      await d.press('2');
+      await d.waitFor('Enter NAME of File you want to ( LIST ) ? ');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('the screen\'s text reaches the accessibility tree once it is complete', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    const d = new WebDriver(page);
+    try {
+      await steps.firstStart(d);
+      await sleep(300);
+      let names = await accessibleNames(page);
+      assert.ok(names.some((n) => n.name === 'KLOVIX screen'), 'the canvas has a name');
+      assert.ok(names.some((n) => n.name.includes('Enter Number ( 1 - 9 or 0 ) ?')),
+                JSON.stringify(names));
+      // The echo of typing is not read out as a new screen; the next one is.
+      await d.press('1');
+      await d.waitFor('Enter NAME of File you want to ( MAKE ) ? ');
+      await sleep(300);
+      const question = await page.evaluate(() => document.getElementById('screen-text').textContent);
+      await d.type('cat');
+      await d.waitFor('( MAKE ) ? cat');
+      await sleep(300);
+      assert.equal(await page.evaluate(() => document.getElementById('screen-text').textContent),
+                   question);
+      await d.press('Enter');
+      await d.waitFor('How many Words do you want in File');
+      await sleep(300);
+      names = await accessibleNames(page);
+      assert.ok(names.some((n) => n.name.includes('How many Words do you want in File')));
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+// --- tablets and phones --------------------------------------------------
+
+// Drives the page as an on-screen keyboard does: every key and word through
+// the input method, never a key press. A word is composed letter by letter
+// and must show on the canvas before it is committed.
+class ImeDriver extends WebDriver {
+  constructor(page, client) {
+    super(page);
+    this.client = client;
+    this.composedShown = [];
+  }
+  press(key) {
+    return this.client.send('Input.insertText', { text: key === 'Enter' ? '\n' : key });
+  }
+  async type(text) {
+    for (let n = 1; n <= text.length; n++) {
+      await this.client.send('Input.imeSetComposition',
+                             { text: text.slice(0, n), selectionStart: n, selectionEnd: n });
+    }
+    const rows = await this.waitFor(text);
+    const row = rows.findIndex((r) => r.includes(text));
+    const col = rows[row].indexOf(text) + text.length - 1;
+    // The last composed letter's cell is lit somewhere (80 or 40 columns).
+    const wide = (await this.page.evaluate(() => window.klovixPage.textCells.widthCols)) === 40 ? 2 : 1;
+    const picture = await this.page.evaluate(() => window.klovixPage.pictureBytes());
+    const lit = [];
+    for (let y = row * 16; y < row * 16 + 16; y++) {
+      for (let x = col * 8 * wide; x < (col + 1) * 8 * wide; x++) {
+        const i = (y * 640 + x) * 4;
+        lit.push(picture[i] + picture[i + 1] + picture[i + 2]);
+      }
+    }
+    this.composedShown.push([text, new Set(lit).size > 1]);
+    await this.client.send('Input.insertText', { text });
+  }
+}
+
+describe('tablets and phones', () => {
+  test('a whole session through an on-screen keyboard', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage(null);
+    try {
+      await page.setViewport({ width: 800, height: 1280, isMobile: true, hasTouch: true });
+      await page.goto(`${server.url}?time-scale=0`);
+      const client = await page.createCDPSession();
+      const d = new ImeDriver(page, client);
+      await d.waitFor('Ver. - 1.0');
+      // A tap gives the keyboard field the focus within the tap itself.
+      await page.evaluate(() => {
+        document.activeElement.blur();
+        document.addEventListener('pointerup', () => {
+          window.focusAtTap = document.activeElement.id;
+        });
+      });
+      await page.touchscreen.tap(400, 300);
+      assert.equal(await page.evaluate(() => window.focusAtTap), 'keys');
+      assert.equal(await page.evaluate(() =>
+        getComputedStyle(document.getElementById('keys')).fontSize), '16px');
+
+      const shown = await steps.classSession(d);
+      assert.match(shown.results.join('\n'), /Grade {3}= A\+/);
+      assert.ok(shown.listing.some((row) => row.includes('CAT.FIL')), shown.listing.join('\n'));
+      assert.deepEqual(d.composedShown.filter(([, lit]) => !lit), []);
+      assert.ok(d.composedShown.length >= 4);
+
+      // Backspace from a keyboard that sends only the input event.
+      await d.press('2');
+      await d.waitFor('Enter NAME of File you want to ( LIST ) ? ');
+      await client.send('Input.insertText', { text: 'catx' });
+      await d.waitFor('( LIST ) ? catx');
+      await page.evaluate(() => document.getElementById('keys').dispatchEvent(
+        new InputEvent('beforeinput', { inputType: 'deleteContentBackward', cancelable: true })));
+      await d.press('Enter');
+      await d.waitFor('End of FILE, Hit Key to Continue !');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('a phone upright gets the whole width and a word about turning it', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage(null);
+    const box = () => page.evaluate(() => {
+      const canvas = document.getElementById('screen').getBoundingClientRect();
+      const bar = document.getElementById('bar').getBoundingClientRect();
+      return { w: canvas.width, h: canvas.height, turn: !document.getElementById('turn').hidden,
+               bar: bar.height };
+    });
+    try {
+      await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+      await page.goto(`${server.url}?time-scale=0`);
+      await new WebDriver(page).waitFor('Ver. - 1.0');
+      const upright = await box();
+      assert.equal(upright.w, 390);
+      assert.ok(upright.turn, 'the page suggests turning the phone');
+      await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true });
+      await page.waitForFunction(() => document.getElementById('turn').hidden);
+      const sideways = await box();
+      // Within the rounding of a 4:3 picture to whole pixels of a bar of
+      // fractional height.
+      assert.ok(sideways.h >= 390 - sideways.bar - 2, `${sideways.h} of ${390 - sideways.bar}`);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+// --- what the page can do -----------------------------------------------
+
+// The free bytes of a file listing on the screen.
+const freeShown = (rows) => Number(/(\d+) +Bytes free/.exec(rows.join('\n'))[1]);
+
+async function listingFree(page) {
+  const d = new WebDriver(page);
+  await steps.firstStart(d);
+  const archive = KlovixZip.write([
+    { name: 'CAT.FIL', data: new Uint8Array(Buffer.from('"CAT"\r\n')), mtime: new Date() },
+  ]);
+  await page.evaluate((bytes) => window.klovixPage.importZip(new Uint8Array(bytes), false),
+                      Array.from(archive));
+  await d.press('2');
+  const rows = await d.waitFor('Bytes free');
+  return freeShown(rows);
+}
+
+describe('what the page can do', () => {
+  test('the listing shows the browser\'s estimate of the free space', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage();
+    try {
+      const shown = await listingFree(page);
+      const { quota, usage } = await page.evaluate(() => navigator.storage.estimate());
+      assert.notEqual(shown, 2048000000);
+      assert.ok(Math.abs(shown - (quota - usage)) < 1 << 20, `${shown} against ${quota - usage}`);
+      assert.ok(await page.evaluate(() => document.getElementById('insecure').hidden),
+                'no word about HTTP on a secure address');
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('over plain HTTP the page says that offline use and installing need HTTPS', async (t) => {
+    if (noBrowser) return t.skip(noBrowser);
+    const page = await openPage(null);
+    try {
+      // A school's server on its own name, answered from the site folder.
+      await page.setRequestInterception(true);
+      page.on('request', (request) => {
+        const url = new URL(request.url());
+        if (url.hostname !== 'klovix.school.test') return request.continue();
+        const file = path.join(site, url.pathname === '/' ? 'index.html' : url.pathname.slice(1));
+        if (!fs.existsSync(file)) return request.respond({ status: 404, body: '' });
+        return request.respond({ status: 200, contentType: contentType(file),
+                                 body: fs.readFileSync(file) });
+      });
+      await page.goto('http://klovix.school.test/?time-scale=0');
+      const notice = await page.evaluate(() => {
+        const line = document.getElementById('insecure');
+        return line.hidden ? null : line.textContent.replace(/\s+/g, ' ');
+      });
+      assert.match(notice || '', /plain HTTP.*offline.*installed.*HTTPS/);
+      assert.notEqual(await listingFree(page), 2048000000);
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+});
