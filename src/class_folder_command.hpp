@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "teacher/cli/teacher_context.hpp"
 #include "present/modules/backend_modules.hpp"
+#include "teacher/cli/teacher_context.hpp"
 
 namespace klovix {
 

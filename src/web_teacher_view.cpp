@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "teacher/teacher_command.hpp"
 #include "teacher/cli/teacher_context.hpp"
+#include "teacher/teacher_command.hpp"
 
 // clang-format off
 EM_JS(void, klovix_teacher_view, (const char* html, const char* csv, const char* problems), {
