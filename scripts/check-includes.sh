@@ -24,6 +24,10 @@ allowed() {
     # A command declares itself in the dispatch header.
     teacher/commands) echo "console classfiles teacher/cli teacher/rows teacher/renderers teacher" ;;
     teacher) echo "console teacher/cli teacher/commands" ;;
+    # Start-up reads the settings for the backends and opens them; nothing
+    # but the programs' entry points includes it.
+    startup) echo "console present/common present/printer present/sound present/speech" ;;
+    startup/desktop) echo "console startup present/common present/modules present/printer present/sound present/speech present/terminal" ;;
     # The shared rooms of the backends: the clock and settings, the picture,
     # the sound's samples.
     present/common | present/picture | present/audio) echo "console" ;;

@@ -293,4 +293,17 @@ int runOnClassFolder(const std::string& given, const std::vector<std::string_vie
   return status;
 }
 
+int runTeacherCommandLine(std::span<const std::string_view> args, TeacherContext& context,
+                          BackendModules& modules) {
+  std::vector<std::string_view> line(args.begin(), args.end());
+  bool noFolder = false;
+  if (const std::optional<std::string> folder = takeClassFolderOption(line, noFolder))
+    return runOnClassFolder(*folder, line, context, modules);
+  if (noFolder) {
+    std::cerr << "klovix: --class needs the web address of a class folder\n";
+    return kTeacherUsage;
+  }
+  return runTeacherCommand(args, context);
+}
+
 }  // namespace klovix

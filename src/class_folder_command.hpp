@@ -1,11 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "present/modules/backend_modules.hpp"
+#include "present/modules/module_loader.hpp"
 #include "teacher/cli/teacher_context.hpp"
 
 namespace klovix {
@@ -22,5 +23,10 @@ std::optional<std::string> takeClassFolderOption(std::vector<std::string_view>& 
 // conditional requests. The exit status.
 int runOnClassFolder(const std::string& url, const std::vector<std::string_view>& args,
                      TeacherContext& context, BackendModules& modules);
+
+// Runs a teacher's command line: on the class folder that `--class URL`
+// names, else in the context's directory. The exit status.
+int runTeacherCommandLine(std::span<const std::string_view> args, TeacherContext& context,
+                          BackendModules& modules);
 
 }  // namespace klovix

@@ -8,16 +8,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/spelltest/closing_tune.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "present/common/system_clock.hpp"
 #include "present/headless/headless_printer_port.hpp"
-#include "present/modules/backend_modules.hpp"
-#include "present/modules/module_backends.hpp"
+#include "present/modules/module_loader.hpp"
+#include "present/modules/module_proxies.hpp"
 #include "present/sound/speaker_factory.hpp"
 #include "present/terminal/terminal_display.hpp"
+#include "startup/settings.hpp"
 
 namespace {
 
@@ -63,10 +65,13 @@ void figures(Console& console) {
 
 int main(int argc, char** argv) {
   const bool window = argc > 1 && std::string_view(argv[1]) == "--window";
-  const char* soundSetting = std::getenv("KLOVIX_SOUND");
+  // The demonstration keeps quiet about settings it cannot use.
+  Warnings ignored;
+  std::vector<std::string> alsoIgnored;
+  const Settings settings = readSettings({}, processEnvironment(), ignored);
   BackendModules modules(BackendModules::besideProgram(KLOVIX_MODULE_DIR_FROM_BIN));
-  SoundSetup sound = openSound(soundSetting ? soundSetting : "",
-                               [&modules] { return openSdlSpeakerModule(modules); });
+  SoundSetup sound = openSound(
+      settings.sound, [&modules] { return openSdlSpeakerModule(modules); }, alsoIgnored);
   std::string problem;
   std::unique_ptr<Display> display;
   if (window) display = openWindowModule(modules, &problem);

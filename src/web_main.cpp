@@ -4,19 +4,20 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "commands/command_list.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
-#include "present/common/speech_setting.hpp"
 #include "present/common/system_clock.hpp"
 #include "present/web/web_display.hpp"
 #include "present/web/web_printer_port.hpp"
 #include "present/web/web_speaker.hpp"
 #include "present/web/web_speech_engine.hpp"
 #include "shell/shell.hpp"
-#include "shell/time_scale_setting.hpp"
+#include "startup/settings.hpp"
 #include "web_teacher_view.hpp"
 
 // JavaScript inside: clang-format would split its === and !==.
@@ -55,49 +56,46 @@ namespace {
 
 void warn(const std::string& line) { std::fprintf(stderr, "klovix: %s\n", line.c_str()); }
 
-// ?time-scale=N in the page's address does what KLOVIX_TIME_SCALE does for
-// the desktop edition.
-double timeScale() {
-  char value[64];
-  const bool given = klovix_query_value("time-scale", value, sizeof value) == 0;
-  const klovix::TimeScaleSetting setting = klovix::parseTimeScale(given ? value : nullptr);
-  if (!setting.problem.empty()) warn(setting.problem);
-  return setting.scale;
+// The page's address stands in for the environment: ?time-scale=N for
+// KLOVIX_TIME_SCALE, and ?speech=, ?voice= and ?speech-rate= (or the class's
+// defaults) for KLOVIX_SPEECH, KLOVIX_VOICE and KLOVIX_SPEECH_RATE. The
+// desktop's other settings have no meaning here.
+std::optional<std::string> pageSetting(std::string_view name) {
+  struct Parameter {
+    std::string_view variable;
+    const char* name;
+    bool classDefault;  // klovix.json may give it
+  };
+  static constexpr Parameter kParameters[] = {
+      {"KLOVIX_TIME_SCALE", "time-scale", false},
+      {"KLOVIX_SPEECH", "speech", true},
+      {"KLOVIX_VOICE", "voice", true},
+      {"KLOVIX_SPEECH_RATE", "speech-rate", true},
+  };
+  for (const Parameter& parameter : kParameters) {
+    if (parameter.variable != name) continue;
+    char value[64];
+    const int found = parameter.classDefault
+                          ? klovix_speech_setting(parameter.name, value, sizeof value)
+                          : klovix_query_value(parameter.name, value, sizeof value);
+    if (found != 0) return std::nullopt;
+    return std::string(value);
+  }
+  return std::nullopt;
 }
 
-// ?speech=, ?voice= and ?speech-rate= in the page's address (or the class's
-// defaults) do what KLOVIX_SPEECH, KLOVIX_VOICE and KLOVIX_SPEECH_RATE do
-// for the desktop edition, with the same lines for a value that cannot be
-// used.
-struct WebSpeech {
-  std::unique_ptr<klovix::WebSpeechEngine> engine;
-  klovix::SpeechMode mode = klovix::SpeechMode::Off;
-};
-
-WebSpeech openSpeech() {
+// The engine of the speech setting, when speech is on and the engine loads;
+// the mode in force goes to `mode`.
+std::unique_ptr<klovix::WebSpeechEngine> openSpeech(const klovix::SpeechSetting& setting,
+                                                    klovix::SpeechMode& mode,
+                                                    klovix::Warnings& warnings) {
   using namespace klovix;
-  char speech[64], voice[64], rate[64];
-  const auto value = [](const char* name, char* out, int capacity) -> const char* {
-    return klovix_speech_setting(name, out, capacity) == 0 ? out : nullptr;
-  };
-  const SpeechSetting setting = readSpeechSetting(value("speech", speech, sizeof speech),
-                                                  std::nullopt, value("voice", voice, sizeof voice),
-                                                  value("speech-rate", rate, sizeof rate));
-  for (const std::string& line : setting.problems) warn(line);
-  WebSpeech out;
-  if (setting.mode == SpeechMode::Off) return out;
+  if (setting.mode == SpeechMode::Off) return nullptr;
   std::string problem;
-  out.engine = WebSpeechEngine::open(setting.voice, setting.rateWpm, problem);
-  if (!out.engine) {
-    warn("speech is off: " + problem);
-    return out;
-  }
-  if (out.engine->voice() != setting.voice) {
-    warn("KLOVIX_VOICE: the speech engine has no voice " + setting.voice + ", using " +
-         out.engine->voice());
-  }
-  out.mode = setting.mode;
-  return out;
+  std::unique_ptr<WebSpeechEngine> engine =
+      WebSpeechEngine::open(setting.voice, setting.rateWpm, problem);
+  mode = speechInForce(setting, engine ? &engine->voice() : nullptr, problem, warnings);
+  return engine;
 }
 
 // The path line of the file listings shows it.
@@ -116,19 +114,20 @@ int main() {
   SystemClock clock;
   WebSpeaker speaker;
   WebPrinterPort printerPort;
-  const WebSpeech speech = openSpeech();
+  Warnings warnings(warn);
+  const Settings settings = readSettings({}, pageSetting, warnings);
+  SpeechMode speechMode = SpeechMode::Off;
+  const std::unique_ptr<WebSpeechEngine> speech = openSpeech(settings.speech, speechMode, warnings);
   try {
     Console console({display, clock, speaker, BeepVia::Speaker, printerPort, kClassDirectory});
-    console.speech().setEngine(speech.engine.get(), speech.mode);
-    Shell shell(console, menuCommands(), timeScale());
+    console.speech().setEngine(speech.get(), speechMode);
+    Shell shell(console, menuCommands(), settings.timeScale);
     shell.run();
   } catch (const ProgramEnd& end) {
     klovix_ended("KLOVIX has ended. Reload the page to start it again.");
     return end.exitStatus;
   } catch (const TrapFailure& failure) {
-    const std::string message = "KLOVIX stopped: " + std::string(errorName(failure.code)) +
-                                " (error " + std::to_string(static_cast<int>(failure.code)) +
-                                ") while handling an earlier error. Reload the page.";
+    const std::string message = "KLOVIX stopped: " + failure.report() + ". Reload the page.";
     klovix_ended(message.c_str());
     return 1;
   }

@@ -46,7 +46,6 @@ class Console : private MusicClock {
   // in force changes nothing.
   void setScreenMode(ScreenMode mode);
   void setWidth(int widthCols);
-  ScreenMode screenMode() const { return mode_; }
   int widthCols() const { return text_.widthCols(); }
 
   void clearScreen();

@@ -2,12 +2,18 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 
 #include "console/console.hpp"
 #include "shell/message_screens.hpp"
 #include "shell/title_screen.hpp"
 
 namespace klovix {
+
+std::string TrapFailure::report() const {
+  return std::string(errorName(code)) + " (error " + std::to_string(static_cast<int>(code)) +
+         ") while handling an earlier error";
+}
 
 Shell::Shell(Console& console, CommandTable commands, double timeScale)
     : console_(console), commands_(commands), timeScale_(timeScale) {}

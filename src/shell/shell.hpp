@@ -26,6 +26,10 @@ struct RestartCommand {};
 // no trap, and the program ends with an error report.
 struct TrapFailure {
   ErrorCode code;
+
+  // The report: the failure's name and code, "while handling an earlier
+  // error".
+  std::string report() const;
 };
 
 // The program's spine: the title screen, the main menu loop, the speed

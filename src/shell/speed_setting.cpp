@@ -1,4 +1,5 @@
-#include <array>
+#include <cstddef>
+#include <string>
 
 #include "console/console.hpp"
 #include "console/store/file_store.hpp"
@@ -41,14 +42,15 @@ void Shell::speedMenu() {
   console_.beep();
   console_.setScreenMode(ScreenMode::Text);
   console_.setColour(9);
-  static constexpr std::array<std::string_view, 7> kLines = {
-      "1 --  8 MHZ", "2 -- 16 MHZ", "3 -- 20 MHZ", "4 -- 25 MHZ",
-      "5 -- 33 MHZ", "6 -- 50 MHZ", "7 -- 66 MHZ",
-  };
+  // One line a row of the table, the labels lined up at their right end.
+  constexpr std::size_t kLabelWidth = 6;
   int row = 5;
-  for (std::string_view line : kLines) {
+  int number = 1;
+  for (const SpeedSetting& speed : kSpeedTable) {
     console_.placeCursor(row, 34);
-    console_.print(line);
+    console_.print(std::to_string(number++) + " -- " +
+                   std::string(kLabelWidth - speed.speedLabel.size(), ' ') +
+                   std::string(speed.speedLabel));
     row += 2;
   }
   console_.setColour(1);
@@ -60,7 +62,10 @@ void Shell::speedMenu() {
   int choice = 0;
   while (choice == 0) {
     const Key key = console_.waitKey();
-    if (!key.isExtended() && key.ch >= '1' && key.ch <= '7') choice = key.ch - '0';
+    const int digit = key.ch - '0';
+    if (!key.isExtended() && digit >= 1 && digit <= static_cast<int>(kSpeedTable.size())) {
+      choice = digit;
+    }
   }
   const SpeedSetting& chosen = kSpeedTable[choice - 1];
   FileStore& files = console_.files();

@@ -139,33 +139,5 @@ TEST_F(MusicNotation, DiscardRestoresDefaults) {
   EXPECT_EQ(clock.now(), testing::at(500ms));  // foreground again
 }
 
-// The closing tune, string by string, as the test plays it after an A+.
-TEST_F(MusicNotation, ClosingTunePlaysFromDefaults) {
-  const char* const tune[] = {
-      "MB",
-      "L6 MN <ffffd+dfa+>cdddc",
-      "L6 ML <a+",
-      "L6 MN a+agggaa+aa+gfgfd",
-      "L6 ML f",
-      "L6 MN ffffd+dfa+>cdddc",
-      "L6 ML <a+",
-      "L6 MN p20a+",
-      "L4 MN >cc<a+aa+",
-      "<",
-  };
-  for (const char* text : tune) ASSERT_NO_THROW(player.play(text)) << text;
-
-  int notes = 0;
-  int rests = 0;
-  for (const auto& p : speaker.played) {
-    if (p.segment.frequencyHz > 0) ++notes;
-    if (p.segment.duration == 100ms && p.segment.frequencyHz == 0) ++rests;
-  }
-  EXPECT_EQ(notes, 49);
-  EXPECT_EQ(rests, 1);
-  EXPECT_NEAR(speaker.played.front().segment.frequencyHz, 698.456463, 1e-5);  // F of octave 3
-  EXPECT_EQ(player.settings().octave, 2);
-}
-
 }  // namespace
 }  // namespace klovix

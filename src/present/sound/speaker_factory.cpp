@@ -8,42 +8,34 @@ namespace klovix {
 
 namespace {
 
-constexpr std::string_view kWavPrefix = "wav:";
+SoundSetup silent() { return {std::make_unique<SilentSpeaker>(), BeepVia::TerminalBell}; }
 
-SoundSetup silent(std::string warning = {}) {
-  return {std::make_unique<SilentSpeaker>(), BeepVia::TerminalBell, std::move(warning)};
-}
-
-SoundSetup sdlOrSilent(const SdlSpeakerOpener& openSdl, std::string warning = {}) {
-  if (std::unique_ptr<Speaker> sdl = openSdl()) {
-    return {std::move(sdl), BeepVia::Speaker, std::move(warning)};
-  }
+SoundSetup sdlOrSilent(const SdlSpeakerOpener& openSdl) {
+  if (std::unique_ptr<Speaker> sdl = openSdl()) return {std::move(sdl), BeepVia::Speaker};
   // Having no audio device is ordinary (a server, a container), not worth a warning.
-  return silent(std::move(warning));
+  return silent();
 }
 
 }  // namespace
 
-SoundSetup openSound(std::string_view setting, const SdlSpeakerOpener& openSdl) {
-  if (setting.empty() || setting == "auto") return sdlOrSilent(openSdl);
-  if (setting == "none") return silent();
-  if (setting.starts_with(kWavPrefix)) {
-    const std::string path(setting.substr(kWavPrefix.size()));
-    if (std::unique_ptr<WavSpeaker> wav = WavSpeaker::create(path)) {
-      return {std::move(wav), BeepVia::Speaker, {}};
-    }
-    return silent("KLOVIX_SOUND: cannot write the sound file " + path);
+SoundSetup openSound(const SoundSetting& setting, const SdlSpeakerOpener& openSdl,
+                     std::vector<std::string>& warnings) {
+  switch (setting.kind) {
+    case SoundSetting::Kind::Auto: return sdlOrSilent(openSdl);
+    case SoundSetting::Kind::None: return silent();
+    case SoundSetting::Kind::Wav: break;
   }
-  return sdlOrSilent(openSdl,
-                     "KLOVIX_SOUND: unknown setting " + std::string(setting) + ", using auto");
+  if (std::unique_ptr<WavSpeaker> wav = WavSpeaker::create(setting.wavPath)) {
+    return {std::move(wav), BeepVia::Speaker};
+  }
+  warnings.push_back("KLOVIX_SOUND: cannot write the sound file " + setting.wavPath);
+  return silent();
 }
 
-SoundSetup openSoundDeferred(std::string_view setting, SdlSpeakerOpener openSdl,
-                             DeferredSpeaker::Opening opening) {
-  if (!setting.empty() && setting != "auto") return openSound(setting, openSdl);
+SoundSetup openSoundDeferred(SdlSpeakerOpener openSdl, DeferredSpeaker::Opening opening) {
   auto deferred = std::make_unique<DeferredSpeaker>(
       [openSdl = std::move(openSdl)] { return sdlOrSilent(openSdl); }, opening);
-  SoundSetup setup{nullptr, BeepVia::Speaker, {}, deferred.get()};
+  SoundSetup setup{nullptr, BeepVia::Speaker, deferred.get()};
   setup.speaker = std::move(deferred);
   return setup;
 }

@@ -56,7 +56,7 @@ TEST_F(CupsPrinterPortTest, PrintoutArrivesAsOneJobWithTheExactBytes) {
 }
 
 TEST_F(CupsPrinterPortTest, UnsetSettingPrintsOnTheServersDefaultDestination) {
-  const auto port = makePrinterPort(parsePrinterSetting(nullptr), [](const std::string& queue) {
+  const auto port = makePrinterPort(PrinterSetting{}, [](const std::string& queue) {
     return std::make_unique<CupsPrinterPort>(queue);
   });
   Printer printer(*port);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "present/sdl_sound/sdl_speaker.hpp"
 #include "present/sound/wav_speaker.hpp"
@@ -15,31 +16,35 @@ namespace {
 
 std::unique_ptr<Speaker> openSdl() { return SdlSpeaker::open(); }
 
+using Kind = SoundSetting::Kind;
+
 class SpeakerFactory : public ::testing::Test {
  protected:
   void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+
+  SoundSetup open(const SoundSetting& setting) { return openSound(setting, openSdl, warnings_); }
+
+  std::vector<std::string> warnings_;
 };
 
 TEST_F(SpeakerFactory, AutoUsesSdlWhenThereIsADevice) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  for (const char* setting : {"", "auto"}) {
-    SoundSetup setup = openSound(setting, openSdl);
-    EXPECT_TRUE(dynamic_cast<SdlSpeaker*>(setup.speaker.get())) << setting;
-    EXPECT_EQ(setup.beepVia, BeepVia::Speaker);
-    EXPECT_EQ(setup.warning, "");
-  }
+  SoundSetup setup = open({});
+  EXPECT_TRUE(dynamic_cast<SdlSpeaker*>(setup.speaker.get()));
+  EXPECT_EQ(setup.beepVia, BeepVia::Speaker);
+  EXPECT_TRUE(warnings_.empty());
 }
 
 TEST_F(SpeakerFactory, AutoWithoutDeviceIsSilentAndBeepsTheBell) {
   setenv("SDL_AUDIODRIVER", "klovix-no-such-driver", 1);
-  SoundSetup setup = openSound("auto", openSdl);
+  SoundSetup setup = open({});
   ASSERT_TRUE(setup.speaker);
   EXPECT_EQ(setup.beepVia, BeepVia::TerminalBell);
-  EXPECT_EQ(setup.warning, "");
+  EXPECT_TRUE(warnings_.empty());
 }
 
 TEST_F(SpeakerFactory, NoneIsSilentAndBeepsTheBell) {
-  SoundSetup setup = openSound("none", openSdl);
+  SoundSetup setup = open({Kind::None, {}});
   ASSERT_TRUE(setup.speaker);
   EXPECT_FALSE(dynamic_cast<SdlSpeaker*>(setup.speaker.get()));
   EXPECT_EQ(setup.beepVia, BeepVia::TerminalBell);
@@ -48,7 +53,7 @@ TEST_F(SpeakerFactory, NoneIsSilentAndBeepsTheBell) {
 TEST_F(SpeakerFactory, WavWritesTheNamedFile) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("klovix_factory_" + std::to_string(getpid()) + ".wav");
-  SoundSetup setup = openSound("wav:" + path.string(), openSdl);
+  SoundSetup setup = open({Kind::Wav, path.string()});
   EXPECT_TRUE(dynamic_cast<WavSpeaker*>(setup.speaker.get()));
   EXPECT_EQ(setup.beepVia, BeepVia::Speaker);
   setup.speaker.reset();
@@ -57,17 +62,12 @@ TEST_F(SpeakerFactory, WavWritesTheNamedFile) {
 }
 
 TEST_F(SpeakerFactory, UnwritableWavFallsBackToSilenceWithAWarning) {
-  SoundSetup setup = openSound("wav:/nonexistent-klovix-dir/tune.wav", openSdl);
+  SoundSetup setup = open({Kind::Wav, "/nonexistent-klovix-dir/tune.wav"});
   ASSERT_TRUE(setup.speaker);
   EXPECT_EQ(setup.beepVia, BeepVia::TerminalBell);
-  EXPECT_NE(setup.warning, "");
-}
-
-TEST_F(SpeakerFactory, UnknownSettingWarnsAndActsAsAuto) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  SoundSetup setup = openSound("loud", openSdl);
-  EXPECT_TRUE(dynamic_cast<SdlSpeaker*>(setup.speaker.get()));
-  EXPECT_NE(setup.warning, "");
+  EXPECT_EQ(warnings_,
+            std::vector<std::string>{
+                "KLOVIX_SOUND: cannot write the sound file /nonexistent-klovix-dir/tune.wav"});
 }
 
 }  // namespace

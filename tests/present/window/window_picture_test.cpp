@@ -10,6 +10,7 @@
 #include "present/window/picture_scaler.hpp"
 #include "present/window/window_fixture.hpp"
 #include "present/window/window_layout.hpp"
+#include "shell/title_screen.hpp"
 #include "support/headless_console.hpp"
 
 namespace klovix {
@@ -62,21 +63,11 @@ class WindowPicture : public testing::TestWindow {
   testing::HeadlessConsole machine;
 };
 
+// The program's own title screen, as its first key finds it.
 TEST_F(WindowPicture, TitleScreenShowsBlueBarsAndGreenLetters) {
-  Console& c = machine.console;
-  const std::string bar(25, ' ');
-  c.placeCursor(11, 29);
-  c.setColour(0, 1);
-  c.print(bar);
-  c.placeCursor(12, 29);
-  c.setColour(2, 1);
-  c.print("       K L O V I X       ");
-  c.placeCursor(13, 29);
-  c.print(bar);
-  c.placeCursor(21, 37);
-  c.setColour(1, 0);
-  c.print("Ver. - 1.0");
-  presentConsole();
+  machine.display.type(" ");
+  showTitleScreen(machine.console);
+  window->present(machine.display.lastFrame());
 
   for (int col = 29; col <= 53; ++col) {
     EXPECT_TRUE(cellShows(picture(), 11, col, 8, ' ', kBlack, kBlue)) << "column " << col;
@@ -251,11 +242,8 @@ class WindowShown : public WindowPicture {
   }
 
   void drawTitle() {
-    Console& c = machine.console;
-    c.setColour(2, 1);
-    c.placeCursor(12, 29);
-    c.print("       K L O V I X       ");
-    c.setScreenMode(ScreenMode::Text);
+    machine.display.type(" ");
+    showTitleScreen(machine.console);
   }
 
   void changeCellsAndCheck();

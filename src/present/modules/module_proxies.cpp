@@ -1,4 +1,4 @@
-#include "present/modules/module_backends.hpp"
+#include "present/modules/module_proxies.hpp"
 
 namespace klovix {
 

@@ -7,7 +7,7 @@
 #include "console/display.hpp"
 #include "console/printer_port.hpp"
 #include "console/speaker.hpp"
-#include "present/modules/backend_modules.hpp"
+#include "present/modules/module_loader.hpp"
 
 namespace klovix {
 

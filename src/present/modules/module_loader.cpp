@@ -1,4 +1,4 @@
-#include "present/modules/backend_modules.hpp"
+#include "present/modules/module_loader.hpp"
 
 #include <dlfcn.h>
 

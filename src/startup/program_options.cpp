@@ -1,12 +1,11 @@
-#include "present/window/presentation_choice.hpp"
+#include "startup/program_options.hpp"
+
+#include <cstdio>
+#include <string>
 
 namespace klovix {
 
 namespace {
-
-using Action = StartChoice::Action;
-using Presentation = StartChoice::Presentation;
-using WindowFailure = StartChoice::WindowFailure;
 
 constexpr std::string_view kHelp =
     "Usage: klovix [--terminal | --window] [--speech=MODE]\n"
@@ -60,68 +59,40 @@ constexpr std::string_view kSpeechOption = "--speech=";
 
 constexpr std::string_view kVersion = "klovix 1.0\n";
 
-struct Setting {
-  Presentation presentation;
-  WindowFailure windowFailure;
-};
-
-Setting autoSetting(GraphicalSession session) {
-  if (session == GraphicalSession::Present) return {Presentation::Window, WindowFailure::Quiet};
-  return {Presentation::Terminal, WindowFailure::Quiet};
-}
-
 }  // namespace
 
-GraphicalSession graphicalSessionFrom(const char* display, const char* waylandDisplay) {
-  const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
-  return set(display) || set(waylandDisplay) ? GraphicalSession::Present : GraphicalSession::Absent;
-}
-
-StartChoice chooseStart(std::span<const std::string_view> args, std::string_view displaySetting,
-                        GraphicalSession session) {
-  StartChoice choice;
-  Setting setting = autoSetting(session);
-  if (displaySetting == "terminal") {
-    setting = {Presentation::Terminal, WindowFailure::Quiet};
-  } else if (displaySetting == "window") {
-    setting = {Presentation::Window, WindowFailure::Report};
-  } else if (!displaySetting.empty() && displaySetting != "auto") {
-    choice.message =
-        "KLOVIX_DISPLAY: unknown setting " + std::string(displaySetting) + ", using auto";
-  }
+ProgramOptions readProgramOptions(std::span<const std::string_view> args, Warnings& warnings) {
+  ProgramOptions options;
   for (const std::string_view arg : args) {
-    if (arg == "--help") return {Action::ShowHelp, {}, {}, {}, {}};
-    if (arg == "--version") return {Action::ShowVersion, {}, {}, {}, {}};
+    if (arg == "--help") return {StartAction::ShowHelp, {}, {}};
+    if (arg == "--version") return {StartAction::ShowVersion, {}, {}};
     if (arg.starts_with(kSpeechOption)) {
-      choice.speech = speechModeNamed(arg.substr(kSpeechOption.size()));
-      if (!choice.speech) {
-        return {Action::BadOption,
-                {},
-                {},
-                {},
-                "unknown speech mode in " + std::string(arg) + " (off, say or dictation)"};
+      options.speech = speechModeNamed(arg.substr(kSpeechOption.size()));
+      if (!options.speech) {
+        warnings.add("unknown speech mode in " + std::string(arg) + " (off, say or dictation)");
+        return {StartAction::BadOption, {}, {}};
       }
     } else if (arg == "--terminal") {
-      setting = {Presentation::Terminal, WindowFailure::Quiet};
-      choice.message.clear();
+      options.presentation = Presentation::Terminal;
     } else if (arg == "--window") {
-      setting = {Presentation::Window, WindowFailure::Report};
-      choice.message.clear();
+      options.presentation = Presentation::Window;
     } else {
-      return {Action::BadOption,
-              {},
-              {},
-              {},
-              "unknown option " + std::string(arg) + " (klovix --help lists the options)"};
+      warnings.add("unknown option " + std::string(arg) + " (klovix --help lists the options)");
+      return {StartAction::BadOption, {}, {}};
     }
   }
-  choice.presentation = setting.presentation;
-  choice.windowFailure = setting.windowFailure;
-  return choice;
+  return options;
 }
 
 std::string_view helpText() { return kHelp; }
 
 std::string_view versionText() { return kVersion; }
+
+int endWithoutRunning(StartAction action) {
+  if (action == StartAction::BadOption) return kBadOptionStatus;
+  const std::string_view text = action == StartAction::ShowHelp ? helpText() : versionText();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
 
 }  // namespace klovix

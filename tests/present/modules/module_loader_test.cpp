@@ -1,4 +1,4 @@
-#include "present/modules/backend_modules.hpp"
+#include "present/modules/module_loader.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "console/printer_port.hpp"
-#include "present/modules/module_backends.hpp"
+#include "present/modules/module_proxies.hpp"
 
 namespace klovix {
 namespace {
