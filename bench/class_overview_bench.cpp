@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "commands/teacher/teacher_command.hpp"
+#include "teacher/teacher_command.hpp"
 
 namespace klovix {
 namespace {

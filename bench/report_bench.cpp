@@ -6,7 +6,7 @@
 #include "classfiles/report_file.hpp"
 #include "commands/reports/report_commands.hpp"
 #include "console/failure.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 
 namespace klovix {
 namespace {

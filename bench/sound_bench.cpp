@@ -9,7 +9,7 @@
 
 #include <thread>
 
-#include "present/sound/sdl_speaker.hpp"
+#include "present/sdl_sound/sdl_speaker.hpp"
 
 namespace klovix {
 namespace {

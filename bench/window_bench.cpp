@@ -14,7 +14,7 @@
 
 #include "console/graphics_screen.hpp"
 #include "console/text_screen.hpp"
-#include "present/window/frame_renderer.hpp"
+#include "present/picture/frame_renderer.hpp"
 #include "present/window/window_display.hpp"
 #include "present/window/window_layout.hpp"
 

@@ -6,7 +6,7 @@
 #include "bench_support.hpp"
 #include "commands/wordlists/word_list_commands.hpp"
 #include "console/failure.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 
 namespace klovix {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_names.hpp"
+#include "console/store/file_names.hpp"
 #include "fuzz_support.hpp"
 #include "present/classfolder/dav_listing.hpp"
 

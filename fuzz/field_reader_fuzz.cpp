@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "console/failure.hpp"
-#include "console/field_reader.hpp"
-#include "console/file_store.hpp"
+#include "console/store/field_reader.hpp"
+#include "console/store/file_store.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

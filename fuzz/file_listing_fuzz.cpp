@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "console/failure.hpp"
-#include "console/file_listing.hpp"
-#include "console/file_names.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_listing.hpp"
+#include "console/store/file_names.hpp"
+#include "console/store/file_store.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

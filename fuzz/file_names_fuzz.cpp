@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "console/failure.hpp"
-#include "console/file_listing.hpp"
-#include "console/file_names.hpp"
+#include "console/store/file_listing.hpp"
+#include "console/store/file_names.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

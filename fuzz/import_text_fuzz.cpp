@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "classfiles/word_list_file.hpp"
-#include "commands/teacher/interrupt_watch.hpp"
-#include "commands/teacher/line_stream.hpp"
-#include "commands/teacher/text_lines.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "console/text_ops.hpp"
 #include "fuzz_support.hpp"
+#include "teacher/cli/interrupt_watch.hpp"
+#include "teacher/commands/line_stream.hpp"
+#include "teacher/commands/text_lines.hpp"
 
 namespace {
 

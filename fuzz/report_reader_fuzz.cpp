@@ -13,8 +13,8 @@
 
 #include "classfiles/report_file.hpp"
 #include "console/failure.hpp"
-#include "console/file_store.hpp"
-#include "console/record_form.hpp"
+#include "console/store/file_store.hpp"
+#include "console/store/record_form.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "fuzz_support.hpp"
 #include "present/headless/headless_display.hpp"
 #include "present/headless/headless_printer_port.hpp"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "classfiles/word_list_file.hpp"
-#include "commands/teacher/missed_words.hpp"
-#include "commands/teacher/missed_words_output.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "fuzz_support.hpp"
+#include "teacher/renderers/missed_words_output.hpp"
+#include "teacher/rows/missed_words.hpp"
 
 namespace {
 

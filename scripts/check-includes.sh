@@ -1,28 +1,43 @@
 #!/usr/bin/env bash
 # Fails when a folder of src/ includes a project header from a folder it may
 # not depend on: the layers point one way (commands -> shell -> class files
-# and console), and the command families are peers that never include each
-# other.
+# and console; the teacher's commands -> class files and console), and the
+# command families are peers that never include each other.
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src"
 
 # The folders each folder may include from, besides itself.
 allowed() {
   case "$1" in
-    console) echo "" ;;
+    console) echo "console/store" ;;
+    console/store) echo "console" ;;
     classfiles) echo "console" ;;
     shell) echo "console" ;;
     commands/common) echo "console classfiles shell" ;;
     commands/*) echo "console classfiles shell commands/common" ;;
     commands) echo "console classfiles shell commands/common commands/wordlists commands/reports commands/spelltest" ;;
-    # The web backends draw and sound as the window and the SDL speaker do,
-    # with their SDL-free parts, and speak as the desktop's engine does.
-    present/web) echo "console present/common present/window present/sound present/speech" ;;
-    present/common) echo "" ;;
+    # The teacher's commands never use the shell or the screen: the class
+    # files and the console's character set, failures and file store.
+    teacher/cli) echo "console" ;;
+    teacher/rows) echo "console classfiles" ;;
+    teacher/renderers) echo "console classfiles teacher/cli teacher/rows" ;;
+    # A command declares itself in the dispatch header.
+    teacher/commands) echo "console classfiles teacher/cli teacher/rows teacher/renderers teacher" ;;
+    teacher) echo "console teacher/cli teacher/commands" ;;
     # Start-up reads the settings for the backends and opens them; nothing
     # but the programs' entry points includes it.
-    startup) echo "console present/printer present/sound present/speech" ;;
-    startup/desktop) echo "console startup present/modules present/printer present/sound present/speech present/terminal" ;;
+    startup) echo "console present/common present/printer present/sound present/speech" ;;
+    startup/desktop) echo "console startup present/common present/modules present/printer present/sound present/speech present/terminal" ;;
+    # The shared rooms of the backends: the clock and settings, the picture,
+    # the sound's samples.
+    present/common | present/picture | present/audio) echo "console" ;;
+    present/web) echo "console present/common present/picture present/audio" ;;
+    present/window) echo "console present/common present/picture" ;;
+    present/sound) echo "console present/common present/audio" ;;
+    present/sdl_sound) echo "console present/common present/audio" ;;
+    present/curl) echo "console present/common present/classfolder" ;;
+    # A module's entry file opens its backend.
+    present/*/module) echo "console ${1%/module}" ;;
     present/*) echo "console present/common" ;;
     *) echo "*" ;;  # the program's own wiring (main.cpp) and tools
   esac
@@ -39,7 +54,10 @@ while IFS= read -r file; do
     target=$(dirname "$header")
     [ "$target" = "$folder" ] && continue
     ok=no
-    for p in $permitted; do [ "$target" = "$p" ] && ok=yes; done
+    # A permitted folder's sub-rooms (console/store/) come with it.
+    for p in $permitted; do
+      case "$target" in "$p" | "$p"/*) ok=yes ;; esac
+    done
     if [ $ok = no ]; then
       echo "check-includes: $rel includes \"$header\", but $folder/ may not depend on $target/" >&2
       status=1

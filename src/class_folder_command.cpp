@@ -14,9 +14,9 @@
 #include <memory>
 #include <system_error>
 
-#include "commands/teacher/teacher_command.hpp"
 #include "present/classfolder/dav_listing.hpp"
 #include "present/classfolder/folder_client.hpp"
+#include "teacher/teacher_command.hpp"
 
 namespace klovix {
 namespace {

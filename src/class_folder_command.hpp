@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/teacher/teacher_context.hpp"
 #include "present/modules/module_loader.hpp"
+#include "teacher/cli/teacher_context.hpp"
 
 namespace klovix {
 

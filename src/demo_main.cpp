@@ -13,11 +13,11 @@
 #include "commands/spelltest/closing_tune.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
+#include "present/common/system_clock.hpp"
 #include "present/headless/headless_printer_port.hpp"
 #include "present/modules/module_loader.hpp"
 #include "present/modules/module_proxies.hpp"
 #include "present/sound/speaker_factory.hpp"
-#include "present/terminal/system_clock.hpp"
 #include "present/terminal/terminal_display.hpp"
 #include "startup/settings.hpp"
 

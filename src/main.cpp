@@ -5,14 +5,14 @@
 
 #include "class_folder_command.hpp"
 #include "commands/command_list.hpp"
-#include "commands/teacher/descriptor_output.hpp"
-#include "commands/teacher/desktop_open.hpp"
-#include "commands/teacher/teacher_command.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "shell/shell.hpp"
 #include "startup/desktop/devices.hpp"
 #include "startup/settings.hpp"
+#include "teacher/cli/descriptor_output.hpp"
+#include "teacher/cli/desktop_open.hpp"
+#include "teacher/teacher_command.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "commands/command_list.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
-#include "present/terminal/system_clock.hpp"
+#include "present/common/system_clock.hpp"
 #include "present/web/web_display.hpp"
 #include "present/web/web_printer_port.hpp"
 #include "present/web/web_speaker.hpp"

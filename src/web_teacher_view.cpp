@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "classfiles/class_directory.hpp"
-#include "commands/teacher/missed_words.hpp"
-#include "commands/teacher/missed_words_output.hpp"
-#include "commands/teacher/output_style.hpp"
-#include "commands/teacher/svg_chart.hpp"
-#include "commands/teacher/teacher_commands.hpp"
-#include "commands/teacher/teacher_context.hpp"
 #include "console/failure.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
+#include "teacher/cli/output_style.hpp"
+#include "teacher/cli/teacher_context.hpp"
+#include "teacher/renderers/missed_words_output.hpp"
+#include "teacher/renderers/svg_chart.hpp"
+#include "teacher/rows/missed_words.hpp"
+#include "teacher/teacher_command.hpp"
 
 // clang-format off
 EM_JS(void, klovix_teacher_view, (const char* html, const char* csv, const char* problems,

@@ -21,4 +21,9 @@ std::string_view patternOf(FileKind kind);
 // The base name as given plus the kind's extension.
 std::string classFileName(FileKind kind, std::string_view baseName);
 
+// A typed name without the blanks around it, also those the line input keeps
+// inside double quotes: no file name begins or ends in a blank, and a name of
+// blanks alone is empty, which cancels like Enter alone.
+std::string nameWithoutBlanks(std::string_view answer);
+
 }  // namespace klovix

@@ -1,7 +1,7 @@
 #include "classfiles/word_list_file.hpp"
 
 #include "classfiles/class_file_names.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "console/text_ops.hpp"
 
 namespace klovix {

@@ -1,7 +1,7 @@
 #include "classfiles/word_log.hpp"
 
 #include "console/failure.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "console/text_ops.hpp"
 
 namespace klovix {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "console/display.hpp"
-#include "console/file_store.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/keys.hpp"
 #include "console/music.hpp"
@@ -17,6 +16,7 @@
 #include "console/random_generator.hpp"
 #include "console/speaker.hpp"
 #include "console/speech.hpp"
+#include "console/store/file_store.hpp"
 #include "console/text_screen.hpp"
 
 namespace klovix {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace klovix {
 
@@ -15,6 +16,10 @@ char32_t cp437ToUnicode(std::uint8_t byte);
 // The byte whose glyph is `cp`, for keys typed as UTF-8; none if the code page
 // has no such glyph.
 std::optional<std::uint8_t> unicodeToCp437(char32_t cp);
+
+// Appends the UTF-8 form of `cp`: the one encoder of the program, for the
+// glyphs shown as text outside the screen and for any other character.
+void appendUtf8(std::string& out, char32_t cp);
 
 // The capital of a letter: A-Z for a-z, and for an accented small letter its
 // capital where the code page has one (\x82 e-acute gives \x90). Every

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "shell/shell.hpp"
 
 namespace klovix {

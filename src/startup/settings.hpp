@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "present/common/speech_setting.hpp"
 #include "present/printer/printer_setting.hpp"
 #include "present/sound/sound_setup.hpp"
-#include "present/speech/speech_setting.hpp"
 #include "startup/program_options.hpp"
 #include "startup/warnings.hpp"
 

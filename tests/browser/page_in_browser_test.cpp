@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/teacher/class_fixture.hpp"
-#include "commands/teacher/svg_chart.hpp"
+#include "teacher/class_fixture.hpp"
+#include "teacher/renderers/svg_chart.hpp"
 
 namespace klovix {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "console/failure.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "console/temp_directory.hpp"
 #include "support/report_records.hpp"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "classfiles/class_directory.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "console/temp_directory.hpp"
 
 namespace klovix {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "console/text_ops.hpp"
 
@@ -42,6 +44,32 @@ TEST(Cp437Case, CapitalsAreTheCodePagesOwnAndSmallLettersTheirReverse) {
 TEST(Cp437Case, FileNamesKeepTheirAccentsButWordsTakeTheCapitals) {
   EXPECT_EQ(upperCase("caf\x82 na\x8Bve"), "CAF\x82 NA\x8BVE");
   EXPECT_EQ(wordInCapitals("caf\x82 na\x8Bve"), "CAF\x90 NA\x8BVE");
+}
+
+// The four lengths of the encoding, each at its edges: a wrong shift or mask
+// shows in one of them.
+TEST(Utf8Encoding, EachLengthAtItsEdges) {
+  struct Case {
+    char32_t cp;
+    std::string_view bytes;
+  };
+  const Case cases[] = {
+      {U'\0', std::string_view("\0", 1)},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {U'\u00E9', "\xC3\xA9"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {U'\u2591', "\xE2\x96\x91"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    appendUtf8(out, c.cp);
+    EXPECT_EQ(out, "x" + std::string(c.bytes)) << static_cast<std::uint32_t>(c.cp);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "console/field_reader.hpp"
+#include "console/store/field_reader.hpp"
 
 #include <gtest/gtest.h>
 

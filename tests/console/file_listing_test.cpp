@@ -1,4 +1,4 @@
-#include "console/file_listing.hpp"
+#include "console/store/file_listing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/failure.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "console/temp_directory.hpp"
 
 namespace klovix {

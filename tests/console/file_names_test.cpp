@@ -1,4 +1,4 @@
-#include "console/file_names.hpp"
+#include "console/store/file_names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 
 #include <fcntl.h>
 #include <grp.h>

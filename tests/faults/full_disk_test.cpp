@@ -13,8 +13,8 @@
 #include <string>
 
 #include "commands/command_list.hpp"
-#include "commands/teacher/teacher_command.hpp"
 #include "support/scenario.hpp"
+#include "teacher/teacher_command.hpp"
 
 namespace klovix {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/teacher/teacher_fixture.hpp"
+#include "teacher/teacher_fixture.hpp"
 
 namespace klovix {
 namespace {

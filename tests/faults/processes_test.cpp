@@ -12,7 +12,7 @@
 
 #include "commands/command_list.hpp"
 #include "console/console.hpp"
-#include "console/file_store.hpp"
+#include "console/store/file_store.hpp"
 #include "present/headless/headless_display.hpp"
 #include "present/headless/headless_printer_port.hpp"
 #include "present/headless/headless_speaker.hpp"

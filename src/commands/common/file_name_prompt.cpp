@@ -44,13 +44,6 @@ std::optional<ChosenFile> fileNamePrompt(Shell& shell, const PromptVariant& vari
   return chosen;
 }
 
-std::string nameWithoutBlanks(std::string_view answer) {
-  const auto first = answer.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = answer.find_last_not_of(' ');
-  return std::string(answer.substr(first, last + 1 - first));
-}
-
 void mustUse8Letters(Shell& shell) {
   Console& console = shell.console();
   console.beep();

@@ -55,11 +55,6 @@ struct ChosenFile {
 // length shows "Must Use 8 Letters or Less" and restarts the command.
 std::optional<ChosenFile> fileNamePrompt(Shell& shell, const PromptVariant& variant);
 
-// A typed name without the blanks around it, also those the line input keeps
-// inside double quotes: no file name begins or ends in a blank, and a name of
-// blanks alone is empty, which cancels like Enter alone.
-std::string nameWithoutBlanks(std::string_view answer);
-
 // Beep, "Must Use 8 Letters or Less", a key, and the command starts again.
 [[noreturn]] void mustUse8Letters(Shell& shell);
 

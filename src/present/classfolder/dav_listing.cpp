@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "console/file_names.hpp"
+#include "console/store/file_names.hpp"
 
 namespace klovix {
 namespace {

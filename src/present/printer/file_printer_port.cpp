@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "console/posix_file.hpp"
+#include "console/store/posix_file.hpp"
 
 namespace klovix {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "present/sound/resample.hpp"
+#include "present/audio/resample.hpp"
 
 namespace klovix {
 

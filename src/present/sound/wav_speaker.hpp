@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/speaker.hpp"
-#include "present/sound/square_wave.hpp"
-#include "present/sound/wav_writer.hpp"
+#include "present/audio/square_wave.hpp"
+#include "present/audio/wav_writer.hpp"
 
 namespace klovix {
 

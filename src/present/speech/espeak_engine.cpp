@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "present/common/quiet_stderr.hpp"
-#include "present/speech/speech_text.hpp"
+#include "present/common/speech_text.hpp"
 
 namespace klovix {
 

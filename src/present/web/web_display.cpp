@@ -6,14 +6,11 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <utility>
 
-#include "console/font.hpp"
 #include "console/text_screen.hpp"
+#include "present/picture/picture_size.hpp"
+#include "present/picture/typed_text.hpp"
 #include "present/web/web_keys.hpp"
-#include "present/window/frame_renderer.hpp"
-#include "present/window/typed_text.hpp"
-#include "present/window/window_layout.hpp"
 
 // The page's side lives in klovix-page.js as `klovixPage`.
 
@@ -60,41 +57,18 @@ namespace klovix {
 
 namespace {
 
-constexpr std::chrono::milliseconds kFlashLength{120};
 constexpr std::size_t kPixels = std::size_t{kPictureWidthPx} * kPictureHeightPx;
 constexpr int kEventTextBytes = 64;
-// Text colours from 16 on blink.
-constexpr int kBlinkingColours = 16;
-constexpr int kGlyphRowsPx = 16;
 constexpr std::uint32_t kNeverShown = 0xFFFFFFFFu;  // pictures are 0x00RRGGBB
-
-// The cells of a text frame that blink by their colour, as (row, col),
-// leaving out blanks, which look the same in both phases.
-std::vector<std::pair<int, int>> blinkingCells(const Frame& frame) {
-  std::vector<std::pair<int, int>> cells;
-  if (frame.mode == ScreenMode::Graphics || frame.text == nullptr) return cells;
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    for (int col = 1; col <= frame.widthCols; ++col) {
-      const Cell& cell = frame.text->cell(row, col);
-      if (cell.fg < kBlinkingColours) continue;
-      const auto glyph = glyph8x16(cell.ch);
-      if (std::any_of(glyph.begin(), glyph.end(), [](std::uint8_t bits) { return bits != 0; })) {
-        cells.emplace_back(row, col);
-      }
-    }
-  }
-  return cells;
-}
 
 }  // namespace
 
 // No pixel of a picture is ever kNeverShown, so the first one goes to the
 // page whole.
-WebDisplay::WebDisplay()
-    : picture_(kPixels, 0), shown_(kPixels, kNeverShown), rgba_(kPixels * 4, 0) {}
+WebDisplay::WebDisplay() : shown_(kPixels, kNeverShown), rgba_(kPixels * 4, 0) {}
 
 void WebDisplay::present(const Frame& frame) {
-  frame_ = frame;
+  presenter_.keep(frame);
   if (frame.text != nullptr) {
     const auto address = [&frame](int row, int col) {
       return reinterpret_cast<const char*>(&frame.text->cell(row, col));
@@ -107,59 +81,9 @@ void WebDisplay::present(const Frame& frame) {
 }
 
 void WebDisplay::redrawAt(TimePoint t) {
-  bool changed = false;
-  bool whole = false;
-  // The rows of the picture that may have changed.
-  int firstRow = 0;
-  int endRow = 0;
-  if (frame_) {
-    // What blinks changes only with the screen's content or cursor.
-    const FrameLook steady = lookOf(*frame_, false, t);
-    if (steady != blinkCheckedFor_) {
-      blinks_ = frameBlinks(*frame_);
-      blinkingCells_ = blinkingCells(*frame_);
-      blinkCheckedFor_ = steady;
-    }
-    const FrameLook look = lookOf(*frame_, blinks_, t);
-    if (look != drawn_) {
-      if (onlyPhaseChanged(look)) {
-        // Only the blinking cells and the cursor's cell look different.
-        firstRow = kPictureHeightPx;
-        const auto draw = [&](int row, int col) {
-          renderTextCell(*frame_, row, col, look.phase, picture_);
-          firstRow = std::min(firstRow, (row - 1) * kGlyphRowsPx);
-          endRow = std::max(endRow, row * kGlyphRowsPx);
-        };
-        for (const auto& [row, col] : blinkingCells_) draw(row, col);
-        if (frame_->cursorVisible) draw(frame_->cursorRow, frame_->cursorCol);
-      } else {
-        renderFrame(*frame_, look.phase, picture_);
-        endRow = kPictureHeightPx;
-      }
-      drawn_ = look;
-      changed = true;
-    }
-  }
-  const bool flash = flashUntil_ && t < *flashUntil_;
-  if (!flash) flashUntil_.reset();
-  if (flash != flashShown_) {
-    flashShown_ = flash;
-    changed = true;
-    whole = true;
-  }
-  if (changed) show(whole, firstRow, endRow);
-}
-
-bool WebDisplay::onlyPhaseChanged(const FrameLook& look) const {
-  // Past a few dozen blinking cells the whole picture is as quick.
-  constexpr std::size_t kFewCells = 64;
-  if (!drawn_ || blinkingCells_.size() > kFewCells || look.mode != ScreenMode::Text ||
-      frame_->text == nullptr) {
-    return false;
-  }
-  FrameLook samePhase = *drawn_;
-  samePhase.phase = look.phase;
-  return samePhase == look;
+  // A flash that begins or ends changes every row.
+  const FramePresenter::Changes changes = presenter_.redrawAt(t);
+  if (changes.any()) show(changes.flash, changes.firstRow, changes.endRow);
 }
 
 void WebDisplay::show(bool whole, int scanFirstRow, int scanEndRow) {
@@ -171,9 +95,10 @@ void WebDisplay::show(bool whole, int scanFirstRow, int scanEndRow) {
   int firstCol = whole ? 0 : kPictureWidthPx;
   int endCol = whole ? kPictureWidthPx : 0;
   auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
+  const std::vector<std::uint32_t>& picture = presenter_.picture();
   for (int y = scanFirstRow; y < scanEndRow; ++y) {
     const std::size_t start = static_cast<std::size_t>(y) * kPictureWidthPx;
-    const std::uint32_t* now = picture_.data() + start;
+    const std::uint32_t* now = picture.data() + start;
     std::uint32_t* before = shown_.data() + start;
     if (std::memcmp(now, before, kPictureWidthPx * sizeof(std::uint32_t)) == 0) continue;
     int x = 0;
@@ -194,7 +119,7 @@ void WebDisplay::show(bool whole, int scanFirstRow, int scanEndRow) {
   }
   if (firstRow >= endRow) return;
   klovix_show_picture(rgba_.data(), kPictureWidthPx, firstCol, endCol, firstRow, endRow,
-                      flashShown_ ? 1 : 0);
+                      presenter_.flashShown() ? 1 : 0);
 }
 
 void WebDisplay::takeEvents(std::vector<Key>& keys) {
@@ -219,28 +144,17 @@ WaitResult WebDisplay::waitInput(std::optional<TimePoint> deadline, std::vector<
     redrawAt(t);
     if (keys.size() > before) return {};
     if (deadline && t >= *deadline) return {};
-    const std::optional<TimePoint> wake = nextWake(deadline, t);
+    const std::optional<TimePoint> wake = presenter_.nextWake(deadline, t);
     double ms = -1;
     if (wake) ms = std::max(0.0, std::chrono::duration<double, std::milli>(*wake - t).count());
-    const bool blinkOnly = wake && wake != deadline && !flashShown_;
+    const bool blinkOnly = wake && wake != deadline && !presenter_.flashShown();
     klovix_wait_event(ms, blinkOnly ? 1 : 0);
   }
 }
 
-std::optional<TimePoint> WebDisplay::nextWake(std::optional<TimePoint> deadline,
-                                              TimePoint t) const {
-  std::optional<TimePoint> wake = deadline;
-  const auto earliest = [&wake](TimePoint candidate) {
-    if (!wake || candidate < *wake) wake = candidate;
-  };
-  if (frame_ && blinks_) earliest(nextBlinkChange(t));
-  if (flashShown_ && flashUntil_) earliest(*flashUntil_);
-  return wake;
-}
-
 void WebDisplay::bell() {
   const TimePoint t = now();
-  flashUntil_ = t + kFlashLength;
+  presenter_.flashFrom(t);
   redrawAt(t);
 }
 

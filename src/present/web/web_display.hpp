@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/display.hpp"
-#include "present/window/frame_look.hpp"
+#include "present/picture/frame_presenter.hpp"
 
 namespace klovix {
 
@@ -30,26 +30,14 @@ class WebDisplay : public Display {
 
  private:
   void redrawAt(TimePoint t);
-  // Whether `look` differs from the picture drawn only in the blink phase of
-  // a text frame with few blinking cells: then only those cells and the
-  // cursor's need drawing.
-  bool onlyPhaseChanged(const FrameLook& look) const;
   // Hands the picture to the page: all of it, or only what changed of the
   // rows from `scanFirstRow` to `scanEndRow` (exclusive).
   void show(bool whole, int scanFirstRow, int scanEndRow);
   void takeEvents(std::vector<Key>& keys);
-  std::optional<TimePoint> nextWake(std::optional<TimePoint> deadline, TimePoint t) const;
 
-  std::vector<std::uint32_t> picture_;  // 0xRRGGBB, row by row
-  std::vector<std::uint32_t> shown_;    // the picture last handed to the page
-  std::vector<std::uint8_t> rgba_;      // shown_ as the canvas takes it
-  std::optional<Frame> frame_;
-  std::optional<FrameLook> drawn_;
-  bool blinks_ = false;
-  std::vector<std::pair<int, int>> blinkingCells_;  // (row, col) of blinking colours
-  std::optional<FrameLook> blinkCheckedFor_;
-  std::optional<TimePoint> flashUntil_;
-  bool flashShown_ = false;
+  FramePresenter presenter_;
+  std::vector<std::uint32_t> shown_;  // the picture last handed to the page
+  std::vector<std::uint8_t> rgba_;    // shown_ as the canvas takes it
 };
 
 }  // namespace klovix

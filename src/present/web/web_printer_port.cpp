@@ -16,19 +16,6 @@ namespace klovix {
 
 namespace {
 
-void appendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The printed bytes are code page 437, like the screen; the print page shows
 // them with the same glyphs. Line ends stay as they are.
 std::string printableText(std::string_view bytes) {
@@ -39,7 +26,7 @@ std::string printableText(std::string_view bytes) {
     if (byte == '\r' || byte == '\n') {
       text += c;
     } else {
-      appendUtf8(cp437ToUnicode(byte), text);
+      appendUtf8(text, cp437ToUnicode(byte));
     }
   }
   return text;

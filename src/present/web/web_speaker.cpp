@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "present/sound/resample.hpp"
+#include "present/audio/resample.hpp"
 
 // JavaScript inside: clang-format would split its === and !==.
 // clang-format off

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/speaker.hpp"
-#include "present/sound/square_wave.hpp"
+#include "present/audio/square_wave.hpp"
 
 namespace klovix {
 

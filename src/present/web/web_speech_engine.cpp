@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "present/speech/speech_text.hpp"
+#include "present/common/speech_text.hpp"
 
 // JavaScript inside: clang-format would split its === and !==.
 // clang-format off

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/keys.hpp"
-#include "present/window/typed_text.hpp"
+#include "present/picture/typed_text.hpp"
 
 namespace klovix {
 

@@ -9,8 +9,6 @@
 
 #include "console/graphics_screen.hpp"
 #include "console/text_screen.hpp"
-#include "present/window/frame_look.hpp"
-#include "present/window/frame_renderer.hpp"
 #include "present/window/sdl_keys.hpp"
 #include "present/window/signal_watch.hpp"
 #include "present/window/window_layout.hpp"
@@ -19,7 +17,6 @@ namespace klovix {
 
 namespace {
 
-constexpr std::chrono::milliseconds kFlashLength{120};
 // Closing the window is the user's way out, like Quit.
 constexpr int kClosedStatus = 0;
 
@@ -87,7 +84,6 @@ bool WindowDisplay::create(std::string* failure) {
   }
   SDL_SetWindowMinimumSize(window_, kAreaWidthPx / 2, kAreaHeightPx / 2);
   if (!output_.attach(window_, failure)) return false;
-  picture_.assign(static_cast<std::size_t>(kPictureWidthPx) * kPictureHeightPx, 0);
   SDL_StartTextInput();
   show();
   return true;
@@ -101,34 +97,17 @@ WindowDisplay::~WindowDisplay() {
 }
 
 void WindowDisplay::present(const Frame& frame) {
-  frame_ = frame;
+  presenter_.keep(frame);
   redrawAt(now());
 }
 
 void WindowDisplay::redrawAt(TimePoint t) {
-  bool changed = exposed_;
-  if (frame_) {
-    blinks_ = frameBlinks(*frame_);
-    const FrameLook look = lookOf(*frame_, blinks_, t);
-    if (look != drawn_) {
-      renderFrame(*frame_, look.phase, picture_);
-      ++renders_;
-      drawn_ = look;
-      changed = true;
-    }
-  }
-  const bool flash = flashUntil_ && t < *flashUntil_;
-  if (!flash) flashUntil_.reset();
-  if (flash != flashShown_) {
-    flashShown_ = flash;
-    changed = true;
-  }
-  if (changed) show();
+  if (presenter_.redrawAt(t).any() || exposed_) show();
 }
 
 void WindowDisplay::show() {
   exposed_ = false;
-  output_.show(picture_, flashShown_);
+  output_.show(presenter_.picture(), presenter_.flashShown());
 }
 
 WaitResult WindowDisplay::waitInput(std::optional<TimePoint> deadline, std::vector<Key>& keys) {
@@ -141,20 +120,9 @@ WaitResult WindowDisplay::waitInput(std::optional<TimePoint> deadline, std::vect
     redrawAt(t);
     if (keys.size() > before) return {};
     if (deadline && t >= *deadline) return {};
-    const std::optional<TimePoint> wake = nextWake(deadline, t);
+    const std::optional<TimePoint> wake = presenter_.nextWake(deadline, t);
     if (SDL_WaitEventTimeout(&event, wake ? timeoutMs(t, *wake) : -1) != 0) handle(event, keys);
   }
-}
-
-std::optional<TimePoint> WindowDisplay::nextWake(std::optional<TimePoint> deadline,
-                                                 TimePoint t) const {
-  std::optional<TimePoint> wake = deadline;
-  const auto earliest = [&wake](TimePoint candidate) {
-    if (!wake || candidate < *wake) wake = candidate;
-  };
-  if (frame_ && blinks_) earliest(nextBlinkChange(t));
-  if (flashShown_ && flashUntil_) earliest(*flashUntil_);
-  return wake;
 }
 
 void WindowDisplay::handle(const SDL_Event& event, std::vector<Key>& keys) {
@@ -230,7 +198,7 @@ void WindowDisplay::toggleFullScreen() {
 
 void WindowDisplay::bell() {
   const TimePoint t = now();
-  flashUntil_ = t + kFlashLength;
+  presenter_.flashFrom(t);
   redrawAt(t);
 }
 

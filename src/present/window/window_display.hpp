@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "console/display.hpp"
-#include "present/window/blink_phase.hpp"
-#include "present/window/frame_look.hpp"
+#include "present/picture/frame_presenter.hpp"
 #include "present/window/window_output.hpp"
 
 struct SDL_Window;
@@ -47,9 +46,9 @@ class WindowDisplay : public Display {
   void bell() override;
 
   // The picture last drawn, 640x400 pixels of 0xRRGGBB, row by row.
-  const std::vector<std::uint32_t>& pixels() const { return picture_; }
+  const std::vector<std::uint32_t>& pixels() const { return presenter_.picture(); }
   // How many times a frame was drawn into the picture.
-  std::uint64_t renderCount() const { return renders_; }
+  std::uint64_t renderCount() const { return presenter_.renderCount(); }
   bool fullScreen() const;
   // What the window shows now, 0xRRGGBB row by row, and its size in pixels.
   std::vector<std::uint32_t> shownPixels(int& widthPx, int& heightPx) {
@@ -70,18 +69,12 @@ class WindowDisplay : public Display {
   void show();
   void handle(const SDL_Event& event, std::vector<Key>& keys);
   void toggleFullScreen();
-  std::optional<TimePoint> nextWake(std::optional<TimePoint> deadline, TimePoint t) const;
 
   SDL_Window* window_ = nullptr;
   WindowOutput output_;
-  std::vector<std::uint32_t> picture_;
-  std::optional<Frame> frame_;
-  std::optional<FrameLook> drawn_;
-  bool blinks_ = false;
+  FramePresenter presenter_;
   bool videoStarted_ = false;
   bool exposed_ = false;
-  std::optional<TimePoint> flashUntil_;
-  bool flashShown_ = false;
   // Set when the window was closed (0) or a terminating signal came.
   std::optional<int> endStatus_;
   std::unique_ptr<SignalWatch> signals_;
@@ -93,7 +86,6 @@ class WindowDisplay : public Display {
   int windowedH_ = 0;
   // Whether the text input of the key pressed last is typed (not with Alt).
   bool typesText_ = true;
-  std::uint64_t renders_ = 0;
 };
 
 }  // namespace klovix

@@ -1,14 +1,10 @@
 #pragma once
 
+#include "present/picture/picture_size.hpp"
+
 namespace klovix {
 
-// The picture the window shows is 640x400 pixels, the size of the 80-column
-// text screen in 8x16 glyphs and of the graphics screen doubled. The screens
-// it imitates showed that picture on a 4:3 tube, so its pixels were 1.2 times
-// as tall as wide; circles drawn with the graphics screen's aspect are round
-// only when it is shown at 4:3 again.
-inline constexpr int kPictureWidthPx = 640;
-inline constexpr int kPictureHeightPx = 400;
+// The 640x400 picture is shown at 4:3, in an area of 640x480 or a multiple.
 inline constexpr int kAreaWidthPx = 640;
 inline constexpr int kAreaHeightPx = 480;
 

@@ -9,9 +9,9 @@
 #include "console/display.hpp"
 #include "console/printer_port.hpp"
 #include "console/speech.hpp"
+#include "present/common/system_clock.hpp"
 #include "present/modules/module_loader.hpp"
 #include "present/sound/sound_setup.hpp"
-#include "present/terminal/system_clock.hpp"
 #include "startup/settings.hpp"
 #include "startup/warnings.hpp"
 

@@ -4,10 +4,10 @@
 #include <sstream>
 #include <string>
 
-#include "commands/teacher/teacher_command.hpp"
 #include "console/temp_directory.hpp"
-#include "present/printer/cups_printer_port.hpp"
+#include "present/cups/cups_printer_port.hpp"
 #include "present/printer/private_cups_server.hpp"
+#include "teacher/teacher_command.hpp"
 
 namespace klovix {
 namespace {

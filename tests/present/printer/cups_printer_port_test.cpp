@@ -1,4 +1,4 @@
-#include "present/printer/cups_printer_port.hpp"
+#include "present/cups/cups_printer_port.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 
 #include "commands/command_list.hpp"
 #include "console/console.hpp"
+#include "present/cups/cups_printer_port.hpp"
 #include "present/headless/headless_display.hpp"
 #include "present/headless/headless_speaker.hpp"
-#include "present/printer/cups_printer_port.hpp"
 #include "present/printer/private_cups_server.hpp"
 #include "shell/shell.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "present/printer/cups_printer_port.hpp"
+#include "present/cups/cups_printer_port.hpp"
 #include "present/printer/file_printer_port.hpp"
 
 namespace klovix {

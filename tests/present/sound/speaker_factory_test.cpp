@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "present/sound/sdl_speaker.hpp"
+#include "present/sdl_sound/sdl_speaker.hpp"
 #include "present/sound/wav_speaker.hpp"
 
 namespace klovix {

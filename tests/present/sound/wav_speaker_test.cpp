@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/music.hpp"
-#include "present/sound/square_wave.hpp"
+#include "present/audio/square_wave.hpp"
 #include "present/sound/wav_file.hpp"
 
 namespace klovix {

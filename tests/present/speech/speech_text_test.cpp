@@ -1,4 +1,4 @@
-#include "present/speech/speech_text.hpp"
+#include "present/common/speech_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "commands/spelltest/spelltest_fixture.hpp"
-#include "present/sound/resample.hpp"
-#include "present/sound/square_wave.hpp"
+#include "present/audio/resample.hpp"
+#include "present/audio/square_wave.hpp"
 #include "present/sound/wav_file.hpp"
 #include "present/sound/wav_speaker.hpp"
 #include "present/speech/espeak_engine.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "present/window/blink_phase.hpp"
+#include "present/picture/blink_phase.hpp"
 
 namespace klovix {
 namespace {

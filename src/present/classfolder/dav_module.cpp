@@ -1,6 +1,0 @@
-// The entry point of klovix-dav.so.
-#include "present/classfolder/curl_folder_client.hpp"
-
-extern "C" klovix::FolderClient* klovixOpenClassFolder(const char* folderUrl) {
-  return klovix::openCurlFolderClient(folderUrl).release();
-}

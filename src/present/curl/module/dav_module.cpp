@@ -1,0 +1,6 @@
+// The entry point of klovix-dav.so.
+#include "present/curl/curl_folder_client.hpp"
+
+extern "C" klovix::FolderClient* klovixOpenClassFolder(const char* folderUrl) {
+  return klovix::openCurlFolderClient(folderUrl).release();
+}

@@ -1,4 +1,0 @@
-// The entry point of klovix-sdl-sound.so.
-#include "present/sound/sdl_speaker.hpp"
-
-extern "C" klovix::Speaker* klovixOpenSdlSpeaker() { return klovix::SdlSpeaker::open().release(); }
