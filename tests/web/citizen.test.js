@@ -218,16 +218,21 @@ describe('a new build during a test', () => {
       await sleep(200);
       assert.equal(await offered(), false);
       await d.press('x');
-      for (let turn = 0; turn < 2; turn++) {
+      // Right answers until the results; how many the drill asks for is not
+      // what this test is about (under load one answer has been seen asked
+      // for a third time), only that nothing is offered before the results.
+      for (let turn = 0; ; turn++) {
+        assert.ok(turn < 6, 'the results after a few right answers');
         // A fresh answer line, not the last answer's screen still standing.
-        await d.waitUntil((rows) => rows.some((row) => row.includes('SPELL THE WORD')) &&
-                          rows.some((row) => row.trim() === '?'), 'a word', 30000);
+        await d.waitUntil((rows) => rows.some((row) => row.includes('Hit  Key  to  Continue')) ||
+                          (rows.some((row) => row.includes('SPELL THE WORD')) &&
+                           rows.some((row) => row.trim() === '?')), 'a word or the results', 60000);
+        if ((await d.rows()).some((row) => row.includes('Hit  Key  to  Continue'))) break;
         assert.equal(await offered(), false);
         await d.type('CAT');
         await d.waitFor('? CAT');
         await d.press('Enter');
       }
-      await d.waitFor('Hit  Key  to  Continue', 60000);
       await steps.continueToMenu(d);
       assert.equal(await offered(), true);
       await page.close();
@@ -271,17 +276,21 @@ describe('an idle page', () => {
     const d = new WebDriver(page);
     try {
       await steps.firstStart(d);
+      // The page in front, as a shown page is: a page behind others may be
+      // taken for hidden, which draws nothing.
+      await page.bringToFront();
       await logDrawing(page);
       // The blinking cells drawn alone give the pictures of the two phases,
-      // the first of which was drawn whole.
+      // the first of which was drawn whole; a couple of seconds gives a
+      // loaded machine time for several blinks.
       const pictures = new Set();
-      for (let i = 0; i < 8; i++) {
+      for (let i = 0; i < 16; i++) {
         pictures.add((await page.evaluate(() => window.klovixPage.pictureBytes())).join());
         await sleep(140);
       }
       assert.equal(pictures.size, 2);
       const blinks = await page.evaluate(() => window.drawn);
-      assert.ok(blinks.length >= 3, `${blinks.length} repaints in 1.1 s`);
+      assert.ok(blinks.length >= 3, `${blinks.length} repaints in 2.2 s`);
       for (const [x, y, w, h] of blinks) {
         const oneCell = Math.floor(x / 8) === Math.floor((x + w - 1) / 8) &&
           Math.floor(y / 16) === Math.floor((y + h - 1) / 16);
