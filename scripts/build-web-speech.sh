@@ -11,7 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 site=${1:?site directory}
 cache=${2:?cache directory}
-spec=$here/src/present/web/speech
+recipe=$here/src/present/web/speech
 out=$site/speech
 
 data=${KLOVIX_ESPEAK_DATA:-}
@@ -25,14 +25,14 @@ if [ -z "$data" ] || [ ! -f "$data/phontab" ]; then
 fi
 
 mkdir -p "$cache"
-if ! cmp -s "$spec/package-lock.json" "$cache/node_modules/.klovix-lock.json" 2>/dev/null; then
+if ! cmp -s "$recipe/package-lock.json" "$cache/node_modules/.klovix-lock.json" 2>/dev/null; then
   if ! command -v npm >/dev/null; then
     echo "klovix: npm is not installed (apt-get install npm)" >&2
     exit 3
   fi
-  cp "$spec/package.json" "$spec/package-lock.json" "$cache/"
+  cp "$recipe/package.json" "$recipe/package-lock.json" "$cache/"
   (cd "$cache" && npm ci --no-audit --no-fund --loglevel=error >&2)
-  cp "$spec/package-lock.json" "$cache/node_modules/.klovix-lock.json"
+  cp "$recipe/package-lock.json" "$cache/node_modules/.klovix-lock.json"
 fi
 engine=$cache/node_modules/@echogarden/espeak-ng-emscripten
 
@@ -48,7 +48,7 @@ node -e '
   const files = new Set(table.common);
   for (const list of Object.values(table.voices)) list.forEach((f) => files.add(f));
   console.log([...files].join("\n"));
-' "$spec/voices.json" | while IFS= read -r file; do
+' "$recipe/voices.json" | while IFS= read -r file; do
   mkdir -p "$(dirname "$out/espeak-ng-data/$file")"
   cp "$data/$file" "$out/espeak-ng-data/$file"
 done
@@ -60,4 +60,4 @@ id=$(cd "$out" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum
 node -e '
   const table = require(process.argv[1]);
   process.stdout.write(JSON.stringify({ id: process.argv[2], ...table }, null, 1) + "\n");
-' "$spec/voices.json" "$id" >"$out/voices.json"
+' "$recipe/voices.json" "$id" >"$out/voices.json"

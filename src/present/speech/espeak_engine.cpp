@@ -112,7 +112,7 @@ struct EspeakEngine::Library {
   int (*initialise)(int output, int bufferMs, const char* path, int options) = nullptr;
   void (*setSynthCallback)(SynthCallback* callback) = nullptr;
   int (*setVoiceByName)(const char* name) = nullptr;
-  const EspeakVoice** (*listVoices)(EspeakVoice* spec) = nullptr;
+  const EspeakVoice** (*listVoices)(EspeakVoice* wanted) = nullptr;
   int (*setParameter)(int parameter, int value, int relative) = nullptr;
   int (*synth)(const void* text, std::size_t size, unsigned position, int positionType,
                unsigned endPosition, unsigned flags, unsigned* uniqueIdentifier,
