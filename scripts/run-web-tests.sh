@@ -34,18 +34,9 @@ if ! cmp -s package-lock.json node_modules/.klovix-lock.json 2>/dev/null; then
 fi
 export KLOVIX_WEB_SITE=$site KLOVIX_NATIVE_BINARY=$native/klovix
 export KLOVIX_SPEECH_SAMPLE=$native/tests/klovix_speech_sample
-# A drill in the browser has been seen, now and then in a whole run,
-# to ask for one answer more than it should (the screen then waits at a fresh
-# answer line); until that is found, a failed run is tried once more, and
-# says so, so that it is seen and not lost.
-tests() {
-  node --test "$@" && return 0
-  echo "klovix: the web tests $* failed; trying them once more" >&2
-  node --test "$@"
-}
-tests zip.test.js compat.test.js class_sync.test.js web.test.js
+node --test zip.test.js compat.test.js class_sync.test.js web.test.js
 # After the others, one file at a time, so that only one Chromium runs at once.
-tests citizen.test.js
-tests speech.test.js
-tests class_folder.test.js
-tests teacher_words.test.js
+node --test citizen.test.js
+node --test speech.test.js
+node --test class_folder.test.js
+node --test teacher_words.test.js

@@ -22,11 +22,11 @@
 
 // JavaScript inside: clang-format would split its === and !==.
 // clang-format off
-// Mounts the class directory, persisted in IndexedDB, at `path` and waits
-// until the files kept there have been loaded into it. The page saves it
-// back after every change.
+// Mounts the class directory at `path` and waits until the class's files
+// (this browser's or the class folder's) have been loaded into it. The page
+// keeps every change the program makes there.
 EM_ASYNC_JS(void, klovix_mount_class, (const char* path),
-            { await klovixPage.mountClass(FS, IDBFS, UTF8ToString(path)); });
+            { await klovixPage.mountClass(FS, UTF8ToString(path)); });
 
 // Tells the page that the program has ended, with a line for the user.
 EM_JS(void, klovix_ended, (const char* message), { klovixPage.ended(UTF8ToString(message)); });

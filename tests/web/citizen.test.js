@@ -207,32 +207,20 @@ describe('a new build during a test', () => {
       await steps.firstStart(d);
       await steps.makeFile(d, 'cat', ['CAT']);
       await steps.reportLog(d, 'ann');
-      await d.press('6');
-      await d.waitFor('Please Enter Your ( NAME ) ? ');
-      await steps.line(d, 'ann');
-      await d.waitFor('Enter NAME of File you want to ( USE ) ? ');
-      await steps.line(d, 'cat');
-      await d.waitFor('Hit Key to Start');
+      await steps.startTest(d, 'ann', 'cat');
       // The new build's worker takes over now, in the middle of the test.
       await page.evaluate(() => navigator.serviceWorker.dispatchEvent(new Event('controllerchange')));
       await sleep(200);
       assert.equal(await offered(), false);
       await d.press('x');
-      // Right answers until the results; how many the drill asks for is not
-      // what this test is about (under load one answer has been seen asked
-      // for a third time), only that nothing is offered before the results.
-      for (let turn = 0; ; turn++) {
-        assert.ok(turn < 6, 'the results after a few right answers');
-        // A fresh answer line, not the last answer's screen still standing.
-        await d.waitUntil((rows) => rows.some((row) => row.includes('Hit  Key  to  Continue')) ||
-                          (rows.some((row) => row.includes('SPELL THE WORD')) &&
-                           rows.some((row) => row.trim() === '?')), 'a word or the results', 60000);
-        if ((await d.rows()).some((row) => row.includes('Hit  Key  to  Continue'))) break;
+      for (let turn = 0; turn < 2; turn++) {
+        await d.waitUntil(steps.emptyAnswer, 'the answer screen', 30000);
         assert.equal(await offered(), false);
         await d.type('CAT');
         await d.waitFor('? CAT');
         await d.press('Enter');
       }
+      await d.waitFor('Hit  Key  to  Continue', 60000);
       await steps.continueToMenu(d);
       assert.equal(await offered(), true);
       await page.close();

@@ -125,6 +125,37 @@ async function setOffline(d, offline) {
   }
 }
 
+// A tab of the browser `context`, on the browser's own class.
+async function openTab(context) {
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('pageerror', (err) => page.problems.push(err.message));
+  await page.goto(`${dav.url}?time-scale=0`);
+  return new WebDriver(page);
+}
+
+// The class as this browser's storage keeps it: file name -> contents.
+async function storedClass(page) {
+  const entries = await page.evaluate(async () => {
+    await window.klovixPage.whenSaved();
+    const db = await new Promise((resolve, reject) => {
+      const request = indexedDB.open('/klovix');
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    const store = db.transaction(['FILE_DATA']).objectStore('FILE_DATA');
+    const [keys, values] = await Promise.all([store.getAllKeys(), store.getAll()].map(
+      (request) => new Promise((resolve) => { request.onsuccess = () => resolve(request.result); })));
+    db.close();
+    return keys.map((key, i) => [key, values[i].contents ? Array.from(values[i].contents) : null]);
+  });
+  const files = {};
+  for (const [key, bytes] of entries.sort((x, y) => (x[0] < y[0] ? -1 : 1))) {
+    if (key.startsWith('/klovix/') && bytes) files[key.slice(8)] = Buffer.from(bytes).toString('latin1');
+  }
+  return files;
+}
+
 const classLine = (d) => d.page.evaluate(() => document.getElementById('class-line').textContent);
 
 async function waitLine(d, pattern, timeoutMs = 15000) {
@@ -202,14 +233,17 @@ describe('a class folder', () => {
     }
   });
 
-  test('the server stopped in the middle of a save: the record arrives once', async (t) => {
+  test('the server stopped during a test: the record arrives once when it is back', async (t) => {
     if (skip) return t.skip(skip);
     const folder = await freshFolder('stopped', START);
     const d = await openDevice(testQuery('dav/stopped/'));
     try {
       await toMenu(d);
-      await steps.takeTest(d, 'ann', 'cat', ['CAT']);
+      await steps.startTest(d, 'ann', 'cat');
+      // Stopped before the record is written: stopped after, the record
+      // could be on the server already.
       await dav.stop();
+      await steps.answerTest(d, ['CAT']);
       await steps.continueToMenu(d);
       await waitLine(d, /offline — 1 result will be sent/);
       await dav.start();
@@ -448,13 +482,7 @@ describe('one class in many places', () => {
   test('two tabs of one browser work on one class without a class folder', async (t) => {
     if (skip) return t.skip(skip);
     const context = await browser.createBrowserContext();
-    const tab = async () => {
-      const page = await context.newPage();
-      page.problems = [];
-      page.on('pageerror', (err) => page.problems.push(err.message));
-      await page.goto(`${dav.url}?time-scale=0`);
-      return new WebDriver(page);
-    };
+    const tab = () => openTab(context);
     try {
       const a = await tab();
       await steps.firstStart(a);
@@ -467,32 +495,52 @@ describe('one class in many places', () => {
       // the second on the first's list: the first lists the record.
       await steps.makeFile(a, 'cat', ['CAT']);
       await steps.reportLog(b, 'ann');
+      // A tab takes in the others' changes only while no class file is
+      // open, and a test opens the report before it asks for the list.
+      await a.page.evaluate(() => window.klovixPage.whenSaved());
+      await b.page.waitForFunction(() => window.klovixPage.fs.analyzePath('/klovix/CAT.FIL').exists);
       await steps.takeTest(b, 'ann', 'cat', ['CAT']);
       await steps.continueToMenu(b);
       await b.page.evaluate(() => window.klovixPage.whenSaved());
       const listing = await steps.listReport(a, 'ann');
       assert.equal(listing.filter((row) => row.includes('CAT.FIL')).length, 1, listing.join('\n'));
+      const stored = await storedClass(a.page);
+      assert.deepEqual(Object.keys(stored), ['ANN.RPT', 'CAT.FIL', 'KLOVIX10.MHZ']);
+      assert.match(stored['ANN.RPT'], RECORD);
+      assert.deepEqual([...a.page.problems, ...b.page.problems], []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a list made in one tab during a test in the other stays when the record is saved',
+       async (t) => {
+    if (skip) return t.skip(skip);
+    const context = await browser.createBrowserContext();
+    const tab = () => openTab(context);
+    try {
+      const a = await tab();
+      await steps.firstStart(a);
+      await steps.makeFile(a, 'cat', ['CAT']);
+      await steps.reportLog(a, 'ann');
       await a.page.evaluate(() => window.klovixPage.whenSaved());
-      const stored = await a.page.evaluate(async () => {
-        const db = await new Promise((resolve) => {
-          const request = indexedDB.open('/klovix');
-          request.onsuccess = () => resolve(request.result);
-        });
-        const store = db.transaction(['FILE_DATA']).objectStore('FILE_DATA');
-        const keys = await new Promise((resolve) => {
-          const all = store.getAllKeys();
-          all.onsuccess = () => resolve(all.result);
-        });
-        const report = await new Promise((resolve) => {
-          const get = store.get('/klovix/ANN.RPT');
-          get.onsuccess = () => resolve(Array.from(get.result.contents));
-        });
-        db.close();
-        return { keys: keys.sort(), report };
-      });
-      assert.deepEqual(stored.keys.filter((k) => k.startsWith('/klovix/')),
-                       ['/klovix/ANN.RPT', '/klovix/CAT.FIL', '/klovix/KLOVIX10.MHZ']);
-      assert.match(Buffer.from(stored.report).toString('latin1'), RECORD);
+      const b = await tab();
+      await b.waitFor('Ver. - 1.0');
+      await b.press('x');
+      await b.waitFor(steps.MENU);
+      // The report stays open in b until the results, so b takes in no
+      // other tab's change meanwhile; saving its record must not lose one.
+      await steps.startTest(b, 'ann', 'cat');
+      await steps.makeFile(a, 'dog', ['DOG']);
+      await a.page.evaluate(() => window.klovixPage.whenSaved());
+      await steps.answerTest(b, ['CAT']);
+      await steps.continueToMenu(b);
+      await b.page.evaluate(() => window.klovixPage.whenSaved());
+      const stored = await storedClass(b.page);
+      assert.deepEqual(Object.keys(stored), ['ANN.RPT', 'CAT.FIL', 'DOG.FIL', 'KLOVIX10.MHZ']);
+      assert.equal(stored['CAT.FIL'], '"CAT"\r\n');
+      assert.equal(stored['DOG.FIL'], '"DOG"\r\n');
+      assert.match(stored['ANN.RPT'], RECORD);
       assert.deepEqual([...a.page.problems, ...b.page.problems], []);
     } finally {
       await context.close();

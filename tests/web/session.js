@@ -44,15 +44,27 @@ const emptyAnswer = (rows) =>
   rows.some((row) => row.includes('SPELL THE WORD . . . .')) &&
   rows.some((row) => row.trim() === '?');
 
-// The test of `student` on `list`, every word answered right twice; returns
-// the results screen's rows.
-async function takeTest(d, student, list, words) {
+// Up to the key that starts the test of `student` on `list`: the report is
+// open from here to the results.
+async function startTest(d, student, list) {
   await d.press('6');
   await d.waitFor('Please Enter Your ( NAME ) ? ');
   await line(d, student);
   await d.waitFor('Enter NAME of File you want to ( USE ) ? ');
   await line(d, list);
   await d.waitFor('Hit Key to Start');
+}
+
+// The test of `student` on `list`, every word answered right twice; returns
+// the results screen's rows.
+async function takeTest(d, student, list, words) {
+  await startTest(d, student, list);
+  return answerTest(d, words);
+}
+
+// From the key that starts a test to its results: every word answered right
+// twice; returns the results screen's rows.
+async function answerTest(d, words) {
   await d.press('x');
   for (let turn = 0; turn < 2 * words.length; turn++) {
     const rows = await d.waitUntil(emptyAnswer, 'the answer screen', 30000);
@@ -95,5 +107,5 @@ async function classSession(d, atResults = null) {
   return { results, listing, found };
 }
 
-module.exports = { MENU, line, firstStart, makeFile, reportLog, takeTest, continueToMenu,
-                   listReport, classSession };
+module.exports = { MENU, line, firstStart, makeFile, reportLog, emptyAnswer, startTest, takeTest,
+                   answerTest, continueToMenu, listReport, classSession };

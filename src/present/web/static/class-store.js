@@ -66,7 +66,7 @@
 
   // --- this browser's own class -------------------------------------------
 
-  // The class in this browser's storage, in the files IDBFS keeps under
+  // The class in this browser's storage, in the entries IDBFS would keep under
   // `path`, changed operation by operation, so that tabs never undo each
   // other's changes.
   function localKeeper(path) {
@@ -429,14 +429,10 @@
     };
 
     return {
-      // Starts from the keeper's class (the files already loaded count as
-      // known when they are the keeper's).
-      async start(preloaded) {
-        known = preloaded ? snapshot() : new Map();
-        if (!preloaded) {
-          const view = await keeper.load();
-          show(view);
-        }
+      // Starts from the keeper's class.
+      async start() {
+        known = new Map();
+        show(await keeper.load());
       },
       save,
       refresh: () => queue(refresh),

@@ -527,11 +527,6 @@
 
   // --- the class's files -------------------------------------------------
 
-  function syncfs(populate) {
-    return new Promise((resolve, reject) =>
-      page.fs.syncfs(populate, (err) => (err ? reject(err) : resolve())));
-  }
-
   // What the browser lets the page store, and how much it uses: its own
   // estimate, or where it has none (a page served over plain HTTP) the
   // older quota query. Both null when the browser tells neither.
@@ -615,31 +610,33 @@
     }
   };
 
-  page.mountClass = async (FS, IDBFS, path) => {
+  page.mountClass = async (FS, path) => {
     page.fs = FS;
     page.classPath = path;
     FS.mkdir(path);
     const choice = KlovixClass.chooseFolder(await KlovixClass.siteSettings(), location.href);
     if (choice.refused) status(choice.refused);
     page.classFolder = choice.folder;
+    // The files live in memory and their keeper stores them change by
+    // change. A file system that stored itself whole (IDBFS does on every
+    // fsync) would write over what another tab added meanwhile, and add a
+    // record again that the keeper was about to append.
+    FS.mount(FS.filesystems.MEMFS, {}, path);
     if (choice.folder) {
-      FS.mount(FS.filesystems.MEMFS, {}, path);
       page.keeper = KlovixClass.folderKeeper(choice.folder, folderState);
       classLine(`Class folder: ${KlovixClass.shownFolder(choice.folder)}`);
     } else {
-      FS.mount(IDBFS, {}, path);
-      try {
-        await syncfs(true);
-      } catch (err) {
-        status('This browser keeps no files for this page; export the class to keep it.');
-      }
       page.keeper = KlovixClass.localKeeper(path);
     }
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
     await estimateStorage();
     page.klass = KlovixClass.attach(FS, path, page.keeper,
                                     { onState: choice.folder ? folderState : localState });
-    await page.klass.start(!choice.folder);
+    try {
+      await page.klass.start();
+    } catch (err) {
+      status('This browser keeps no files for this page; export the class to keep it.');
+    }
     if (choice.folder) {
       // The class as the folder has it when it answers quickly, else the
       // copy kept here; the rest comes in the background. A first visit has
