@@ -3,15 +3,13 @@
 #include <string_view>
 #include <vector>
 
-#include "class_folder_command.hpp"
 #include "commands/command_list.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
+#include "desktop_teacher.hpp"
 #include "shell/shell.hpp"
 #include "startup/desktop/devices.hpp"
 #include "startup/settings.hpp"
-#include "teacher/cli/descriptor_output.hpp"
-#include "teacher/cli/desktop_open.hpp"
 #include "teacher/teacher_command.hpp"
 
 namespace {
@@ -21,21 +19,6 @@ using namespace klovix;
 // Every line for the user on standard error: the program's name, once, then the line.
 void warn(const std::string& line) { std::cerr << "klovix: " << line << '\n'; }
 
-int runTeacher(std::span<const std::string_view> args, const PrinterChoice& printer,
-               BackendModules& modules) {
-  // Standard output written by the command alone, so that a write that fails
-  // is seen with its reason.
-  DescriptorOutput standardOutput(1);
-  std::ostream out(&standardOutput);
-  TeacherContext context{.out = out,
-                         .err = std::cerr,
-                         .style = outputStyleFor(1),
-                         .makePrinter = [&] { return makePrinter(printer.setting, modules); },
-                         .printerProblem = printer.problem,
-                         .openOnDesktop = openWithDesktop};
-  return runTeacherCommandLine(args, context, modules);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,7 +26,7 @@ int main(int argc, char** argv) {
   const Environment environment = processEnvironment();
   BackendModules modules(BackendModules::besideProgram(KLOVIX_MODULE_DIR_FROM_BIN));
   if (!args.empty() && isTeacherCommand(args.front()))
-    return runTeacher(args, choosePrinter(environment, modules), modules);
+    return runDesktopTeacher(args, environment, modules);
   Warnings warnings(warn);
   const Settings settings = readSettings(args, environment, warnings);
   if (settings.action != StartAction::Run) return endWithoutRunning(settings.action);

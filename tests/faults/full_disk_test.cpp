@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "commands/command_list.hpp"
+#include "support/peak_memory.hpp"
 #include "support/scenario.hpp"
 #include "teacher/teacher_command.hpp"
 
@@ -158,12 +158,7 @@ TEST_F(SmallDisk, SpeedFileThatCannotBeReadOrReplacedDoesNotLoop) {
   EXPECT_EQ(at(8, 71, 6), "25 MHZ");
 }
 
-// The peak memory of this process so far, in KiB.
-long peakKib() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+using testing::peakKib;
 
 // A file of `head`, then NUL bytes up to `size` (a hole costing no disk),
 // then `tail`.

@@ -1,11 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "support/peak_memory.hpp"
 #include "teacher/teacher_fixture.hpp"
 
 namespace klovix {
@@ -13,12 +13,7 @@ namespace {
 
 using testing::TeacherCommandTest;
 
-// The peak memory of this process so far, in KiB.
-long peakKib() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+using testing::peakKib;
 
 constexpr long kBoundKib = 32 * 1024;
 const std::string kRecord = "\"03-14-1994\",\"A \",95,10,21,22,1,\"WEEK1.FIL\"\r\n";

@@ -7,8 +7,8 @@
 namespace klovix {
 namespace {
 
+using testing::kScriptEnd;
 using testing::Scenario;
-constexpr int kScriptEnd = HeadlessDisplay::kScriptEndStatus;
 
 class MainMenu : public Scenario {};
 

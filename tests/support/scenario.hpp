@@ -15,6 +15,9 @@
 
 namespace klovix::testing {
 
+// What a run returns when its scripted keys ran out.
+inline constexpr int kScriptEnd = HeadlessDisplay::kScriptEndStatus;
+
 // The whole program on the headless backend in a fresh directory of its own:
 // keys are scripted, then the program runs until they are used up.
 class Scenario : public ::testing::Test {

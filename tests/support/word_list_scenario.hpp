@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,13 @@
 #include "support/scenario.hpp"
 
 namespace klovix::testing {
+
+// A file name as typed at a prompt, for tables of names.
+struct NameCase {
+  const char* label;
+  const char* typed;
+};
+inline void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 // The bytes of a word list as the program writes it.
 inline std::string wordListBytes(const std::vector<std::string>& words) {

@@ -10,8 +10,8 @@
 namespace klovix {
 namespace {
 
+using testing::kScriptEnd;
 using testing::WordListScenario;
-constexpr int kScriptEnd = HeadlessDisplay::kScriptEndStatus;
 
 class FileNamePrompt : public WordListScenario {
  protected:

@@ -11,8 +11,8 @@ namespace klovix {
 namespace {
 
 using testing::kReportLine;
+using testing::kScriptEnd;
 using testing::Scenario;
-constexpr int kScriptEnd = HeadlessDisplay::kScriptEndStatus;
 
 class ReportLog : public Scenario {
  protected:
@@ -115,18 +115,18 @@ TEST_F(ReportLog, AfterTheLengthScreenTheListingAndPromptReturn) {
   EXPECT_EQ(fg(5, 39), 1);
 }
 
-struct NameCase {
+struct LogNameCase {
   const char* label;
   const char* typed;
   const char* created;  // nullptr: nothing is created and no message is shown
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const LogNameCase& c, std::ostream* os) { *os << c.label; }
 
-class ReportLogNames : public ReportLog, public ::testing::WithParamInterface<NameCase> {};
+class ReportLogNames : public ReportLog, public ::testing::WithParamInterface<LogNameCase> {};
 
 TEST_P(ReportLogNames, CreateTheReportOrReturnToTheMenuSilently) {
-  const NameCase& c = GetParam();
+  const LogNameCase& c = GetParam();
   display.type(std::string(" 5") + c.typed + "\r");
   if (c.created) display.type("k");
   display.type("0");
@@ -140,13 +140,14 @@ TEST_P(ReportLogNames, CreateTheReportOrReturnToTheMenuSilently) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportLogNames,
-    ::testing::Values(NameCase{"LowerCase", "kim", "KIM.RPT"},
-                      NameCase{"MixedCaseWithBlanks", "  kIm  ", "KIM.RPT"},
-                      NameCase{"EightCharacters", "abcd1234", "ABCD1234.RPT"},
-                      NameCase{"DigitsAndSigns", "7-_$", "7-_$.RPT"},
-                      NameCase{"Dot", "kim.rpt", nullptr}, NameCase{"Plus", "k+m", nullptr},
-                      NameCase{"Star", "*", nullptr}, NameCase{"Question", "kim?", nullptr},
-                      NameCase{"EnterAlone", "", nullptr}, NameCase{"BlanksOnly", "   ", nullptr}),
+    ::testing::Values(LogNameCase{"LowerCase", "kim", "KIM.RPT"},
+                      LogNameCase{"MixedCaseWithBlanks", "  kIm  ", "KIM.RPT"},
+                      LogNameCase{"EightCharacters", "abcd1234", "ABCD1234.RPT"},
+                      LogNameCase{"DigitsAndSigns", "7-_$", "7-_$.RPT"},
+                      LogNameCase{"Dot", "kim.rpt", nullptr}, LogNameCase{"Plus", "k+m", nullptr},
+                      LogNameCase{"Star", "*", nullptr}, LogNameCase{"Question", "kim?", nullptr},
+                      LogNameCase{"EnterAlone", "", nullptr},
+                      LogNameCase{"BlanksOnly", "   ", nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 using testing::PauseProbe;
 using testing::SpellTest;
 
-const std::string kDate = "\"03-14-1994\",";
+using testing::kDate;
 const std::string kRightTwice = kDate + "\"A+\",100,1,2,2,0,\"WEEK1.FIL\"\r\n";
 const std::string kWrongFirst = kDate + "\"D-\",66,1,2,3,1,\"WEEK1.FIL\"\r\n";
 

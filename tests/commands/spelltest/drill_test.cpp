@@ -13,7 +13,7 @@ using testing::PauseProbe;
 using testing::SpellTest;
 using testing::Turn;
 
-const std::string kDate = "\"03-14-1994\",";
+using testing::kDate;
 
 class Drill : public SpellTest {};
 

@@ -13,6 +13,9 @@
 
 namespace klovix::testing {
 
+// The date field of a report line written on the fixture's day.
+inline const std::string kDate = "\"03-14-1994\",";
+
 // One turn of the drill as the program is expected to play it.
 struct Turn {
   std::size_t drawn = 0;  // floor(r * N + 1), before skipping finished words

@@ -9,10 +9,11 @@
 namespace klovix {
 namespace {
 
+using testing::NameCase;
 using testing::wordListBytes;
 using testing::WordListScenario;
 using Names = std::vector<std::string>;
-constexpr int kScriptEnd = HeadlessDisplay::kScriptEndStatus;
+using testing::kScriptEnd;
 
 class DeleteFile : public WordListScenario {
  protected:
@@ -48,13 +49,6 @@ TEST_F(DeleteFile, ListThatMayNotBeDeletedReturnsToTheMenuWithoutAMessage) {
   EXPECT_TRUE(exists("LOCKED.FIL"));
   EXPECT_EQ(display.bells(), 0);
 }
-
-struct NameCase {
-  const char* label;
-  const char* typed;
-};
-
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 class DeleteFileBadName : public DeleteFile, public ::testing::WithParamInterface<NameCase> {};
 

@@ -10,11 +10,12 @@
 namespace klovix {
 namespace {
 
+using testing::kScriptEnd;
+using testing::NameCase;
 using testing::numberedWords;
 using testing::repeated;
 using testing::wordListBytes;
 using testing::WordListScenario;
-constexpr int kScriptEnd = HeadlessDisplay::kScriptEndStatus;
 const std::string kBlankRow(80, ' ');
 
 // A row of entries of up to 13 characters, one per print zone, numbered
@@ -154,13 +155,6 @@ TEST_F(ListFile, ShowsWordsAsTheyAreInTheFile) {
   EXPECT_EQ(at(2, 27, 13), "FILE -- LOWER") << screenDump();
   EXPECT_EQ(row(5), entryRow(1, {"cat", "Ice Cream"}));
 }
-
-struct NameCase {
-  const char* label;
-  const char* typed;
-};
-
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 class ListFileBadName : public WordListScenario, public ::testing::WithParamInterface<NameCase> {};
 

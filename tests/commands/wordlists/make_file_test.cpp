@@ -8,10 +8,11 @@
 namespace klovix {
 namespace {
 
+using testing::kScriptEnd;
+using testing::NameCase;
 using testing::repeated;
 using testing::wordListBytes;
 using testing::WordListScenario;
-constexpr int kScriptEnd = HeadlessDisplay::kScriptEndStatus;
 
 class MakeFile : public WordListScenario {};
 
@@ -204,13 +205,6 @@ TEST_F(MakeFileWarning, OneKeyReturnsToTheMenuWithTheListUnchanged) {
   EXPECT_EQ(readFile("WEEK1.FIL"), kExisting);
   EXPECT_EQ(display.bells(), 1);
 }
-
-struct NameCase {
-  const char* label;
-  const char* typed;
-};
-
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 class MakeFileBadName : public WordListScenario, public ::testing::WithParamInterface<NameCase> {};
 

@@ -8,9 +8,10 @@
 namespace klovix {
 namespace {
 
+using testing::kScriptEnd;
+using testing::NameCase;
 using testing::wordListBytes;
 using testing::WordListScenario;
-constexpr int kScriptEnd = HeadlessDisplay::kScriptEndStatus;
 
 // The printed header of the list `baseName`.
 std::string printedHeader(const std::string& baseName) {
@@ -157,13 +158,6 @@ TEST_F(PrintFile, OtherPrinterFailuresReturnToTheMenuWithoutAMessage) {
   EXPECT_EQ(display.bells(), 0);
   EXPECT_TRUE(printer.jobs().empty());
 }
-
-struct NameCase {
-  const char* label;
-  const char* typed;
-};
-
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 class PrintFileBadName : public PrintFile, public ::testing::WithParamInterface<NameCase> {};
 
