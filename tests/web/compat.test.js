@@ -9,7 +9,7 @@ const test = require('node:test');
 
 const { wasmBuild } = require('./harness.js');
 
-const build = path.join(wasmBuild, 'src', 'present', 'web', 'klovix_web_compat_test.js');
+const build = path.join(wasmBuild, 'tests', 'web', 'klovix_web_compat_test.js');
 
 test('the C++ library stand-ins give what the standard library gives', (t) => {
   if (!fs.existsSync(build)) return t.skip(`no web build at ${build}`);
