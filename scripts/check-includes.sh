@@ -17,7 +17,7 @@ allowed() {
     commands/*) echo "console classfiles shell commands/common" ;;
     commands) echo "console classfiles shell commands/common commands/wordlists commands/reports commands/spelltest" ;;
     # The teacher's commands never use the shell or the screen: the class
-    # files and the console's character set, failures and file store.
+    # files and the parts of the console that console_part names.
     teacher/cli) echo "console" ;;
     teacher/rows) echo "console classfiles" ;;
     teacher/renderers) echo "console classfiles teacher/cli teacher/rows" ;;
@@ -43,6 +43,18 @@ allowed() {
   esac
 }
 
+# Of the console, the teacher's commands take only what works without the
+# screen, the keyboard and the speaker: the character set, failures, number
+# forms and text operations, the printer and the file store.
+console_part() {
+  case "$1" in
+    teacher | teacher/*)
+      echo "console/cp437.hpp console/failure.hpp console/number_form.hpp console/text_ops.hpp" \
+        "console/printer.hpp console/printer_port.hpp console/store/*" ;;
+    *) echo "*" ;;
+  esac
+}
+
 status=0
 while IFS= read -r file; do
   rel=${file#"$src"/}
@@ -60,6 +72,19 @@ while IFS= read -r file; do
     done
     if [ $ok = no ]; then
       echo "check-includes: $rel includes \"$header\", but $folder/ may not depend on $target/" >&2
+      status=1
+      continue
+    fi
+    case "$target" in console | console/*) ;; *) continue ;; esac
+    part=$(console_part "$folder")
+    [ "$part" = "*" ] && continue
+    ok=no
+    for p in $part; do
+      # shellcheck disable=SC2053  # the entries are patterns
+      [[ $header == $p ]] && ok=yes
+    done
+    if [ $ok = no ]; then
+      echo "check-includes: $rel includes \"$header\", but $folder/ takes of the console only: $part" >&2
       status=1
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
