@@ -11,7 +11,6 @@ const { after, before, describe, test } = require('node:test');
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const { archiveOf, entry } = require('./zip_archives.js');
 const { site, wasmBuild, startServer, launchBrowser } = require('./harness.js');
-const { deflatedArchive } = require('./zip-fixtures.js');
 const { WebDriver, TmuxDriver, tempDir, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
@@ -464,7 +463,7 @@ describe('a class session', () => {
     const files = await page.evaluate(async (bytes) => {
       const read = await window.KlovixZip.read(new Uint8Array(bytes));
       return read.map((f) => ({ name: f.name, data: Array.from(f.data) }));
-    }, Array.from(deflatedArchive('class/LONG.FIL', data)));
+    }, Array.from(archiveOf([entry('class/LONG.FIL', data)])));
     assert.deepEqual(files, [{ name: 'class/LONG.FIL', data: Array.from(data) }]);
   });
 });

@@ -1,5 +1,6 @@
-// Archives of deflated entries whose sizes and checks say whatever they
-// claim, for the tests of what an import refuses.
+// Archives of deflated entries, as the desktop's archivers write them or with
+// sizes and checks that say whatever they claim, for the tests of the page's
+// archive reader and of what an import refuses.
 'use strict';
 
 const zlib = require('node:zlib');
