@@ -9,7 +9,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 
-const { site, contentType, startServer, launchBrowser } = require('./harness.js');
+const harness = require('./harness.js');
+const { site, contentType, startServer, launchBrowser } = harness;
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const { WebDriver, sleep } = require('./drivers.js');
 const steps = require('./session.js');
@@ -36,23 +37,9 @@ after(async () => {
   if (server) await server.close();
 });
 
-// A page in a browser context of its own (no class files, no service
-// worker, no HTTP cache of another test); closing the page closes it.
-async function openPage(url = `${server.url}?time-scale=0`, context = null) {
-  const own = context || (await browser.createBrowserContext());
-  const page = await own.newPage();
-  const close = page.close.bind(page);
-  page.close = async () => {
-    await close();
-    if (!context) await own.close();
-  };
-  page.problems = [];
-  page.on('pageerror', (err) => page.problems.push(err.message));
-  page.on('dialog', (dialog) => dialog.accept());
-  await page.setViewport({ width: 1024, height: 800 });
-  if (url) await page.goto(url);
-  return page;
-}
+// A page in a browser context of its own, or of `context`.
+const openPage = (url = `${server.url}?time-scale=0`, context = null) =>
+  harness.openPage(browser, url, { context });
 
 // The files the service worker caches, as its source names them.
 function cachedFiles(dir) {

@@ -10,7 +10,7 @@ const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 
 const KlovixZip = require('../../src/present/web/static/zip.js');
-const { launchBrowser } = require('./harness.js');
+const { launchBrowser, openPage } = require('./harness.js');
 const { startDav, davMissing } = require('./dav_server.js');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { WebDriver, sleep } = require('./drivers.js');
@@ -94,16 +94,10 @@ const START = { 'KLOVIX10.MHZ': '33\r\n', 'CAT.FIL': '"CAT"\r\n', 'ANN.RPT': '' 
 
 // A device: a page in a browser context of its own.
 async function openDevice(query, origin = dav.url) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  page.problems = [];
-  page.on('pageerror', (err) => page.problems.push(err.message));
-  page.on('dialog', (dialog) => dialog.accept());
-  await page.setViewport({ width: 800, height: 640 });
-  await page.goto(`${origin}${query}`);
+  const page = await openPage(browser, `${origin}${query}`, { viewport: { width: 800, height: 640 } });
   const d = new WebDriver(page);
-  d.context = context;
-  d.close = () => context.close();
+  d.context = page.browserContext();
+  d.close = () => page.close();
   return d;
 }
 
@@ -127,11 +121,7 @@ async function setOffline(d, offline) {
 
 // A tab of the browser `context`, on the browser's own class.
 async function openTab(context) {
-  const page = await context.newPage();
-  page.problems = [];
-  page.on('pageerror', (err) => page.problems.push(err.message));
-  await page.goto(`${dav.url}?time-scale=0`);
-  return new WebDriver(page);
+  return new WebDriver(await openPage(browser, `${dav.url}?time-scale=0`, { context }));
 }
 
 // The class as this browser's storage keeps it: file name -> contents.

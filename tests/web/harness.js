@@ -86,6 +86,30 @@ async function launchBrowser() {
   return browser;
 }
 
+// A page of `browser`, in a browser context of its own (no class files, no
+// service worker, no HTTP cache of another page) unless `context` is given;
+// closing the page closes the context it made. `problems` collects the
+// page's uncaught errors; dialogs are accepted. `beforeLoad(page)` runs
+// before `url` (when given) is opened.
+async function openPage(browser, url, { context = null, viewport = { width: 1024, height: 800 },
+                                        beforeLoad = null } = {}) {
+  const own = context || (await browser.createBrowserContext());
+  const page = await own.newPage();
+  const close = page.close.bind(page);
+  page.close = async () => {
+    await close();
+    if (!context) await own.close();
+  };
+  page.problems = [];
+  page.on('pageerror', (err) => page.problems.push(err.message));
+  page.on('dialog', (dialog) => dialog.accept());
+  if (beforeLoad) await beforeLoad(page);
+  if (viewport) await page.setViewport(viewport);
+  if (url) await page.goto(url);
+  return page;
+}
+
 const contentType = (file) => TYPES[path.extname(file)] || 'application/octet-stream';
 
-module.exports = { site, wasmBuild, contentType, startServer, launchBrowser, chromiumPath };
+module.exports = { site, wasmBuild, contentType, startServer, launchBrowser, chromiumPath,
+                   openPage };

@@ -11,7 +11,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 
-const { startServer, launchBrowser } = require('./harness.js');
+const harness = require('./harness.js');
+const { startServer, launchBrowser } = harness;
 const { WebDriver, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
@@ -74,25 +75,17 @@ function recordLongWaits() {
 
 // A page in a browser context of its own; `messages` collects the console's
 // lines, `requests` every URL fetched.
-async function openPage(url, { context = null } = {}) {
-  const ownContext = context || (await browser.createBrowserContext());
-  const page = await ownContext.newPage();
-  const close = page.close.bind(page);
-  page.close = async () => {
-    await close();
-    if (!context) await ownContext.close();
-  };
-  page.problems = [];
-  page.messages = [];
-  page.requests = [];
-  page.on('pageerror', (err) => page.problems.push(err.message));
-  page.on('console', (message) => page.messages.push(message.text()));
-  page.on('request', (request) => page.requests.push(request.url()));
-  page.on('dialog', (dialog) => dialog.accept());
-  await page.evaluateOnNewDocument(recordLongWaits);
-  await page.setViewport({ width: 1024, height: 800 });
-  await page.goto(url);
-  return page;
+function openPage(url, { context = null } = {}) {
+  return harness.openPage(browser, url, {
+    context,
+    beforeLoad: async (page) => {
+      page.messages = [];
+      page.requests = [];
+      page.on('console', (message) => page.messages.push(message.text()));
+      page.on('request', (request) => page.requests.push(request.url()));
+      await page.evaluateOnNewDocument(recordLongWaits);
+    },
+  });
 }
 
 // The one-word list CAT made, a report for ann, her test started and the flash waited for.

@@ -12,7 +12,8 @@ const path = require('node:path');
 const { after, before, test } = require('node:test');
 
 const KlovixZip = require('../../src/present/web/static/zip.js');
-const { site, startServer, launchBrowser } = require('./harness.js');
+const harness = require('./harness.js');
+const { site, startServer, launchBrowser } = harness;
 
 const root = path.resolve(__dirname, '../..');
 const nativeBinary = path.resolve(process.env.KLOVIX_NATIVE_BINARY ||
@@ -84,12 +85,7 @@ function rowsAfter(html, title) {
 
 // The class imported into a fresh browser, then its teacher view.
 async function teacherPage(files) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (err) => problems.push(err.message));
-  page.on('dialog', (dialog) => dialog.accept());
-  await page.goto(server.url);
+  const page = await harness.openPage(browser, server.url, { viewport: null });
   await page.waitForFunction(() => window.klovixPage.klass, { timeout: 30000 });
   const archive = KlovixZip.write(Object.entries(files).map(([name, text]) =>
     ({ name, data: new Uint8Array(Buffer.from(text, 'latin1')), mtime: new Date() })));
@@ -97,7 +93,7 @@ async function teacherPage(files) {
                       Array.from(archive));
   await page.goto(`${server.url}?view=teacher`);
   await page.waitForFunction(() => window.klovixPage.teacherShown, { timeout: 30000 });
-  return { page, problems, close: () => context.close() };
+  return { page, problems: page.problems, close: () => page.close() };
 }
 
 const frameHtml = (page) =>

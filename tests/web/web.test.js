@@ -10,7 +10,8 @@ const { after, before, describe, test } = require('node:test');
 
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const { archiveOf, entry } = require('./zip_archives.js');
-const { site, wasmBuild, startServer, launchBrowser } = require('./harness.js');
+const harness = require('./harness.js');
+const { site, wasmBuild, startServer, launchBrowser } = harness;
 const { WebDriver, TmuxDriver, tempDir, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
@@ -42,22 +43,7 @@ after(async () => {
 
 // A page in a browser context of its own, so that it starts with no class
 // files and no service worker; closing the page closes the context.
-async function openPage(query = '') {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  const close = page.close.bind(page);
-  page.close = async () => {
-    await close();
-    await context.close();
-  };
-  const problems = [];
-  page.on('pageerror', (err) => problems.push(err.message));
-  page.on('dialog', (dialog) => dialog.accept());
-  await page.setViewport({ width: 1024, height: 800 });
-  await page.goto(`${server.url}${query}`);
-  page.problems = problems;
-  return page;
-}
+const openPage = (query = '') => harness.openPage(browser, `${server.url}${query}`);
 
 // --- the picture --------------------------------------------------------
 
