@@ -6,7 +6,9 @@
 # Usage: setup_test.sh REPOSITORY
 set -uo pipefail
 repo=${1:?repository}
-work=$(mktemp -d "${TMPDIR:-/tmp}/klovix-setup-test-XXXXXX")
+# The logs hold this folder's path, so its name must not hold a package name
+# of the stubs' lists ("klovix-setup-test-c..." held "test-c").
+work=$(cd "$(mktemp -d "${TMPDIR:-/tmp}/klovix-setup.XXXXXX")" && pwd)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
