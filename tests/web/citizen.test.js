@@ -10,36 +10,16 @@ const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 
 const harness = require('./harness.js');
-const { site, contentType, startServer, launchBrowser } = harness;
+const { site, contentType, startServer } = harness;
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const { WebDriver, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
-let server = null;
-let browser = null;
-let noBrowser = null;
-
-before(async () => {
-  if (!fs.existsSync(path.join(site, 'klovix.wasm'))) {
-    throw new Error(`${site} holds no web build: run scripts/build-web.sh first`);
-  }
-  server = await startServer(site);
-  try {
-    browser = await launchBrowser();
-  } catch (err) {
-    noBrowser = `chromium cannot start: ${err.message.split('\n')[0]}`;
-    console.log(`# skipping the browser tests: ${noBrowser}`);
-  }
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
+const rig = harness.siteAndBrowser();
 
 // A page in a browser context of its own, or of `context`.
-const openPage = (url = `${server.url}?time-scale=0`, context = null) =>
-  harness.openPage(browser, url, { context });
+const openPage = (url = `${rig.server.url}?time-scale=0`, context = null) =>
+  harness.openPage(rig.browser, url, { context });
 
 // The files the service worker caches, as its source names them.
 function cachedFiles(dir) {
@@ -77,7 +57,7 @@ function takenKeys(page, presses) {
 
 describe('the browser\'s keys', () => {
   test('the page takes only the keys the program reads', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const browsers = [
       ['r', 'ctrl'], ['F5', ''], ['l', 'ctrl'], ['f', 'ctrl'], ['p', 'ctrl'], ['s', 'ctrl'],
       ['d', 'ctrl'], ['=', 'ctrl'], ['-', 'ctrl'], ['0', 'ctrl'], ['+', 'ctrl shift'], ['F1', ''],
@@ -106,7 +86,7 @@ describe('the browser\'s keys', () => {
   });
 
   test('Ctrl+C at a question copies and leaves the program as it was', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const page = await openPage();
     const d = new WebDriver(page);
     try {
@@ -133,7 +113,7 @@ describe('the browser\'s keys', () => {
 describe('a new build', () => {
   test('reaches a device that visited before, from a server that sends only Last-Modified',
        async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     // The site as a school's server holds it: files last changed long ago,
     // which the browser's HTTP cache keeps for weeks by its own reckoning.
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'klovix-site-'));
@@ -141,7 +121,7 @@ describe('a new build', () => {
     const longAgo = new Date(Date.now() - 365 * 24 * 3600 * 1000);
     for (const name of fs.readdirSync(dir)) fs.utimesSync(path.join(dir, name), longAgo, longAgo);
     const school = await startServer(dir, { lastModified: true });
-    const context = await browser.createBrowserContext();
+    const context = await rig.browser.createBrowserContext();
     try {
       let page = await openPage(school.url, context);
       await new WebDriver(page).waitFor('Ver. - 1.0');
@@ -181,14 +161,14 @@ describe('a new build', () => {
 
 describe('a new build during a test', () => {
   test('is offered only once the test is over', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
-    const context = await browser.createBrowserContext();
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
+    const context = await rig.browser.createBrowserContext();
     try {
-      let page = await openPage(`${server.url}?time-scale=0`, context);
+      let page = await openPage(`${rig.server.url}?time-scale=0`, context);
       await new WebDriver(page).waitFor('Ver. - 1.0');
       await page.waitForFunction(() => !!navigator.serviceWorker.controller);
       await page.close();
-      page = await openPage(`${server.url}?time-scale=0`, context);
+      page = await openPage(`${rig.server.url}?time-scale=0`, context);
       const d = new WebDriver(page);
       const offered = () => page.evaluate(() => !document.getElementById('update').hidden);
       await steps.firstStart(d);
@@ -246,7 +226,7 @@ async function minimize(page, state) {
 
 describe('an idle page', () => {
   test('repaints only the blinking cell, and nothing while hidden', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const page = await openPage();
     const d = new WebDriver(page);
     try {
@@ -291,7 +271,7 @@ describe('an idle page', () => {
 
   test('the audio output rests a second after the last sound and wakes for the next',
        async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const page = await openPage();
     const d = new WebDriver(page);
     const state = () => page.evaluate(() => window.klovixPage.audio.state);
@@ -331,7 +311,7 @@ async function accessibleNames(page) {
 
 describe('keyboard and screen readers', () => {
   test('the buttons are reached by Shift+Tab and left by Escape or Tab', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const page = await openPage();
     const d = new WebDriver(page);
     try {
@@ -362,7 +342,7 @@ describe('keyboard and screen readers', () => {
   });
 
   test('the screen\'s text reaches the accessibility tree once it is complete', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const page = await openPage();
     const d = new WebDriver(page);
     try {
@@ -432,11 +412,11 @@ class ImeDriver extends WebDriver {
 
 describe('tablets and phones', () => {
   test('a whole session through an on-screen keyboard', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const page = await openPage(null);
     try {
       await page.setViewport({ width: 800, height: 1280, isMobile: true, hasTouch: true });
-      await page.goto(`${server.url}?time-scale=0`);
+      await page.goto(`${rig.server.url}?time-scale=0`);
       const client = await page.createCDPSession();
       const d = new ImeDriver(page, client);
       await d.waitFor('Ver. - 1.0');
@@ -474,7 +454,7 @@ describe('tablets and phones', () => {
   });
 
   test('a phone upright gets the whole width and a word about turning it', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const page = await openPage(null);
     const box = () => page.evaluate(() => {
       const canvas = document.getElementById('screen').getBoundingClientRect();
@@ -484,7 +464,7 @@ describe('tablets and phones', () => {
     });
     try {
       await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
-      await page.goto(`${server.url}?time-scale=0`);
+      await page.goto(`${rig.server.url}?time-scale=0`);
       await new WebDriver(page).waitFor('Ver. - 1.0');
       const upright = await box();
       assert.equal(upright.w, 390);
@@ -521,7 +501,7 @@ async function listingFree(page) {
 
 describe('what the page can do', () => {
   test('the listing shows the browser\'s estimate of the free space', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const page = await openPage();
     try {
       const shown = await listingFree(page);
@@ -536,7 +516,7 @@ describe('what the page can do', () => {
   });
 
   test('over plain HTTP the page says that offline use and installing need HTTPS', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const page = await openPage(null);
     try {
       // A school's server on its own name, answered from the site folder.

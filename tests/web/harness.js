@@ -109,7 +109,33 @@ async function openPage(browser, url, { context = null, viewport = { width: 1024
   return page;
 }
 
+// The site's server and the one Chromium of a test file: started before its
+// tests, stopped after them. `needs` is the file of the site the tests cannot
+// do without, `missing` what its absence means. When Chromium cannot start,
+// `noBrowser` says why, and the browser tests skip with it.
+function siteAndBrowser({ needs = 'klovix.wasm', missing = 'holds no web build' } = {}) {
+  const { before, after } = require('node:test');
+  const rig = { server: null, browser: null, noBrowser: null };
+  before(async () => {
+    if (!fs.existsSync(path.join(site, needs))) {
+      throw new Error(`${site} ${missing}: run scripts/build-web.sh first`);
+    }
+    rig.server = await startServer(site);
+    try {
+      rig.browser = await launchBrowser();
+    } catch (err) {
+      rig.noBrowser = `chromium cannot start: ${err.message.split('\n')[0]}`;
+      console.log(`# skipping the browser tests: ${rig.noBrowser}`);
+    }
+  });
+  after(async () => {
+    if (rig.browser) await rig.browser.close();
+    if (rig.server) await rig.server.close();
+  });
+  return rig;
+}
+
 const contentType = (file) => TYPES[path.extname(file)] || 'application/octet-stream';
 
 module.exports = { site, wasmBuild, contentType, startServer, launchBrowser, chromiumPath,
-                   openPage };
+                   openPage, siteAndBrowser };

@@ -12,37 +12,16 @@ const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 
 const harness = require('./harness.js');
-const { startServer, launchBrowser } = harness;
+const { site, startServer } = harness;
 const { WebDriver, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
 const root = path.resolve(__dirname, '../..');
-const site = path.resolve(process.env.KLOVIX_WEB_SITE || path.join(root, 'build-web', 'site'));
 // The desktop engine's synthesis of a word (tests/web/speech_sample.cpp).
 const sampleTool = path.resolve(process.env.KLOVIX_SPEECH_SAMPLE ||
                                 path.join(root, 'build', 'tests', 'klovix_speech_sample'));
 
-let server = null;
-let browser = null;
-let noBrowser = null;
-
-before(async () => {
-  if (!fs.existsSync(path.join(site, 'speech', 'voices.json'))) {
-    throw new Error(`${site} holds no speech engine: run scripts/build-web.sh first`);
-  }
-  server = await startServer(site);
-  try {
-    browser = await launchBrowser();
-  } catch (err) {
-    noBrowser = `chromium cannot start: ${err.message.split('\n')[0]}`;
-    console.log(`# skipping the browser tests: ${noBrowser}`);
-  }
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
+const rig = harness.siteAndBrowser({ needs: path.join('speech', 'voices.json'), missing: 'holds no speech engine' });
 
 // Records, from the page's start, each of the program's waits of 400 ms or
 // more (the flash among them) with whether the band across the circles of
@@ -76,7 +55,7 @@ function recordLongWaits() {
 // A page in a browser context of its own; `messages` collects the console's
 // lines, `requests` every URL fetched.
 function openPage(url, { context = null } = {}) {
-  return harness.openPage(browser, url, {
+  return harness.openPage(rig.browser, url, {
     context,
     beforeLoad: async (page) => {
       page.messages = [];
@@ -196,8 +175,8 @@ describe('spoken words', () => {
   for (const mode of ['say', 'dictation']) {
     test(`${mode}: the word from the flash on, F2, the spelling after a wrong answer`,
          async (t) => {
-      if (noBrowser) return t.skip(noBrowser);
-      const page = await openPage(`${server.url}?speech=${mode}`);
+      if (rig.noBrowser) return t.skip(rig.noBrowser);
+      const page = await openPage(`${rig.server.url}?speech=${mode}`);
       const d = new WebDriver(page);
       try {
         await startTest(d);
@@ -257,8 +236,8 @@ describe('spoken words', () => {
 
 describe('speech settings', () => {
   test('a visit without speech fetches none of the engine\'s files', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
-    const page = await openPage(server.url);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
+    const page = await openPage(rig.server.url);
     const d = new WebDriver(page);
     try {
       await steps.firstStart(d);
@@ -286,8 +265,8 @@ describe('speech settings', () => {
   ];
   for (const { query, lines, speaks } of cases) {
     test(`${query} gives the desktop's lines`, async (t) => {
-      if (noBrowser) return t.skip(noBrowser);
-      const page = await openPage(`${server.url}${query}`);
+      if (rig.noBrowser) return t.skip(rig.noBrowser);
+      const page = await openPage(`${rig.server.url}${query}`);
       const d = new WebDriver(page);
       try {
         await d.waitFor('Ver. - 1.0');
@@ -317,7 +296,7 @@ describe('speech settings', () => {
   }
 
   test('a site without the engine gives one line and runs with speech off', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const own = await ownSite(['speech'], {});
     try {
       const page = await openPage(`${own.url}?speech=say&voice=en-US`);
@@ -335,7 +314,7 @@ describe('speech settings', () => {
   });
 
   test('klovix.json beside the page sets the class default, the address wins', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const own = await ownSite([], { 'klovix.json': '{"speech": "dictation", "voice": "fr"}\n' });
     try {
       for (const { query, mode, voice } of [{ query: '', mode: 'dictation', voice: 'fr' },
@@ -361,8 +340,8 @@ describe('speech settings', () => {
   });
 
   test('the control below the picture turns speech on for the visit', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
-    const page = await openPage(server.url);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
+    const page = await openPage(rig.server.url);
     try {
       await new WebDriver(page).waitFor('Ver. - 1.0');
       await Promise.all([page.waitForNavigation(), page.select('#speech', 'say')]);
@@ -379,9 +358,9 @@ describe('speech offline', () => {
   // A dictation as a new user takes it: one visit with speech, then the
   // server stopped, and the test of the next visit spoken and scored.
   test('after one visit with speech, a dictation works with the server stopped', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const own = await startServer(site);
-    const context = await browser.createBrowserContext();
+    const context = await rig.browser.createBrowserContext();
     let stopped = false;
     try {
       const first = await openPage(`${own.url}?speech=dictation`, { context });

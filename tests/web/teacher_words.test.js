@@ -13,7 +13,6 @@ const { after, before, test } = require('node:test');
 
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const harness = require('./harness.js');
-const { site, startServer, launchBrowser } = harness;
 
 const root = path.resolve(__dirname, '../..');
 const nativeBinary = path.resolve(process.env.KLOVIX_NATIVE_BINARY ||
@@ -38,26 +37,7 @@ const CLASS = {
   'AL & CO.WRD': entry('01-02-2026', '<I>', 1) + entry('01-02-2026', 'CAT', 1),
 };
 
-let server = null;
-let browser = null;
-let noBrowser = null;
-
-before(async () => {
-  if (!fs.existsSync(path.join(site, 'klovix.wasm'))) {
-    throw new Error(`${site} holds no web build: run scripts/build-web.sh first`);
-  }
-  server = await startServer(site);
-  try {
-    browser = await launchBrowser();
-  } catch (err) {
-    noBrowser = `chromium cannot start: ${err.message.split('\n')[0]}`;
-  }
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
+const rig = harness.siteAndBrowser();
 
 function classDir(files) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'klovix-words-'));
@@ -85,13 +65,13 @@ function rowsAfter(html, title) {
 
 // The class imported into a fresh browser, then its teacher view.
 async function teacherPage(files) {
-  const page = await harness.openPage(browser, server.url, { viewport: null });
+  const page = await harness.openPage(rig.browser, rig.server.url, { viewport: null });
   await page.waitForFunction(() => window.klovixPage.klass, { timeout: 30000 });
   const archive = KlovixZip.write(Object.entries(files).map(([name, text]) =>
     ({ name, data: new Uint8Array(Buffer.from(text, 'latin1')), mtime: new Date() })));
   await page.evaluate((bytes) => window.klovixPage.importZip(new Uint8Array(bytes), false),
                       Array.from(archive));
-  await page.goto(`${server.url}?view=teacher`);
+  await page.goto(`${rig.server.url}?view=teacher`);
   await page.waitForFunction(() => window.klovixPage.teacherShown, { timeout: 30000 });
   return { page, problems: page.problems, close: () => page.close() };
 }
@@ -101,7 +81,7 @@ const frameHtml = (page) =>
 
 test('the teacher view shows the hardest words and each student\'s words to practise',
   async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);
     const { page, problems, close } = await teacherPage(CLASS);
     try {
@@ -138,7 +118,7 @@ test('the teacher view shows the hardest words and each student\'s words to prac
   });
 
 test('the teacher view makes a student\'s practice list as klovix practice does', async (t) => {
-  if (noBrowser) return t.skip(noBrowser);
+  if (rig.noBrowser) return t.skip(rig.noBrowser);
   if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);
   const { page, problems, close } = await teacherPage(CLASS);
   const dir = classDir(CLASS);

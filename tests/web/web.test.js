@@ -11,7 +11,7 @@ const { after, before, describe, test } = require('node:test');
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const { archiveOf, entry } = require('./zip_archives.js');
 const harness = require('./harness.js');
-const { site, wasmBuild, startServer, launchBrowser } = harness;
+const { wasmBuild } = harness;
 const { WebDriver, TmuxDriver, tempDir, sleep } = require('./drivers.js');
 const steps = require('./session.js');
 
@@ -19,31 +19,11 @@ const root = path.resolve(__dirname, '../..');
 const nativeBinary = path.resolve(process.env.KLOVIX_NATIVE_BINARY ||
                                   path.join(root, 'build', 'klovix'));
 
-let server = null;
-let browser = null;
-let noBrowser = null;
-
-before(async () => {
-  if (!fs.existsSync(path.join(site, 'klovix.wasm'))) {
-    throw new Error(`${site} holds no web build: run scripts/build-web.sh first`);
-  }
-  server = await startServer(site);
-  try {
-    browser = await launchBrowser();
-  } catch (err) {
-    noBrowser = `chromium cannot start: ${err.message.split('\n')[0]}`;
-    console.log(`# skipping the browser tests: ${noBrowser}`);
-  }
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
+const rig = harness.siteAndBrowser();
 
 // A page in a browser context of its own, so that it starts with no class
 // files and no service worker; closing the page closes the context.
-const openPage = (query = '') => harness.openPage(browser, `${server.url}${query}`);
+const openPage = (query = '') => harness.openPage(rig.browser, `${rig.server.url}${query}`);
 
 // --- the picture --------------------------------------------------------
 
@@ -96,7 +76,7 @@ const pictureOf = (page) => page.evaluate(() => window.klovixPage.pictureBytes()
 
 describe('the picture', () => {
   test('the title and the main menu read back from the canvas', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const font = font8x16();
     const page = await openPage('?time-scale=0');
     const d = new WebDriver(page);
@@ -205,7 +185,7 @@ describe('a class session', () => {
   let printout = null;
 
   before(async () => {
-    if (noBrowser) return;
+    if (rig.noBrowser) return;
     page = await openPage('?time-scale=0');
     d = new WebDriver(page);
   });
@@ -214,7 +194,7 @@ describe('a class session', () => {
   });
 
   test('make file, report log, an A+ test and list report, by keyboard', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     // At the results screen the record has been appended: it must be in
     // the browser's storage already, as it would be on the desktop's disk.
     const storedReport = () => page.evaluate(async () => {
@@ -244,7 +224,7 @@ describe('a class session', () => {
   });
 
   test('the closing tune is scheduled as its notation says, without gaps', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     if (!shown) return t.skip('the session did not run');
     const log = await page.evaluate(() => window.klovixPage.audioLog.filter((e) => e.channel === 0));
     const expected = segmentsOf(closingTune());
@@ -262,7 +242,7 @@ describe('a class session', () => {
   });
 
   test('print report opens a print page that holds the printout exactly', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     if (!shown) return t.skip('the session did not run');
     await d.press('8');
     await d.waitFor('Enter NAME of Report you want to ( PRINT ) ? ');
@@ -288,7 +268,7 @@ describe('a class session', () => {
   });
 
   test('the record is still there after a reload', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     if (!shown) return t.skip('the session did not run');
     await page.evaluate(() => window.klovixPage.whenSaved());
     await page.reload();
@@ -302,7 +282,7 @@ describe('a class session', () => {
 
   test('the exported class holds the files the desktop edition writes for the same keys',
        async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     if (!shown) return t.skip('the session did not run');
     const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
     const web = Object.fromEntries((await KlovixZip.read(zip)).map((f) => [f.name, decode(f.data)]));
@@ -329,7 +309,7 @@ describe('a class session', () => {
   // The console's failures are exceptions thrown after the program has
   // been suspended and resumed in its waits; the shell's traps catch them.
   test('failures reach their traps across the waits', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     if (!shown) return t.skip('the session did not run');
     await d.press('6');
     await d.waitFor('Please Enter Your ( NAME ) ? ');
@@ -349,7 +329,7 @@ describe('a class session', () => {
   });
 
   test('an imported class replaces files of the same name and keeps the rest', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     if (!shown) return t.skip('the session did not run');
     const archive = KlovixZip.write([
       { name: 'class/DOG.FIL', data: new Uint8Array(Buffer.from('"DOG"\r\n')), mtime: new Date() },
@@ -368,7 +348,7 @@ describe('a class session', () => {
   // The switch and the logs are class files like any other: they come in and
   // go out of the zip byte for byte, and the drill follows the switch.
   test('a class that keeps missed words logs them in the browser too', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     if (!shown) return t.skip('the session did not run');
     const bob = Buffer.from('"03-14-1994","10:00:00","DOG.FIL","\x8eDE",2\r\n', 'latin1');
     const archive = KlovixZip.write([
@@ -411,7 +391,7 @@ describe('a class session', () => {
   // The browser's own unpacker fails with no reason ("Failed to fetch"): the
   // page says what was wrong instead, and leaves the class as it was.
   test('an archive the page cannot take is refused with the reason', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     if (!shown) return t.skip('the session did not run');
     const zeros = Buffer.alloc(1 << 20);
     const cases = [
@@ -444,7 +424,7 @@ describe('a class session', () => {
   // Desktop archivers deflate; the page unpacks with the browser's own
   // DecompressionStream.
   test('a deflated entry is unpacked', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const data = new Uint8Array(Buffer.from('"WORD"\r\n'.repeat(50)));
     const files = await page.evaluate(async (bytes) => {
       const read = await window.KlovixZip.read(new Uint8Array(bytes));
@@ -458,7 +438,7 @@ describe('a class session', () => {
 
 describe('an installed page', () => {
   test('starts with no network after its first visit', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const page = await openPage();
     const d = new WebDriver(page);
     try {
@@ -483,7 +463,7 @@ describe('an installed page', () => {
 
 describe('an idle page', () => {
   test('costs no CPU on the main menu', async (t) => {
-    if (noBrowser) return t.skip(noBrowser);
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
     const page = await openPage();
     const d = new WebDriver(page);
     try {

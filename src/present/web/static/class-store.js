@@ -431,7 +431,6 @@
     return {
       // Starts from the keeper's class.
       async start() {
-        known = new Map();
         show(await keeper.load());
       },
       save,
