@@ -9,3 +9,10 @@ for size in 16 22 24 32 48 64 128 256; do
   rsvg-convert -w "$size" -h "$size" "$here/packaging/klovix.svg" \
     -o "$here/packaging/icons/${size}x${size}/klovix.png"
 done
+# The web edition's home-screen icons: the sizes a web app manifest and
+# iOS's touch icon ask for.
+for size in 180 192 512; do
+  mkdir -p "$here/packaging/icons/${size}x${size}"
+  rsvg-convert -w "$size" -h "$size" --background-color=black "$here/packaging/klovix.svg" \
+    -o "$here/packaging/icons/${size}x${size}/klovix.png"
+done

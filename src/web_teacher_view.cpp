@@ -116,6 +116,12 @@ std::string studentNamed(const char* directory, const std::string& shown) {
 }  // namespace
 
 int showTeacherView(const char* directory) {
+  // A class with no reports yet: the page says so in its own words, rather
+  // than showing an empty table and the command line's diagnostic.
+  if (classFiles(directory, FileKind::Report).empty()) {
+    klovix_teacher_view("", "", "", "");
+    return kTeacherOk;
+  }
   std::string problems;
   int status = 0;
   int csvStatus = 0;

@@ -469,12 +469,18 @@ describe('tablets and phones', () => {
       const upright = await box();
       assert.equal(upright.w, 390);
       assert.ok(upright.turn, 'the page suggests turning the phone');
+      // No keyboard, so no word about reaching the buttons by keys.
+      assert.equal(await page.evaluate(() => document.getElementById('hint').hidden), true);
       await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true });
       await page.waitForFunction(() => document.getElementById('turn').hidden);
       const sideways = await box();
       // Within the rounding of a 4:3 picture to whole pixels of a bar of
       // fractional height.
       assert.ok(sideways.h >= 390 - sideways.bar - 2, `${sideways.h} of ${390 - sideways.bar}`);
+      // An upright tablet shows the picture large enough as it is.
+      await page.setViewport({ width: 820, height: 1180, isMobile: true, hasTouch: true });
+      await page.waitForFunction(() => window.innerWidth === 820);
+      assert.equal((await box()).turn, false);
     } finally {
       await page.close();
     }

@@ -186,3 +186,21 @@ test('the teacher view makes a student\'s practice list as klovix practice does'
     await close();
   }
 });
+
+test('the teacher view of a class with no reports says so in its own words', async (t) => {
+  if (rig.noBrowser) return t.skip(rig.noBrowser);
+  const { page, problems, close } = await teacherPage({ 'CAT.FIL': '"CAT"\r\n' });
+  try {
+    const shown = await page.evaluate(() => ({
+      empty: document.getElementById('teacher-empty')?.textContent,
+      frame: !!document.getElementById('teacher'),
+      status: document.getElementById('status').textContent,
+      speech: !document.getElementById('speech').closest('label').hidden,
+    }));
+    assert.match(shown.empty, /^This class has no student reports yet\./);
+    assert.deepEqual([shown.frame, shown.status, shown.speech], [false, '', false]);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});

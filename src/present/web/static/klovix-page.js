@@ -315,8 +315,10 @@
   // The largest 4:3 area of the page above the buttons. A phone held upright
   // gets the whole width, and a word about turning it.
   function layout() {
-    const upright = window.innerHeight > window.innerWidth &&
-      window.matchMedia('(pointer: coarse)').matches;
+    // A phone, not a tablet: an upright tablet shows the picture large enough.
+    const phone = window.matchMedia('(pointer: coarse)').matches &&
+      Math.min(window.screen.width, window.screen.height) < 600;
+    const upright = window.innerHeight > window.innerWidth && phone && !page.inTeacherView;
     if (el('turn').hidden === upright) el('turn').hidden = !upright;
     const below = el('bar').offsetHeight + el('notes').offsetHeight;
     const bar = document.fullscreenElement ? 0 : below;
@@ -757,9 +759,22 @@
   page.teacherView = (html, csv, problems, students) => {
     page.hasEnded = true;
     page.inTeacherView = true;
-    // Its keys are the page's own: none go back to a program.
+    // Its keys are the page's own: none go back to a program, and no
+    // word is spoken.
     el('hint').hidden = true;
+    el('turn').hidden = true;
+    el('speech').closest('label').hidden = true;
     el('stage').style.display = 'none';
+    if (!html) {
+      const empty = document.createElement('p');
+      empty.id = 'teacher-empty';
+      empty.className = 'teacher-empty';
+      empty.textContent = 'This class has no student reports yet. Each student is enrolled at ' +
+        'Report Log (key 5 of the menu); their tests then show here.';
+      document.body.insertBefore(empty, el('practice'));
+      page.teacherShown = true;
+      return;
+    }
     const frame = document.createElement('iframe');
     frame.id = 'teacher';
     frame.title = 'Class overview';
@@ -914,6 +929,12 @@
     el('export').addEventListener('click', exportClass);
     el('import').addEventListener('click', () => el('import-file').click());
     el('import-file').addEventListener('change', importChosen);
+    // The way to the buttons by keys means nothing on a touch screen with
+    // no keyboard.
+    if (window.matchMedia('(pointer: coarse)').matches &&
+        !window.matchMedia('(any-pointer: fine)').matches) {
+      el('hint').hidden = true;
+    }
     // Localhost is a secure context; any other plain-HTTP address is not.
     el('insecure').hidden = window.isSecureContext;
     layout();
