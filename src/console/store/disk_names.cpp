@@ -13,7 +13,7 @@ constexpr int kFirstMapped = 127;
 // The UTF-8 of each byte from 127 on, worked out once; reading a name back
 // compares against these, so only the exact forms utf8Name makes are taken.
 const std::array<std::string, 256 - kFirstMapped>& mappedForms() {
-  static const auto forms = [] {
+  static const auto kForms = [] {
     std::array<std::string, 256 - kFirstMapped> made;
     for (int b = kFirstMapped; b < 256; ++b) {
       appendUtf8(made[static_cast<std::size_t>(b - kFirstMapped)],
@@ -21,7 +21,7 @@ const std::array<std::string, 256 - kFirstMapped>& mappedForms() {
     }
     return made;
   }();
-  return forms;
+  return kForms;
 }
 
 }  // namespace
