@@ -127,6 +127,13 @@ describe('names with the code page\'s letters', () => {
       assert.equal(files.contents['JOSé.RPT'], record);
       const listing = await steps.listReport(d, 'josé');
       assert.ok(listing.some((row) => /B {5}80 %.*CAT\.FIL/.test(row)), listing.join('\n'));
+
+      // The teacher's view reads the same class files.
+      await page.goto(`${rig.server.url}?view=teacher`);
+      await page.waitForFunction(() => window.klovixPage.teacherShown, { timeout: 30000 });
+      const students = await page.evaluate(() => [...document.getElementById('teacher')
+        .contentDocument.querySelectorAll('section.student h2')].map((h) => h.textContent));
+      assert.deepEqual(students, ['JOSé']);
       assert.deepEqual(page.problems, []);
     } finally {
       await page.close();
