@@ -11,6 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { describe, test } = require('node:test');
 
+const KlovixZip = require('../../src/present/web/static/zip.js');
 const harness = require('./harness.js');
 const { WebDriver, tempDir } = require('./drivers.js');
 const steps = require('./session.js');
@@ -113,6 +114,12 @@ describe('names with the code page\'s letters', () => {
 
       const d = new WebDriver(page);
       await steps.firstStart(d);
+      const strays = KlovixZip.write([{ name: 'README.txt', data: new Uint8Array(latin1('hi')) }]);
+      const refused = await page.evaluate((archive) => window.klovixPage
+        .importZip(new Uint8Array(archive), false).then(() => 'imported', (err) => err.message),
+      Array.from(strays));
+      assert.equal(refused, 'the archive holds no class files (it holds README.txt)');
+
       const chooser = await page.$('#import-file');
       await chooser.uploadFile(path.join(dir, 'class.zip'));
       await page.waitForFunction(() => /Imported/.test(document.getElementById('status').textContent),

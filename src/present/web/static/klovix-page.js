@@ -696,9 +696,11 @@
   }
 
   // "README.txt, notes/PLAN.DOC and 3 more": the archive's names that an
-  // import left out, for the status line (which shows text, never markup).
+  // import left out, for the status line (which shows text, never markup),
+  // each cut to a length that line can hold.
   function leftOutNames(names) {
-    const shown = names.slice(0, 3).join(', ');
+    const cut = (name) => (name.length > 40 ? `${name.slice(0, 39)}…` : name);
+    const shown = names.slice(0, 3).map(cut).join(', ');
     return names.length > 3 ? `${shown} and ${names.length - 3} more` : shown;
   }
 
