@@ -195,7 +195,7 @@ bool enclosesCentre(const std::set<std::pair<int, int>>& shape, int reach) {
   return true;
 }
 
-class CircleOutline : public testing::TestWithParam<int> {};
+class CircleOutline : public ::testing::TestWithParam<int> {};
 
 TEST_P(CircleOutline, IsAThinClosedSymmetricEllipseOfTheScreensAspect) {
   const int r = GetParam();
@@ -221,7 +221,7 @@ TEST_P(CircleOutline, IsAThinClosedSymmetricEllipseOfTheScreensAspect) {
 
 // At radius 118 the nearest pixel to the curve would make one corner step.
 INSTANTIATE_TEST_SUITE_P(Radii, CircleOutline,
-                         testing::Values(1, 2, 3, 4, 5, 7, 10, 16, 25, 50, 99, 110, 118));
+                         ::testing::Values(1, 2, 3, 4, 5, 7, 10, 16, 25, 50, 99, 110, 118));
 
 TEST(GraphicsScreenCircle, RadiusIsRoundedToAWholePixelHalvesToEven) {
   EXPECT_EQ(outline(3.4f), outline(3));

@@ -61,3 +61,118 @@ test('damaged and foreign archives are refused with a reason', async () => {
   ];
   for (const [archive, reason] of cases) await assert.rejects(KlovixZip.read(archive), reason);
 });
+
+// --- names ----------------------------------------------------------------
+
+const { archiveOf, storedEntry } = require('./zip_archives.js');
+
+// The central directory's entries of an archive: raw name bytes and flags.
+function centralNames(archive) {
+  const buf = Buffer.from(archive);
+  const out = [];
+  for (let at = buf.indexOf('PK\x01\x02', 0, 'latin1'); at >= 0;
+    at = buf.indexOf('PK\x01\x02', at + 46, 'latin1')) {
+    const length = buf.readUInt16LE(at + 28);
+    out.push({ flags: buf.readUInt16LE(at + 8), name: buf.subarray(at + 46, at + 46 + length) });
+  }
+  return out;
+}
+
+test('the code page is the one the program draws with', () => {
+  const source = fs.readFileSync(path.join(__dirname, '../../src/console/cp437.cpp'), 'utf8');
+  const table = source.slice(source.indexOf('kGlyphs = {'));
+  const glyphs = table.slice(0, table.indexOf('};')).match(/0x[0-9A-F]{4}/g).map(Number);
+  assert.equal(glyphs.length, 256);
+  const high = Uint8Array.from({ length: 129 }, (_, i) => 127 + i);
+  assert.equal(KlovixZip.cp437Text(high), String.fromCodePoint(...glyphs.slice(127)));
+  assert.deepEqual(KlovixZip.cp437Bytes(KlovixZip.cp437Text(high)), high);
+  assert.equal(KlovixZip.cp437Bytes('PRICE€.FIL'), null);
+});
+
+test('names go out as the desktop spells them and come back as the page does', async () => {
+  const archive = KlovixZip.write([
+    { name: 'JOSé.RPT', data: bytes('') },
+    { name: 'CAT.FIL', data: bytes('') },
+    { name: 'NOTE€.TXT', data: bytes('') },
+  ]);
+  assert.deepEqual(centralNames(archive), [
+    { flags: 0, name: Buffer.from('JOS\x82.RPT', 'latin1') },
+    { flags: 0, name: Buffer.from('CAT.FIL') },
+    // No byte of the code page spells it: UTF-8, and the entry says so.
+    { flags: 0x0800, name: Buffer.from('NOTE€.TXT') },
+  ]);
+  const names = (await KlovixZip.read(archive)).map((f) => f.name);
+  assert.deepEqual(names, ['JOSé.RPT', 'CAT.FIL', 'NOTE€.TXT']);
+});
+
+test('an entry\'s name is read in the character set the archive gives it', async () => {
+  const raw = (text) => Buffer.from(text, 'latin1');
+  // Info-ZIP's Unicode path field: version 1, the check of the name beside it, UTF-8.
+  const unicodePath = (header, utf8) => {
+    const body = Buffer.concat([Buffer.from([1]), Buffer.alloc(4), Buffer.from(utf8)]);
+    body.writeUInt32LE(KlovixZip.crc32(new Uint8Array(header)), 1);
+    const field = Buffer.alloc(4);
+    field.writeUInt16LE(0x7075, 0);
+    field.writeUInt16LE(body.length, 2);
+    return Buffer.concat([field, body]);
+  };
+  const cases = [
+    ['a desktop archiver', { nameBytes: raw('JOS\x82.RPT') }, 'JOSé.RPT'],
+    ['the UTF-8 flag', { nameBytes: Buffer.from('ZOë.RPT'), flags: 0x0800 }, 'ZOë.RPT'],
+    ['no flag, UTF-8 bytes', { nameBytes: Buffer.from('ZOë.RPT') }, 'ZO├½.RPT'],
+    ['a Unicode path field',
+      { nameBytes: raw('ZO?.RPT'), extra: unicodePath(raw('ZO?.RPT'), 'ZOë.RPT') }, 'ZOë.RPT'],
+    ['a stale Unicode path field',
+      { nameBytes: raw('ZO\x89.RPT'), extra: unicodePath(raw('ZOE.RPT'), 'ZOE.RPT') }, 'ZOë.RPT'],
+  ];
+  for (const [what, claims, name] of cases) {
+    const archive = archiveOf([storedEntry('unused', Buffer.from('x'), claims)]);
+    const files = await KlovixZip.read(archive);
+    assert.deepEqual(files.map((f) => f.name), [name], what);
+  }
+});
+
+test('only the class\'s own files are taken from an archive', () => {
+  const cases = [
+    ['JOSé.RPT', 'JOSé.RPT'],
+    ['class/ZOë.WRD', 'ZOë.WRD'],
+    ['..\\..\\CAT.FIL', 'CAT.FIL'],
+    ['A B.FIL', 'A B.FIL'],
+    ['KLOVIX10.MHZ', 'KLOVIX10.MHZ'],
+    ['WORDLOG.ON', 'WORDLOG.ON'],
+    ['README.txt', null], // no class file's kind
+    ['NOTES.TXT', null],
+    ['SPEED.MHZ', null],
+    ['cat.fil', null], // not in the store's form, so the desktop does not list it
+    ['CAT', null],
+    ['.HIDDEN.RPT', null],
+    ['__MACOSX/._CAT.FIL', null],
+    ['LONGNAME9.FIL', null],
+    ['A.B.FIL', null],
+    ['A;B.FIL', null],
+    ['A*.FIL', null],
+    ['A\u0007.FIL', null],
+    ['PRICE€.FIL', null], // the code page cannot spell it
+    ['ZO\ufffd.RPT', null],
+  ];
+  for (const [name, want] of cases) assert.equal(KlovixZip.classFileName(name), want, name);
+});
+
+test('unzip gives the desktop\'s bytes for a name with a code-page letter', (t) => {
+  try {
+    execFileSync('unzip', ['-v'], { stdio: 'ignore' });
+  } catch {
+    t.skip('unzip is not installed');
+    return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'klovix-zip-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'class.zip'),
+                     KlovixZip.write([{ name: 'JOSé.RPT', data: bytes('"R"\r\n') }]));
+    execFileSync('unzip', ['-q', 'class.zip', '-d', 'out'], { cwd: dir });
+    const names = fs.readdirSync(path.join(dir, 'out'), { encoding: 'buffer' });
+    assert.deepEqual(names, [Buffer.from('JOS\x82.RPT', 'latin1')]);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -8,17 +8,22 @@ const zlib = require('node:zlib');
 const KlovixZip = require('../../src/present/web/static/zip.js');
 
 // An archive of deflated entries ({name, packed, size, crc}) whose sizes
-// and checks say whatever the entry claims, true or not.
+// and checks say whatever the entry claims, true or not. An entry may give
+// its name as raw bytes (`nameBytes`), its general flags (`flags`), an
+// extra field for the central directory (`extra`), and `method` 0 for an
+// entry stored as it is.
 function archiveOf(entries) {
   const locals = [];
   const centrals = [];
   let offset = 0;
   for (const entry of entries) {
-    const name = Buffer.from(entry.name);
+    const name = entry.nameBytes ? Buffer.from(entry.nameBytes) : Buffer.from(entry.name);
+    const extra = Buffer.from(entry.extra || []);
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034b50, 0);
     local.writeUInt16LE(20, 4);
-    local.writeUInt16LE(8, 8);
+    local.writeUInt16LE(entry.flags || 0, 6);
+    local.writeUInt16LE(entry.method ?? 8, 8);
     local.writeUInt32LE(entry.crc, 14);
     local.writeUInt32LE(entry.packed.length, 18);
     local.writeUInt32LE(entry.size, 22);
@@ -26,14 +31,16 @@ function archiveOf(entries) {
     const central = Buffer.alloc(46);
     central.writeUInt32LE(0x02014b50, 0);
     central.writeUInt16LE(20, 6);
-    central.writeUInt16LE(8, 10);
+    central.writeUInt16LE(entry.flags || 0, 8);
+    central.writeUInt16LE(entry.method ?? 8, 10);
     central.writeUInt32LE(entry.crc, 16);
     central.writeUInt32LE(entry.packed.length, 20);
     central.writeUInt32LE(entry.size, 24);
     central.writeUInt16LE(name.length, 28);
+    central.writeUInt16LE(extra.length, 30);
     central.writeUInt32LE(offset, 42);
     locals.push(local, name, entry.packed);
-    centrals.push(central, name);
+    centrals.push(central, name, extra);
     offset += 30 + name.length + entry.packed.length;
   }
   const centralBytes = Buffer.concat(centrals);
@@ -51,4 +58,9 @@ function entry(name, data, claims = {}) {
     crc: KlovixZip.crc32(new Uint8Array(data)), ...claims };
 }
 
-module.exports = { archiveOf, entry };
+// An entry stored as it is, which any JavaScript can read back.
+function storedEntry(name, data, claims = {}) {
+  return entry(name, data, { packed: data, method: 0, ...claims });
+}
+
+module.exports = { archiveOf, entry, storedEntry };

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "console/store/disk_names.hpp"
 #include "console/store/file_names.hpp"
 #include "console/store/store_errors.hpp"
 
@@ -60,14 +61,15 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-// A symbolic link counts as what it points to; a dangling one is left out.
-std::optional<StoreEntry> entryOf(int dirFd, const dirent& entry) {
-  if (entry.d_type == DT_REG) return StoreEntry{entry.d_name, EntryKind::File, true};
-  if (entry.d_type == DT_DIR) return StoreEntry{entry.d_name, EntryKind::Directory, false};
+// The entry `name` stands for on disk; a symbolic link counts as what it
+// points to, and a dangling one is left out.
+std::optional<StoreEntry> entryOf(int dirFd, const dirent& entry, std::string name) {
+  if (entry.d_type == DT_REG) return StoreEntry{std::move(name), EntryKind::File, true};
+  if (entry.d_type == DT_DIR) return StoreEntry{std::move(name), EntryKind::Directory, false};
   struct stat info {};
   if (::fstatat(dirFd, entry.d_name, &info, 0) != 0) return std::nullopt;
-  if (S_ISDIR(info.st_mode)) return StoreEntry{entry.d_name, EntryKind::Directory, false};
-  return StoreEntry{entry.d_name, EntryKind::File, S_ISREG(info.st_mode)};
+  if (S_ISDIR(info.st_mode)) return StoreEntry{std::move(name), EntryKind::Directory, false};
+  return StoreEntry{std::move(name), EntryKind::File, S_ISREG(info.st_mode)};
 }
 
 }  // namespace
@@ -100,9 +102,11 @@ std::vector<StoreEntry> storeEntries(const std::string& directory, std::string_v
       if (errno != 0) failWithErrno(errno);
       break;
     }
-    const std::string_view name = entry->d_name;
-    if (!isStoreName(name) || !matchesPattern(pattern, name)) continue;
-    if (auto kept = entryOf(::dirfd(dir.get()), *entry)) found.push_back(std::move(*kept));
+    std::optional<std::string> name = nameOnDisk(entry->d_name);
+    if (!name || !isStoreName(*name) || !matchesPattern(pattern, *name)) continue;
+    if (auto kept = entryOf(::dirfd(dir.get()), *entry, std::move(*name))) {
+      found.push_back(std::move(*kept));
+    }
   }
   std::sort(found.begin(), found.end(),
             [](const StoreEntry& a, const StoreEntry& b) { return a.name < b.name; });

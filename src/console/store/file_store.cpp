@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "console/failure.hpp"
+#include "console/store/disk_names.hpp"
 #include "console/store/field_reader.hpp"
 #include "console/store/file_names.hpp"
 #include "console/store/output_file.hpp"
@@ -171,7 +172,7 @@ OutputFile& FileStore::outputFor(int number) {
 }
 
 std::string FileStore::pathOf(std::string_view name) const {
-  return directory_ + "/" + checkedStoreName(name, Wildcards::Refused);
+  return directory_ + "/" + diskName(checkedStoreName(name, Wildcards::Refused));
 }
 
 void FileStore::openInput(int number, std::string_view name) {

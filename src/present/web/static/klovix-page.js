@@ -697,22 +697,32 @@
     status(`Exported ${classFiles().length} files.`);
   }
 
-  // Only a plain file name goes into the class directory: the last part of
-  // the archive's path, never one that could climb out of it.
-  function importName(name) {
-    const base = name.split(/[\\/]/).pop();
-    if (!base || base === '.' || base === '..' || /[\u0000-\u001f]/.test(base)) return null;
-    return base;
+  // "README.txt, notes/PLAN.DOC and 3 more": the archive's names that an
+  // import left out, for the status line (which shows text, never markup),
+  // each cut to a length that line can hold.
+  function leftOutNames(names) {
+    const cut = (name) => (name.length > 40 ? `${name.slice(0, 39)}…` : name);
+    const shown = names.slice(0, 3).map(cut).join(', ');
+    return names.length > 3 ? `${shown} and ${names.length - 3} more` : shown;
   }
 
   // Imports an archive into the class as a merge: a report or log is one
   // history on two devices, merged by position; a word list, speed file or
   // switch that differs is replaced, or kept when asked and the user says so.
-  page.importZip = async (bytes, confirmFirst) => {
-    const files = (await KlovixZip.read(bytes))
-      .map((file) => ({ name: importName(file.name), data: file.data }))
-      .filter((file) => file.name);
-    if (!files.length) throw new Error('the archive holds no files');
+  // Only the class's own files come in, each under the last part of its
+  // path; the names of the others are added to `leftOut`.
+  page.importZip = async (bytes, confirmFirst, leftOut = []) => {
+    const read = await KlovixZip.read(bytes);
+    const files = [];
+    for (const file of read) {
+      const name = KlovixZip.classFileName(file.name);
+      if (name) files.push({ name, data: file.data });
+      else leftOut.push(file.name);
+    }
+    if (!read.length) throw new Error('the archive holds no files');
+    if (!files.length) {
+      throw new Error(`the archive holds no class files (it holds ${leftOutNames(leftOut)})`);
+    }
     const question = `Import ${files.length} files into the class? ` +
       'Reports are merged with the class\'s.';
     if (confirmFirst && !window.confirm(question)) return 0;
@@ -746,8 +756,11 @@
     try {
       // Reading a file larger than the page can hold fails without a reason.
       if (file.size > KlovixZip.MOST_BYTES) throw KlovixZip.tooLarge('the archive is', file.size);
-      const count = await page.importZip(new Uint8Array(await file.arrayBuffer()), true);
-      if (count) status(`Imported ${count} files.`);
+      const leftOut = [];
+      const count = await page.importZip(new Uint8Array(await file.arrayBuffer()), true, leftOut);
+      const note = leftOut.length
+        ? ` Left out what is no class file: ${leftOutNames(leftOut)}.` : '';
+      if (count) status(`Imported ${count} files.${note}`);
     } catch (err) {
       status(`Could not import ${file.name}: ${err.message}.`);
     }

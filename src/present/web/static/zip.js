@@ -2,8 +2,62 @@
 // export; stored or deflated entries for import (what the desktop's own
 // archivers write). No ZIP64, no encryption: a class is a few small files.
 // A refused archive always says why: not a zip, damaged, or too large.
+// Names are written in the code page, as a desktop archiver writes a desktop
+// class's, and read in the code page unless the entry says it is UTF-8.
 (function (root) {
   'use strict';
+
+  // The characters of the code page's bytes 127-255, in byte order. On the
+  // desktop a class file's name holds them as single bytes (JOS\x82.RPT); the
+  // page spells the same name with the characters ("JOSé.RPT").
+  const CP437_HIGH = '⌂ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
+    '└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
+  const CP437_BYTE = new Map([...CP437_HIGH].map((ch, i) => [ch, 127 + i]));
+
+  // The code page's bytes of `name`, or null when a character has none.
+  function cp437Bytes(name) {
+    const bytes = [];
+    for (const ch of name) {
+      const code = ch.codePointAt(0);
+      const byte = code < 127 ? code : CP437_BYTE.get(ch);
+      if (byte === undefined) return null;
+      bytes.push(byte);
+    }
+    return new Uint8Array(bytes);
+  }
+
+  // The name that the code page's `bytes` spell.
+  function cp437Text(bytes) {
+    let text = '';
+    for (const byte of bytes) text += byte < 127 ? String.fromCharCode(byte) : CP437_HIGH[byte - 127];
+    return text;
+  }
+
+  // What a name may not hold besides bytes below 32; a-z is refused as well,
+  // since the store's names are upper case.
+  const REFUSED = new Set('"+,:;<=>[]|/\\*?abcdefghijklmnopqrstuvwxyz');
+  // The files a class keeps: word lists, reports, word logs, the speed and
+  // the switch that keeps missed words.
+  const CLASS_FILE = /^[^.]+\.(FIL|RPT|WRD)$|^KLOVIX10\.MHZ$|^WORDLOG\.ON$/;
+
+  // Whether the code page's `bytes` are a name in the store's own form: a
+  // base of 1-8, optionally a dot and 1-3 more, upper case, no refused byte.
+  function isStoreName(bytes) {
+    const text = String.fromCharCode(...bytes);
+    if (!/^[^.]{1,8}(\.[^.]{1,3})?$/.test(text)) return false;
+    return [...text].every((ch) => ch >= ' ' && !REFUSED.has(ch));
+  }
+
+  // The class file an archive's entry stands for, in the page's spelling:
+  // the last part of its path ("class/JOSé.RPT" is "JOSé.RPT", so nothing
+  // climbs out of the class), when that is a store name the code page can
+  // spell and of a kind the class keeps; null for anything else.
+  function classFileName(path) {
+    const name = path.split(/[\\/]/).pop();
+    const bytes = cp437Bytes(name);
+    if (!bytes || !isStoreName(bytes)) return null;
+    return CLASS_FILE.test(name) ? name : null;
+  }
 
   const CRC_TABLE = (() => {
     const table = new Uint32Array(256);
@@ -31,19 +85,23 @@
   }
 
   // Builds an archive of `entries` ({name, data: Uint8Array, mtime: Date}).
+  // A name the code page cannot spell (no class file's) goes in UTF-8, and
+  // its entry says so.
   function write(entries) {
     const encoder = new TextEncoder();
     const parts = [];
     const central = [];
     let offset = 0;
     for (const entry of entries) {
-      const name = encoder.encode(entry.name);
+      const inCodePage = cp437Bytes(entry.name);
+      const name = inCodePage || encoder.encode(entry.name);
+      const flags = inCodePage ? 0 : 0x0800;
       const crc = crc32(entry.data);
       const when = dosDateTime(entry.mtime || new Date());
       const local = new DataView(new ArrayBuffer(30));
       local.setUint32(0, 0x04034b50, true);
       local.setUint16(4, 20, true); // version needed: 2.0
-      local.setUint16(6, 0x0800, true); // names are UTF-8
+      local.setUint16(6, flags, true);
       local.setUint16(8, 0, true); // stored
       local.setUint16(10, when.time, true);
       local.setUint16(12, when.date, true);
@@ -56,7 +114,7 @@
       header.setUint32(0, 0x02014b50, true);
       header.setUint16(4, 0x0314, true); // made by: Unix, 2.0
       header.setUint16(6, 20, true);
-      header.setUint16(8, 0x0800, true);
+      header.setUint16(8, flags, true);
       header.setUint16(10, 0, true);
       header.setUint16(12, when.time, true);
       header.setUint16(14, when.date, true);
@@ -138,6 +196,35 @@
     return out;
   }
 
+  // Info-ZIP's field for the UTF-8 of a name written in another character
+  // set: taken only when its check matches the name beside it, since a tool
+  // that renamed the entry would have left a stale one.
+  function unicodePath(extra, nameBytes) {
+    const view = new DataView(extra.buffer, extra.byteOffset, extra.byteLength);
+    for (let at = 0; at + 4 <= extra.length;) {
+      const id = view.getUint16(at, true);
+      const size = view.getUint16(at + 2, true);
+      if (id === 0x7075 && size >= 5 && at + 4 + size <= extra.length &&
+          extra[at + 4] === 1 && view.getUint32(at + 5, true) === crc32(nameBytes)) {
+        try {
+          return new TextDecoder('utf-8', { fatal: true }).decode(extra.subarray(at + 9, at + 4 + size));
+        } catch {
+          return null;
+        }
+      }
+      at += 4 + size;
+    }
+    return null;
+  }
+
+  // An entry's name: UTF-8 when its flag says so or Info-ZIP's field gives
+  // it, else the code page, as archivers on the desktop's systems write it.
+  function entryName(nameBytes, flags, extra) {
+    if (flags & 0x0800) return new TextDecoder().decode(nameBytes);
+    const unicode = unicodePath(extra, nameBytes);
+    return unicode === null ? cp437Text(nameBytes) : unicode;
+  }
+
   // Reads an archive into [{name, data}], the files only, in archive order.
   // Throws an Error with a message for the user on anything it cannot read.
   async function read(bytes) {
@@ -153,7 +240,6 @@
     if (end < 0) throw new Error('not a zip archive');
     const count = view.getUint16(end + 10, true);
     let at = view.getUint32(end + 16, true);
-    const decoder = new TextDecoder();
     const entries = [];
     const files = [];
     let unpacked = 0;
@@ -170,7 +256,9 @@
       const extraLength = view.getUint16(at + 30, true);
       const commentLength = view.getUint16(at + 32, true);
       const localAt = view.getUint32(at + 42, true);
-      const name = decoder.decode(bytes.subarray(at + 46, at + 46 + nameLength));
+      const nameAt = at + 46;
+      const name = entryName(bytes.subarray(nameAt, nameAt + nameLength), flags,
+                             bytes.subarray(nameAt + nameLength, nameAt + nameLength + extraLength));
       at += 46 + nameLength + extraLength + commentLength;
       if (name.endsWith('/')) continue;
       if (flags & 1) throw new Error(`${name} is encrypted`);
@@ -197,7 +285,7 @@
     return files;
   }
 
-  const api = { crc32, write, read, MOST_BYTES, tooLarge };
+  const api = { crc32, write, read, classFileName, cp437Bytes, cp437Text, MOST_BYTES, tooLarge };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.KlovixZip = api;
 })(typeof self !== 'undefined' ? self : this);
