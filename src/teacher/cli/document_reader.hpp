@@ -18,7 +18,9 @@ struct DocumentParagraph {
 };
 
 struct DocumentReading {
-  // "Word" or "OpenDocument"; empty when the archive is neither.
+  // What the file is, for the messages: "Word document", "OpenDocument
+  // text", or "zip archive" for one that cannot be opened; empty for an
+  // archive that is neither document.
   std::string format;
   std::vector<DocumentParagraph> paragraphs;
   // Why a document of that format could not be read; empty when it could.

@@ -251,8 +251,8 @@ class Importer {
       notText_ = path + " looks like a zip archive, not a .docx or .odt document; save it as " +
                  "text or .docx";
     } else if (!reading.problem.empty()) {
-      notText_ = path + " looks like a damaged " + reading.format + " document (" +
-                 reading.problem + "); save it as text or .docx";
+      notText_ = path + " looks like a damaged " + reading.format + " (" + reading.problem +
+                 "); save it as text or .docx";
     } else {
       return reading;
     }
