@@ -101,7 +101,8 @@ class WordReader {
     if (style.heading || outlined(properties)) {
       line.kind = DocumentParagraph::Kind::Heading;
       line.style = style.name;
-    } else if (numbered(properties) || style.list) {
+    } else if (childElement(properties, kW, "numPr") ? numbered(properties) : style.list) {
+      // The paragraph's own numbering, numId 0 for none, wins over its style's.
       line.kind = DocumentParagraph::Kind::ListItem;
     }
     std::vector<const xmlNode*> boxes;
