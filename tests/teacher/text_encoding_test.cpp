@@ -37,6 +37,8 @@ TEST(TextDecoder, GivesTheSameTextWhereverThePiecesEnd) {
       {"Windows-1252 guessed at its first byte past ASCII", TextEncoding::Guess,
        "ab\x93" "c\x94\xE9\x80\x81", "ab\xE2\x80\x9C" "c\xE2\x80\x9D\xC3\xA9\xE2\x82\xAC\xC2\x81",
        TextEncoding::Windows1252},
+      {"UTF-8 decided at a character a piece may cut", TextEncoding::Guess, "caf\xC3\xA9!",
+       "caf\xC3\xA9!", TextEncoding::Utf8},
       {"UTF-8 decided first keeps a later stray byte", TextEncoding::Guess,
        "\xC3\xA9\n\xE9\n", "\xC3\xA9\n\xE9\n", TextEncoding::Utf8},
       {"UTF-16LE with a surrogate pair", TextEncoding::Guess,
