@@ -22,9 +22,19 @@ constexpr OutputStyle kUtf8{.glyphs = OutputStyle::Glyphs::Unicode};
 
 // The week's list of the documents make_documents.py writes, as the list
 // file holds it.
-const std::vector<std::string> kWeekWords = {"BECAUSE", "DON'T", "CAF\x90", "PI\xA5" "ATA",
-                                             "NA\x8BVE",  "SCHOOL", "CAT",    "DOG",
-                                             "FOX",       "OWL",    "ANT",    "BEE"};
+const std::vector<std::string> kWeekWords = {"BECAUSE",
+                                             "DON'T",
+                                             "CAF\x90",
+                                             "PI\xA5"
+                                             "ATA",
+                                             "NA\x8BVE",
+                                             "SCHOOL",
+                                             "CAT",
+                                             "DOG",
+                                             "FOX",
+                                             "OWL",
+                                             "ANT",
+                                             "BEE"};
 
 std::string documentBytes(const char* name) {
   std::ifstream in(std::filesystem::path(KLOVIX_TEST_DOCUMENTS) / name, std::ios::binary);
@@ -33,9 +43,8 @@ std::string documentBytes(const char* name) {
 
 // `utf8` in another encoding, with its byte-order mark.
 std::string encoded(const std::string& utf8, int width, bool bigEndian) {
-  static const std::string kMarks[2][2] = {{"\xFF\xFE", "\xFE\xFF"},
-                                           {std::string("\xFF\xFE\0\0", 4),
-                                            std::string("\0\0\xFE\xFF", 4)}};
+  static const std::string kMarks[2][2] = {
+      {"\xFF\xFE", "\xFE\xFF"}, {std::string("\xFF\xFE\0\0", 4), std::string("\0\0\xFE\xFF", 4)}};
   std::string out = kMarks[width == 4][bigEndian];
   const auto unit = [&](std::uint32_t value) {
     for (int i = 0; i < width; ++i) {
@@ -112,14 +121,14 @@ TEST_F(ImportDocumentTest, WordAndOpenDocumentGiveTheWeeksList) {
     // Word names its built-in style in small letters; a heading element of
     // OpenDocument with no style of its own is a plain heading.
     const std::string heading = std::string(file) == "week.docx" ? "heading 1" : "Heading";
-    EXPECT_EQ(said(), (std::vector<std::string>{
-                          ":1: has the heading style \"Title\", left out: \"Week 3 Spelling\"",
-                          ":2: looks like a sentence, left out: \"Please practise these words "
-                          "with your child every evening.\"",
-                          ":7: has the heading style \"" + heading +
-                              "\", left out: \"Challenge words\"",
-                          ":16: looks like a separator, left out",
-                      }));
+    EXPECT_EQ(said(),
+              (std::vector<std::string>{
+                  ":1: has the heading style \"Title\", left out: \"Week 3 Spelling\"",
+                  ":2: looks like a sentence, left out: \"Please practise these words "
+                  "with your child every evening.\"",
+                  ":7: has the heading style \"" + heading + "\", left out: \"Challenge words\"",
+                  ":16: looks like a separator, left out",
+              }));
   }
   // --dry-run shows exactly the words the list would hold.
   EXPECT_EQ(import("week.docx", documentBytes("week.docx"), {"--dry-run"}), 0);
@@ -171,7 +180,10 @@ TEST_F(ImportDocumentTest, WithoutTheReaderADocumentIsRefusedWithTheReason) {
                         "klovix import:  looks like a zip archive or a document, which cannot be "
                         "read here (klovix-documents.so is not installed); save it as text"});
   // A combining accent is then a line refused, shown by its number alone.
-  EXPECT_EQ(import("words.txt", "cat\npin\xCC\x83" "ata\n"), 0);
+  EXPECT_EQ(import("words.txt",
+                   "cat\npin\xCC\x83"
+                   "ata\n"),
+            0);
   EXPECT_EQ(said(), std::vector<std::string>{":2: holds a combining accent (U+0303) that makes "
                                              "no letter of the program's character set"});
 }
@@ -193,12 +205,18 @@ TEST_F(ImportDocumentTest, EncodingsGiveTheSameList) {
       {"UTF-16BE", encoded(utf8, 2, true), {}, "read as UTF-16BE, "},
       {"UTF-32LE", encoded(utf8, 4, false), {}, "read as UTF-32LE, "},
       {"UTF-32BE", encoded(utf8, 4, true), {}, "read as UTF-32BE, "},
-      {"UTF-16LE named, no mark", encoded(utf8, 2, false).substr(2), {"--encoding=utf-16le"},
+      {"UTF-16LE named, no mark",
+       encoded(utf8, 2, false).substr(2),
+       {"--encoding=utf-16le"},
        "read as UTF-16LE, "},
-      {"Windows-1252", "Week 3\r\n1. caf\xE9\r\n2. na\xEFve\r\n3. don\x92t\r\n", {},
+      {"Windows-1252",
+       "Week 3\r\n1. caf\xE9\r\n2. na\xEFve\r\n3. don\x92t\r\n",
+       {},
        "read as Windows-1252, "},
-      {"Windows-1252 named", "Week 3\n1. caf\xE9\n2. na\xEFve\n3. don\x92t\n",
-       {"--encoding", "CP1252"}, "read as Windows-1252, "},
+      {"Windows-1252 named",
+       "Week 3\n1. caf\xE9\n2. na\xEFve\n3. don\x92t\n",
+       {"--encoding", "CP1252"},
+       "read as Windows-1252, "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,19 +245,35 @@ TEST_F(ImportDocumentTest, TextLinesAsTheTeacherMeantThem) {
     std::vector<std::string> words;
     std::string summary;
   } const cases[] = {
-      {"a short heading before a numbered block", "Challenge words\n1. cat\n2. dog\n",
-       {"CAT", "DOG"}, " (numbering removed from 2 lines, 1 heading left out)"},
-      {"a heading with blank lines before a bulleted block", "Extra\n\n- cat\n\n- dog\n",
-       {"CAT", "DOG"}, " (bullets removed from 2 lines, 1 heading left out)"},
-      {"a word before one numbered line stays", "ant\n1. cat\nfox\n", {"ANT", "CAT", "FOX"},
+      {"a short heading before a numbered block",
+       "Challenge words\n1. cat\n2. dog\n",
+       {"CAT", "DOG"},
+       " (numbering removed from 2 lines, 1 heading left out)"},
+      {"a heading with blank lines before a bulleted block",
+       "Extra\n\n- cat\n\n- dog\n",
+       {"CAT", "DOG"},
+       " (bullets removed from 2 lines, 1 heading left out)"},
+      {"a word before one numbered line stays",
+       "ant\n1. cat\nfox\n",
+       {"ANT", "CAT", "FOX"},
        " (numbering removed from 1 line)"},
-      {"a heading at the end of a list", "1. cat\n2. dog\nMore\n", {"CAT", "DOG", "MORE"},
+      {"a heading at the end of a list",
+       "1. cat\n2. dog\nMore\n",
+       {"CAT", "DOG", "MORE"},
        " (numbering removed from 2 lines)"},
-      {"separators", "cat\n- - -\n* * *\n-\n___\n\xE2\x80\x94\xE2\x80\x94\ndog\n",
-       {"CAT", "DOG"}, " (5 separator lines left out)"},
-      {"invisible marks dropped", "\xE2\x80\x8F" "cat\xE2\x80\x8B\n\xEF\xBB\xBF" "dog\n",
-       {"CAT", "DOG"}, " (invisible marks dropped from 2 lines)"},
-      {"a combining accent joined", "cafe\xCC\x81\nna\xC3\xAFve\n", {"CAF\x90", "NA\x8BVE"},
+      {"separators",
+       "cat\n- - -\n* * *\n-\n___\n\xE2\x80\x94\xE2\x80\x94\ndog\n",
+       {"CAT", "DOG"},
+       " (5 separator lines left out)"},
+      {"invisible marks dropped",
+       "\xE2\x80\x8F"
+       "cat\xE2\x80\x8B\n\xEF\xBB\xBF"
+       "dog\n",
+       {"CAT", "DOG"},
+       " (invisible marks dropped from 2 lines)"},
+      {"a combining accent joined",
+       "cafe\xCC\x81\nna\xC3\xAFve\n",
+       {"CAF\x90", "NA\x8BVE"},
        " (accents joined in 1 line)"},
   };
   for (const Case& c : cases) {
@@ -256,10 +290,18 @@ TEST_F(ImportDocumentTest, TextLinesAsTheTeacherMeantThem) {
 // No message shows a character that hides text or moves it about: such a
 // character is shown by its number.
 TEST_F(ImportDocumentTest, MessagesShowHidingCharactersByTheirNumber) {
-  EXPECT_EQ(import("words.txt", "cat\nWeek \xE2\x80\xAE" "one two three\n"), 0);
-  EXPECT_EQ(said(), (std::vector<std::string>{
-                        ":2: looks like a heading, left out: \"Week one two three\""}));
-  EXPECT_EQ(diagnosticText("a\xE2\x80\x8F" "b\xE2\x80\xAE" "c\xE2\x81\xA6" "d", kUtf8.glyphs),
+  EXPECT_EQ(import("words.txt",
+                   "cat\nWeek \xE2\x80\xAE"
+                   "one two three\n"),
+            0);
+  EXPECT_EQ(
+      said(),
+      (std::vector<std::string>{":2: looks like a heading, left out: \"Week one two three\""}));
+  EXPECT_EQ(diagnosticText("a\xE2\x80\x8F"
+                           "b\xE2\x80\xAE"
+                           "c\xE2\x81\xA6"
+                           "d",
+                           kUtf8.glyphs),
             "aU+200FbU+202EcU+2066d");
 }
 

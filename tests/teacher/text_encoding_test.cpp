@@ -30,23 +30,32 @@ TEST(TextDecoder, GivesTheSameTextWhereverThePiecesEnd) {
     std::string utf8;
     TextEncoding readAs;
   } const cases[] = {
-      {"UTF-8, its mark skipped", TextEncoding::Guess, "\xEF\xBB\xBF" "caf\xC3\xA9 \xF0\x9F\x98\x80",
+      {"UTF-8, its mark skipped", TextEncoding::Guess,
+       "\xEF\xBB\xBF"
+       "caf\xC3\xA9 \xF0\x9F\x98\x80",
        "caf\xC3\xA9 \xF0\x9F\x98\x80", TextEncoding::Utf8},
       {"ASCII stays undecided", TextEncoding::Guess, "cat\r\ndog", "cat\r\ndog",
        TextEncoding::Guess},
       {"Windows-1252 guessed at its first byte past ASCII", TextEncoding::Guess,
-       "ab\x93" "c\x94\xE9\x80\x81", "ab\xE2\x80\x9C" "c\xE2\x80\x9D\xC3\xA9\xE2\x82\xAC\xC2\x81",
+       "ab\x93"
+       "c\x94\xE9\x80\x81",
+       "ab\xE2\x80\x9C"
+       "c\xE2\x80\x9D\xC3\xA9\xE2\x82\xAC\xC2\x81",
        TextEncoding::Windows1252},
       {"UTF-8 decided at a character a piece may cut", TextEncoding::Guess, "caf\xC3\xA9!",
        "caf\xC3\xA9!", TextEncoding::Utf8},
-      {"UTF-8 decided first keeps a later stray byte", TextEncoding::Guess,
-       "\xC3\xA9\n\xE9\n", "\xC3\xA9\n\xE9\n", TextEncoding::Utf8},
+      {"UTF-8 decided first keeps a later stray byte", TextEncoding::Guess, "\xC3\xA9\n\xE9\n",
+       "\xC3\xA9\n\xE9\n", TextEncoding::Utf8},
       {"UTF-16LE with a surrogate pair", TextEncoding::Guess,
-       std::string("\xFF\xFE" "a\0\xE9\0\x3D\xD8\x00\xDE\n\0", 12),
+       std::string("\xFF\xFE"
+                   "a\0\xE9\0\x3D\xD8\x00\xDE\n\0",
+                   12),
        "a\xC3\xA9\xF0\x9F\x98\x80\n", TextEncoding::Utf16Le},
       {"UTF-16BE, a lone surrogate and a cut unit replaced", TextEncoding::Guess,
        std::string("\xFE\xFF\0a\xD8\x3D\0b\0", 9),
-       "a\xEF\xBF\xBD" "b\xEF\xBF\xBD", TextEncoding::Utf16Be},
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD",
+       TextEncoding::Utf16Be},
       {"UTF-32LE", TextEncoding::Guess, std::string("\xFF\xFE\0\0a\0\0\0\x00\xF6\x01\0", 12),
        "a\xF0\x9F\x98\x80", TextEncoding::Utf32Le},
       {"UTF-32BE past Unicode replaced", TextEncoding::Guess,
@@ -77,7 +86,10 @@ TEST(TextEncoding, BinaryFilesAreKnownByTheirFirstBytes) {
       {"PK\x03\x04\x14\0", false, "a zip archive"},
       {std::string("ab\0cd", 5), false, "a binary file, not text"},
       {std::string("ab\0cd", 5), true, nullptr},
-      {std::string("\xFF\xFE" "a\0", 4), false, nullptr},
+      {std::string("\xFF\xFE"
+                   "a\0",
+                   4),
+       false, nullptr},
       {"cat\ndog\n", false, nullptr},
   };
   for (const Case& c : cases) {

@@ -179,7 +179,7 @@ std::optional<std::string> convert(std::string_view text, std::string& reason, b
 // A line of dashes, stars, underlines or the like between the parts of a
 // document: "- - -", "* * *", "___", a lone "-".
 bool isSeparator(std::string_view line) {
-  static constexpr char32_t kRules[] = {U'-',    U'*',    U'_',    U'=',    U'~',   U'.',
+  static constexpr char32_t kRules[] = {U'-',   U'*',   U'_',   U'=',   U'~',   U'.',
                                         0x2022, 0x2013, 0x2014, 0x00B7, 0x2015, 0x2500};
   bool marks = false;
   std::size_t at = 0;
@@ -237,8 +237,7 @@ std::string_view trimmedLine(std::string_view line) {
   return line;
 }
 
-TextLine classifyLine(std::string_view trimmed, DocumentRules rules,
-                      const TextComposer& composer) {
+TextLine classifyLine(std::string_view trimmed, DocumentRules rules, const TextComposer& composer) {
   TextLine line;
   std::string_view text = trimmed;
   std::string composed;

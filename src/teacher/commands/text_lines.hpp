@@ -50,7 +50,6 @@ std::string_view trimmedLine(std::string_view line);
 TextLine classifyLine(std::string_view trimmed, DocumentRules rules,
                       const TextComposer& composer = {});
 
-
 // UTF-8 text in the console's code page, each character as the keyboard
 // turns it into a byte; nothing, with the reason in `reason`, when the text
 // is not UTF-8 or holds a character the code page lacks or keeps on a

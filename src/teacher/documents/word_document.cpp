@@ -74,8 +74,8 @@ class WordReader {
       const auto style = styles_.find(at);
       if (style == styles_.end()) break;
       if (depth == 0 && !style->second.name.empty()) found.name = style->second.name;
-      found.heading = found.heading || style->second.outline ||
-                      isHeadingStyleName(style->second.name);
+      found.heading =
+          found.heading || style->second.outline || isHeadingStyleName(style->second.name);
       found.list = found.list || style->second.list;
       at = style->second.basedOn;
     }

@@ -61,10 +61,15 @@ TEST_F(CupsPrinterPortTest, AccentedWordsReachTheQueueInUtf8) {
   CupsPrinterPort port(PrivateCupsServer::kQueue);
   Printer printer(port);
   printer.begin("WEEK2");
-  for (const char* word : {"1 ) CAF\x90", "2 ) NA\x8BVE", "3 ) PI\xA5""ATA"}) printer.print(word);
+  for (const char* word : {"1 ) CAF\x90", "2 ) NA\x8BVE",
+                           "3 ) PI\xA5"
+                           "ATA"})
+    printer.print(word);
   printer.finish();
 
-  const std::string expected = "1 ) CAF\u00C9\r\n2 ) NA\u00EFVE\r\n3 ) PI\u00D1""ATA\r\n";
+  const std::string expected =
+      "1 ) CAF\u00C9\r\n2 ) NA\u00EFVE\r\n3 ) PI\u00D1"
+      "ATA\r\n";
   EXPECT_EQ(server_->awaitPrintout(expected), expected) << server_->errorLog();
 }
 

@@ -113,17 +113,20 @@ TEST(OpenDocument, ParagraphsAsTheDocumentMeansThem) {
        "<style:style style:name=\"P1\" style:parent-style-name=\"Heading_20_2\"/>",
        "<text:p text:style-name=\"P1\">Week</text:p><text:p>cat</text:p>",
        {"H:Week", "T:cat"}},
-      {"nested lists are list items; a heading inside a list stays a heading", "",
+      {"nested lists are list items; a heading inside a list stays a heading",
+       "",
        "<text:list><text:list-item><text:p>a</text:p><text:list><text:list-item><text:p>b"
        "</text:p></text:list-item></text:list></text:list-item><text:list-item><text:h>Extra"
        "</text:h></text:list-item></text:list>",
        {"L:a", "L:b", "H:Extra"}},
-      {"spaces counted, spans joined, notes and comments left out", "",
+      {"spaces counted, spans joined, notes and comments left out",
+       "",
        "<text:p>ice<text:s text:c=\"2\"/><text:span>cream</text:span><text:note><text:note-body>"
        "<text:p>a note</text:p></text:note-body></text:note><office:annotation><text:p>mine"
        "</text:p></office:annotation></text:p>",
        {"T:ice  cream"}},
-      {"table cells in order", "",
+      {"table cells in order",
+       "",
        "<table:table><table:table-row><table:table-cell><text:p>a</text:p></table:table-cell>"
        "<table:table-cell><text:p>b</text:p></table:table-cell></table:table-row></table:table>",
        {"T:a", "T:b"}},
@@ -134,15 +137,16 @@ TEST(OpenDocument, ParagraphsAsTheDocumentMeansThem) {
     EXPECT_EQ(reading.problem, "");
     EXPECT_EQ(shown(reading), c.lines);
   }
-  EXPECT_EQ(readOpenDocument(odfContent("", "<text:p>a</text:p>"), styles).paragraphs[0].style,
-            "");
+  EXPECT_EQ(readOpenDocument(odfContent("", "<text:p>a</text:p>"), styles).paragraphs[0].style, "");
   EXPECT_NE(readOpenDocument("<office:document-content/>", "").problem, "");
 }
 
 TEST(DocumentReader, ComposesAccentsWhereUnicodeHasTheLetter) {
   const auto reader = makeLibraryDocumentReader();
-  EXPECT_EQ(reader->composed("cafe\xCC\x81 pin\xCC\x83" "ata q\xCC\x83"),
-            "caf\xC3\xA9 pi\xC3\xB1" "ata q\xCC\x83");
+  EXPECT_EQ(reader->composed("cafe\xCC\x81 pin\xCC\x83"
+                             "ata q\xCC\x83"),
+            "caf\xC3\xA9 pi\xC3\xB1"
+            "ata q\xCC\x83");
   EXPECT_EQ(reader->composed("caf\xE9"), std::nullopt);
 }
 
