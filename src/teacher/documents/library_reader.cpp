@@ -103,7 +103,7 @@ std::optional<std::string> ZipArchive::entry(const char* name, std::size_t maxBy
     if (n == 0) break;
     if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
       problem = std::string(name) + " unpacks to more than " +
-                std::to_string(maxBytes / (1024 * 1024)) + " MiB";
+                std::to_string(maxBytes / (std::size_t{1024} * 1024)) + " MiB";
       return std::nullopt;
     }
     bytes.append(block.data(), static_cast<std::size_t>(n));

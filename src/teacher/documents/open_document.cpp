@@ -49,7 +49,7 @@ class OdfReader {
   std::string headingStyle(std::string name) const {
     for (int depth = 0; depth < kMaxStyleDepth && !name.empty(); ++depth) {
       const auto style = styles_.find(name);
-      const std::string shown = style == styles_.end() ? name : style->second.shown;
+      std::string shown = style == styles_.end() ? name : style->second.shown;
       if (isHeadingStyleName(shown) || isHeadingStyleName(name)) return shown;
       if (style == styles_.end()) break;
       name = style->second.parent;
