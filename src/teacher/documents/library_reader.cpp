@@ -15,7 +15,7 @@ namespace {
 
 // Far above any class's document, and the bound on what a part may unpack
 // to, so that a small archive cannot fill memory.
-constexpr std::size_t kMaxPartBytes = std::size_t{64} * 1024 * 1024;
+constexpr std::size_t kMaxPartBytes = std::size_t{16} * 1024 * 1024;
 
 constexpr std::string_view kOdtType = "application/vnd.oasis.opendocument.text";
 
