@@ -177,8 +177,9 @@ TEST_F(ImportDocumentTest, WithoutTheReaderADocumentIsRefusedWithTheReason) {
   readerProblem_ = "klovix-documents.so is not installed";
   EXPECT_EQ(import("week.odt", documentBytes("week.odt")), 1);
   EXPECT_EQ(said(), std::vector<std::string>{
-                        "klovix import:  looks like a zip archive or a document, which cannot be "
-                        "read here (klovix-documents.so is not installed); save it as text"});
+                        "klovix import:  looks like a zip archive or a document, but documents "
+                        "cannot be read here: klovix-documents.so is not installed; save it as "
+                        "text"});
   // A combining accent is then a line refused, shown by its number alone.
   EXPECT_EQ(import("words.txt",
                    "cat\npin\xCC\x83"

@@ -255,8 +255,8 @@ class Importer {
     const std::string& path = request_.shownPath;
     DocumentReader* documents = reader();
     if (!documents) {
-      notText_ = path + " looks like a zip archive or a document, which cannot be read here (" +
-                 readerProblem_ + "); save it as text";
+      notText_ = path + " looks like a zip archive or a document, but documents cannot be read " +
+                 "here: " + readerProblem_ + "; save it as text";
       return std::nullopt;
     }
     DocumentReading reading = documents->read(bytes);
