@@ -1,8 +1,9 @@
-// The import's reading of a text file of arbitrary bytes: the stream's lines
-// hold no line end and no more than their limit, every line that becomes a
-// word must be one the list can hold and read back, and the list written
-// through the store's replacement must read back as those words,
-// upper-cased, with no temporary file left behind.
+// The import's reading of a text file of arbitrary bytes, in the encoding it
+// guesses (the first byte says which of the guesses and named encodings is
+// tried): the stream's lines hold no line end and no more than their limit,
+// every line that becomes a word must be one the list can hold and read back,
+// and the list written through the store's replacement must read back as
+// those words, upper-cased, with no temporary file left behind.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -38,6 +39,11 @@ void checkWord(const std::string& word) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A short line limit, so that lines past it are met often.
   constexpr std::size_t kLineLimit = 80;
+  constexpr klovix::TextEncoding kEncodings[] = {
+      klovix::TextEncoding::Guess,   klovix::TextEncoding::Guess,
+      klovix::TextEncoding::Utf8,    klovix::TextEncoding::Utf16Le,
+      klovix::TextEncoding::Utf32Be, klovix::TextEncoding::Windows1252};
+  const klovix::TextEncoding encoding = size > 0 ? kEncodings[data[0] % 6] : kEncodings[0];
   const int fd = ::memfd_create("import-text", MFD_CLOEXEC);
   require(fd >= 0, "a memory file is made");
   require(::write(fd, data, size) == static_cast<ssize_t>(size), "the bytes are written");
@@ -45,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> words;
   {
     klovix::InterruptWatch watch;
-    klovix::LineStream stream(fd, watch, kLineLimit, 1 << 20);
+    klovix::LineStream stream(fd, watch, kLineLimit, 1 << 20, encoding);
     klovix::LineStream::Line line;
     std::uint64_t previous = 0;
     while (stream.next(line)) {
@@ -53,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       previous = line.number;
       require(line.text.size() <= kLineLimit, "a line keeps at most its limit");
       require(line.text.find_first_of("\r\n") == std::string_view::npos, "a line holds no end");
-      const std::string_view trimmed = klovix::trimmedLine(line.text);
+      bool dropped = false;
+      const std::string kept = klovix::withoutInvisibleMarks(line.text, dropped);
+      const std::string_view trimmed = klovix::trimmedLine(kept);
       if (line.tooLong || trimmed.empty()) continue;
       for (const auto rules : {klovix::DocumentRules::KeepAll, klovix::DocumentRules::Apply}) {
         const klovix::TextLine result = klovix::classifyLine(trimmed, rules);

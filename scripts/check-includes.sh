@@ -24,6 +24,10 @@ allowed() {
     # A command declares itself in the dispatch header.
     teacher/commands) echo "console classfiles teacher/cli teacher/rows teacher/renderers teacher" ;;
     teacher) echo "console teacher/cli teacher/commands" ;;
+    # The reader of documents implements the interface teacher/cli/ declares
+    # and knows nothing else of the program; its module opens it.
+    teacher/documents) echo "teacher/cli" ;;
+    teacher/documents/module) echo "teacher/cli teacher/documents" ;;
     # Start-up reads the settings for the backends and opens them; nothing
     # but the programs' entry points includes it.
     startup) echo "console present/common present/printer present/sound present/speech" ;;

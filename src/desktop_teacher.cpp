@@ -1,12 +1,15 @@
 #include "desktop_teacher.hpp"
 
 #include <iostream>
+#include <memory>
 #include <ostream>
+#include <string>
 
 #include "class_folder_command.hpp"
 #include "startup/desktop/devices.hpp"
 #include "teacher/cli/descriptor_output.hpp"
 #include "teacher/cli/desktop_open.hpp"
+#include "teacher/cli/document_reader.hpp"
 #include "teacher/cli/output_style.hpp"
 
 namespace klovix {
@@ -23,7 +26,14 @@ int runDesktopTeacher(std::span<const std::string_view> args, const Environment&
                          .style = outputStyleFor(1),
                          .makePrinter = [&] { return makePrinter(printer.setting, modules); },
                          .printerProblem = printer.problem,
-                         .openOnDesktop = openWithDesktop};
+                         .openOnDesktop = openWithDesktop,
+                         .makeDocumentReader =
+                             [&](std::string& problem) {
+                               using Make = DocumentReader*();
+                               Make* make = modules.entryAs<Make>(
+                                   kDocumentsModule, kMakeDocumentReaderEntry, problem);
+                               return std::unique_ptr<DocumentReader>(make ? make() : nullptr);
+                             }};
   return runTeacherCommandLine(args, context, modules);
 }
 

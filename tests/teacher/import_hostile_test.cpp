@@ -128,6 +128,7 @@ TEST(ImportHostileTest, HugeAndEndlessTextsStopAtTheirLimitInLittleMemory) {
   struct Case {
     const char* what;
     std::function<std::string(const TempDirectory&)> make;  // the text's path
+    std::vector<std::string> options;
     int status;
     std::string message;  // PATH stands for the path
     std::vector<std::string> left;
@@ -139,11 +140,24 @@ TEST(ImportHostileTest, HugeAndEndlessTextsStopAtTheirLimitInLittleMemory) {
          fs::resize_file(path, 1ULL << 30);
          return path.string();
        },
+       {},
+       1,
+       "klovix import: PATH looks like a binary file, not text; save it as text or .docx\n",
+       {"sparse.txt"}},
+      {"a sparse gigabyte named as UTF-8",
+       [](const TempDirectory& dir) {
+         const fs::path path = dir.path() / "sparse.txt";
+         std::ofstream(path).close();
+         fs::resize_file(path, 1ULL << 30);
+         return path.string();
+       },
+       {"--encoding=utf-8"},
        1,
        "klovix import: PATH goes on past 64 MiB, more than a list is made from; nothing imported\n",
        {"sparse.txt"}},
-      {"/dev/zero",
+      {"/dev/zero named as UTF-16LE",
        [](const TempDirectory&) { return std::string("/dev/zero"); },
+       {"--encoding=utf-16le"},
        1,
        "klovix import: PATH goes on past 64 MiB, more than a list is made from; nothing imported\n",
        {}},
@@ -154,6 +168,7 @@ TEST(ImportHostileTest, HugeAndEndlessTextsStopAtTheirLimitInLittleMemory) {
          dir.write("many.txt", text);
          return (dir.path() / "many.txt").string();
        },
+       {},
        1,
        "klovix import: PATH has more than 1000000 words, more than a list is made of; nothing "
        "imported\n",
@@ -163,11 +178,13 @@ TEST(ImportHostileTest, HugeAndEndlessTextsStopAtTheirLimitInLittleMemory) {
          dir.write("long.txt", "cat\n" + std::string(8 << 20, 'x') + "\ndog\n");
          return (dir.path() / "long.txt").string();
        },
+       {},
        0,
        "PATH:2: longer than 1024 bytes\n",
        {"WEEK1.FIL", "long.txt"}},
       {"a directory",
        [](const TempDirectory& dir) { return dir.str(); },
+       {},
        1,
        "klovix import: cannot read PATH: Is a directory\n",
        {}},
@@ -176,7 +193,10 @@ TEST(ImportHostileTest, HugeAndEndlessTextsStopAtTheirLimitInLittleMemory) {
     SCOPED_TRACE(c.what);
     TempDirectory dir;
     const std::string path = c.make(dir);
-    const ChildEnd end = importInChild(dir, {"import", path, "week1"});
+    std::vector<std::string> args = {"import"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {path, "week1"});
+    const ChildEnd end = importInChild(dir, args);
     EXPECT_EQ(end.status, c.status);
     std::string message = c.message;
     message.replace(message.find("PATH"), 4, path);

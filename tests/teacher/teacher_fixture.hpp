@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -45,6 +46,7 @@ class TeacherCommandTest : public ::testing::Test {
           opened_.push_back(path);
           return std::nullopt;
         },
+        .makeDocumentReader = makeDocumentReader_,
     };
     return runTeacherCommand(args, context);
   }
@@ -64,6 +66,8 @@ class TeacherCommandTest : public ::testing::Test {
   HeadlessPrinterPort printer_;
   std::optional<std::string> printerProblem_;
   std::vector<std::string> opened_;
+  // The import's reader of documents, for the tests that give one.
+  std::function<std::unique_ptr<DocumentReader>(std::string& problem)> makeDocumentReader_;
   std::ostringstream out_;
   std::ostringstream err_;
 };

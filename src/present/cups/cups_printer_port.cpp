@@ -3,9 +3,12 @@
 #include <cups/cups.h>
 #include <sys/socket.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "console/cp437.hpp"
 
 namespace klovix {
 namespace {
@@ -64,6 +67,22 @@ bool isMediaReason(std::string_view reason) {
 
 }  // namespace
 
+std::string textForQueue(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 4);
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    // The printer's control codes (line ends, form feeds) and ASCII stay
+    // as they are; only the code page's upper half has other UTF-8 forms.
+    if (byte < 0x80) {
+      text += c;
+    } else {
+      appendUtf8(text, cp437ToUnicode(byte));
+    }
+  }
+  return text;
+}
+
 PrinterStatus queueStatus(std::string_view acceptingJobs, std::string_view state,
                           std::string_view stateReasons) {
   if (acceptingJobs == "false" || state == kStateStopped) return PrinterStatus::WriteFailure;
@@ -89,12 +108,13 @@ PrinterStatus CupsPrinterPort::submit(std::string_view title, std::string_view b
   if (dest.status != PrinterStatus::Ok) return dest.status;
 
   const std::string jobTitle(title);
+  const std::string text = textForQueue(bytes);
   const int jobId = cupsCreateJob(http.get(), dest.name.c_str(), jobTitle.c_str(), 0, nullptr);
   if (jobId <= 0) return PrinterStatus::WriteFailure;
   const bool sent =
       cupsStartDocument(http.get(), dest.name.c_str(), jobId, jobTitle.c_str(), CUPS_FORMAT_TEXT,
                         1) == HTTP_STATUS_CONTINUE &&
-      cupsWriteRequestData(http.get(), bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE &&
+      cupsWriteRequestData(http.get(), text.data(), text.size()) == HTTP_STATUS_CONTINUE &&
       cupsFinishDocument(http.get(), dest.name.c_str()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
   if (sent) return PrinterStatus::Ok;
   cancelJob(dest.name, jobId);

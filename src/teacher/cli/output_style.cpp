@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,6 +77,22 @@ std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& at) {
   return cp;
 }
 
+bool isInvisibleMark(char32_t cp) {
+  return cp == 0x00AD ||                    // soft hyphen
+         cp == 0x061C ||                    // Arabic letter mark
+         cp == 0x180E ||                    // Mongolian vowel separator
+         (cp >= 0x200B && cp <= 0x200F) ||  // zero-width characters, direction marks
+         (cp >= 0x2028 && cp <= 0x202E) ||  // line and paragraph separators, embeddings
+         (cp >= 0x2060 && cp <= 0x206F) ||  // word joiner, invisible operators, isolates
+         cp == 0xFEFF;                      // zero-width no-break space
+}
+
+bool isCombiningMark(char32_t cp) {
+  return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
+         (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
+         (cp >= 0xFE20 && cp <= 0xFE2F);
+}
+
 std::string diagnosticText(std::string_view text, OutputStyle::Glyphs glyphs) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -106,6 +123,10 @@ std::string diagnosticText(std::string_view text, OutputStyle::Glyphs glyphs) {
     const bool control = *cp < 0x20 || (*cp >= 0x7F && *cp < 0xA0);
     if (control) {
       escape(text.substr(start, at - start));
+    } else if (isInvisibleMark(*cp)) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(*cp));
+      out += name;
     } else {
       out += text.substr(start, at - start);
     }

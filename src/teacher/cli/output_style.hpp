@@ -38,10 +38,19 @@ std::string shownText(std::string_view bytes, OutputStyle::Glyphs glyphs);
 // included).
 std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& at);
 
+// Whether `cp` is a character that hides text or moves it about when shown:
+// a zero-width character, a direction mark, embedding or isolate, a line or
+// paragraph separator.
+bool isInvisibleMark(char32_t cp);
+
+// Whether `cp` is a combining mark, drawn over the character before it.
+bool isCombiningMark(char32_t cp);
+
 // Text the user gave or a file held (a path, a name, a line), made safe for a
 // diagnostic on a terminal with the output's glyphs: in UTF-8, well-formed
-// characters stay and control characters (C0, DEL, C1) and bytes that are not
-// UTF-8 show as \xHH; in ASCII every byte outside 32-126 shows so.
+// characters stay, control characters (C0, DEL, C1) and bytes that are not
+// UTF-8 show as \xHH, and the characters of isInvisibleMark as U+200F; in
+// ASCII every byte outside 32-126 shows as \xHH.
 std::string diagnosticText(std::string_view text, OutputStyle::Glyphs glyphs);
 
 }  // namespace klovix

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/printer_port.hpp"
+#include "teacher/cli/document_reader.hpp"
 #include "teacher/cli/output_style.hpp"
 
 namespace klovix {
@@ -27,6 +28,10 @@ struct TeacherContext {
   // Shows a file with the desktop's program for it; nothing on success,
   // otherwise why it could not.
   std::function<std::optional<std::string>(const std::string& path)> openOnDesktop;
+  // The reader of documents and composer of accents, made when the import
+  // first needs one; nothing, with the reason in `problem`, when it cannot be
+  // had. Unset where there is none.
+  std::function<std::unique_ptr<DocumentReader>(std::string& problem)> makeDocumentReader = {};
 };
 
 // Starts a diagnostic line of `command` on the error stream: "klovix

@@ -11,22 +11,22 @@ namespace klovix {
 namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kHeadBytes = 8;
 
 }  // namespace
 
 LineStream::LineStream(int fd, InterruptWatch& watch, std::size_t maxLineBytes,
-                       std::uint64_t byteLimit)
+                       std::uint64_t byteLimit, TextEncoding encoding)
     : fd_(fd),
       watch_(watch),
       maxLineBytes_(maxLineBytes),
       byteLimit_(byteLimit),
-      block_(kBlockBytes) {
+      block_(kBlockBytes),
+      decoder_(encoding) {
   partial_.reserve(maxLineBytes_);
 }
 
-// Reads the next block; false at the end of the input.
-bool LineStream::fill() {
+std::size_t LineStream::readBlock() {
   for (;;) {
     pollfd ready[2] = {{fd_, POLLIN, 0}, {watch_.fd(), POLLIN, 0}};
     const int watched = watch_.fd() >= 0 ? 2 : 1;
@@ -38,14 +38,47 @@ bool LineStream::fill() {
     const ssize_t n = ::read(fd_, block_.data(), block_.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) throw ReadFailure{errno};
-    const bool first = bytesRead_ == 0;
     bytesRead_ += static_cast<std::uint64_t>(n);
     if (bytesRead_ > byteLimit_) throw TooMuchText{};
-    begin_ = 0;
-    end_ = static_cast<std::size_t>(n);
-    if (first && std::string_view(block_.data(), end_).substr(0, 3) == kByteOrderMark) begin_ = 3;
-    return n > 0;
+    if (n == 0) inputEnded_ = true;
+    return static_cast<std::size_t>(n);
   }
+}
+
+std::string_view LineStream::head() {
+  while (head_.size() < kHeadBytes && !inputEnded_) {
+    const std::size_t n = readBlock();
+    head_.append(block_.data(), n);
+  }
+  return head_;
+}
+
+std::string LineStream::readAll() {
+  std::string all = std::move(head_);
+  head_.clear();
+  while (!inputEnded_) {
+    const std::size_t n = readBlock();
+    all.append(block_.data(), n);
+  }
+  return all;
+}
+
+// Decodes the next block into text_; false at the end of the input.
+bool LineStream::fill() {
+  while (!head_.empty() || !inputEnded_) {
+    text_.clear();
+    if (!head_.empty()) {
+      decoder_.decode(head_, text_, inputEnded_);
+      head_.clear();
+    } else {
+      const std::size_t n = readBlock();
+      decoder_.decode(std::string_view(block_.data(), n), text_, n == 0);
+    }
+    begin_ = 0;
+    end_ = text_.size();
+    if (end_ > 0) return true;
+  }
+  return false;
 }
 
 bool LineStream::next(Line& line) {
@@ -61,13 +94,13 @@ bool LineStream::next(Line& line) {
     }
     if (skipLineFeed_) {
       skipLineFeed_ = false;
-      if (block_[begin_] == '\n') {
+      if (text_[begin_] == '\n') {
         ++begin_;
         continue;
       }
     }
-    const char* start = block_.data() + begin_;
-    const char* stop = block_.data() + end_;
+    const char* start = text_.data() + begin_;
+    const char* stop = text_.data() + end_;
     const char* at = start;
     while (at != stop && *at != '\n' && *at != '\r') ++at;
     const std::string_view piece(start, static_cast<std::size_t>(at - start));
@@ -85,7 +118,7 @@ bool LineStream::next(Line& line) {
       continue;
     }
     skipLineFeed_ = *at == '\r';
-    begin_ = static_cast<std::size_t>(at - block_.data()) + 1;
+    begin_ = static_cast<std::size_t>(at - text_.data()) + 1;
     ++lineNumber_;
     if (inPartial_) {
       inPartial_ = false;

@@ -1,7 +1,9 @@
 #include "teacher/commands/text_lines.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 #include "classfiles/word_list_file.hpp"
@@ -153,6 +155,12 @@ std::optional<std::string> convert(std::string_view text, std::string& reason, b
       return std::nullopt;
     }
     const std::optional<std::uint8_t> byte = unicodeToCp437(*cp);
+    if (!byte && isCombiningMark(*cp)) {
+      // Drawn alone, the mark would sit on the message's own text.
+      reason = "holds a combining accent (" + codePointName(*cp) +
+               ") that makes no letter of the program's character set";
+      return std::nullopt;
+    }
     if (!byte || *byte < 0x20 || *byte == 0x7F) {
       std::string shown;
       appendUtf8(shown, *cp);
@@ -168,7 +176,60 @@ std::optional<std::string> convert(std::string_view text, std::string& reason, b
   return bytes;
 }
 
+// A line of dashes, stars, underlines or the like between the parts of a
+// document: "- - -", "* * *", "___", a lone "-".
+bool isSeparator(std::string_view line) {
+  static constexpr char32_t kRules[] = {U'-',   U'*',   U'_',   U'=',   U'~',   U'.',
+                                        0x2022, 0x2013, 0x2014, 0x00B7, 0x2015, 0x2500};
+  bool marks = false;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::optional<char32_t> cp = decodeUtf8(line, at);
+    if (!cp) return false;
+    if (*cp == U' ' || *cp == U'\t' || *cp == 0x00A0) continue;
+    if (std::find(std::begin(kRules), std::end(kRules), *cp) == std::end(kRules)) return false;
+    marks = true;
+  }
+  return marks;
+}
+
+bool holdsCombiningMark(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const std::optional<char32_t> cp = decodeUtf8(text, at);
+    if (!cp) return false;
+    if (isCombiningMark(*cp)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string withoutInvisibleMarks(std::string_view line, bool& dropped) {
+  std::string kept;
+  if (isPlainAscii(line)) return std::string(line);
+  kept.reserve(line.size());
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t start = at;
+    const std::optional<char32_t> cp = decodeUtf8(line, at);
+    if (!cp) {
+      // Not UTF-8: kept as it is, for the line to be refused for it.
+      kept += line[at++];
+      continue;
+    }
+    if (isInvisibleMark(*cp)) {
+      dropped = true;
+    } else {
+      kept += line.substr(start, at - start);
+    }
+  }
+  return kept;
+}
 
 std::string_view trimmedLine(std::string_view line) {
   while (const std::size_t b = blankAtStart(line)) line.remove_prefix(b);
@@ -176,9 +237,21 @@ std::string_view trimmedLine(std::string_view line) {
   return line;
 }
 
-TextLine classifyLine(std::string_view trimmed, DocumentRules rules) {
+TextLine classifyLine(std::string_view trimmed, DocumentRules rules, const TextComposer& composer) {
   TextLine line;
   std::string_view text = trimmed;
+  std::string composed;
+  if (composer && holdsCombiningMark(text)) {
+    if (std::optional<std::string> joined = composer(text)) {
+      composed = std::move(*joined);
+      line.accentsJoined = composed != text;
+      text = composed;
+    }
+  }
+  if (rules == DocumentRules::Apply && isSeparator(text)) {
+    line.kind = TextLine::Kind::Separator;
+    return line;
+  }
   if (rules == DocumentRules::Apply) {
     if (const std::optional<Marker> marker = markerOf(text)) {
       text.remove_prefix(marker->length);

@@ -55,6 +55,29 @@ TEST_F(CupsPrinterPortTest, PrintoutArrivesAsOneJobWithTheExactBytes) {
   EXPECT_EQ(server_->jobTitles(), std::vector<std::string>{"WEEK1"});
 }
 
+// A text queue's filter reads UTF-8, so the code page's letters reach it in
+// that form; the printer's own control bytes stay as they are.
+TEST_F(CupsPrinterPortTest, AccentedWordsReachTheQueueInUtf8) {
+  CupsPrinterPort port(PrivateCupsServer::kQueue);
+  Printer printer(port);
+  printer.begin("WEEK2");
+  for (const char* word : {"1 ) CAF\x90", "2 ) NA\x8BVE",
+                           "3 ) PI\xA5"
+                           "ATA"})
+    printer.print(word);
+  printer.finish();
+
+  const std::string expected =
+      "1 ) CAF\u00C9\r\n2 ) NA\u00EFVE\r\n3 ) PI\u00D1"
+      "ATA\r\n";
+  EXPECT_EQ(server_->awaitPrintout(expected), expected) << server_->errorLog();
+}
+
+TEST(CupsQueueText, CodePageBytesBecomeUtf8AndControlsStay) {
+  EXPECT_EQ(textForQueue("\f\x1B\x7F AZ\x80\xE1\xFE\xFF\r\n"),
+            "\f\x1B\x7F AZ\u00C7\u00DF\u25A0\u00A0\r\n");
+}
+
 TEST_F(CupsPrinterPortTest, UnsetSettingPrintsOnTheServersDefaultDestination) {
   const auto port = makePrinterPort(PrinterSetting{}, [](const std::string& queue) {
     return std::make_unique<CupsPrinterPort>(queue);

@@ -69,6 +69,22 @@ TEST_F(PrintCommandsOnCups, PrintFileSendsTheListAsOneJob) {
   EXPECT_EQ(server_->jobTitles(), std::vector<std::string>{"WEEK1"});
 }
 
+// The queue's text filter reads UTF-8: the accented words print as the
+// screen shows them.
+TEST_F(PrintCommandsOnCups, AccentedWordsPrintAsShown) {
+  write("WEEK2.FIL",
+        "\"CAF\x90\"\r\n\"NA\x8BVE\"\r\n\"PI\xA5"
+        "ATA\"\r\n");
+  run(" 3week2\r0");
+  const std::string expected = "\r\n" + std::string(29, ' ') + "FILE -- WEEK2\r\n\r\n" +
+                               std::string(79, '-') + "\r\n  1 ) CAF\u00C9" + std::string(4, ' ') +
+                               "  2 ) NA\u00EFVE" + std::string(3, ' ') +
+                               "  3 ) PI\u00D1"
+                               "ATA" +
+                               std::string(2, ' ') + "\r\n\r\n";
+  EXPECT_EQ(server_->awaitPrintout(expected), expected) << server_->errorLog();
+}
+
 TEST_F(PrintCommandsOnCups, PrintReportSendsTheTable) {
   run(" 8kim\r0");
   // The 80 hyphens fill the printer's line, which then ends by itself before
