@@ -154,6 +154,27 @@ function giveToWorkers(...dirs) {
   execFileSync('chown', ['-R', `nobody:${nobodyGroup()}`, ...dirs]);
 }
 
+// rclone's tree holds the site too: as the README says, only the class
+// folder is the server's to write. As root that is the owner's doing; as an
+// ordinary user, who owns everything here, the site is made read-only.
+function guardSite(tree, folder) {
+  if (asRoot()) {
+    giveToWorkers(folder);
+    return;
+  }
+  setWritable(tree, folder, false);
+}
+
+function setWritable(tree, except, writable) {
+  for (const entry of fs.readdirSync(tree, { withFileTypes: true })) {
+    const full = path.join(tree, entry.name);
+    if (full === except) continue;
+    if (entry.isDirectory()) setWritable(full, except, writable);
+    else fs.chmodSync(full, writable ? 0o644 : 0o444);
+  }
+  fs.chmodSync(tree, writable ? 0o755 : 0o555);
+}
+
 function apacheConfig(s) {
   const modules = ['mpm_event', 'authz_core', 'authn_core', 'auth_basic', 'authn_file', 'authz_user',
     'alias', 'mime', 'dir', 'dav', 'dav_fs', 'headers'];
@@ -249,7 +270,10 @@ function commandLine(s) {
     case 'rclone': {
       const words = s.block.trim().split(/\s+/);
       if (words[0] !== 'rclone') throw new Error(`the README's rclone block is no rclone command: ${s.block}`);
-      return ['rclone', [...words.slice(1), '--config', path.join(s.dir, 'rclone.conf')]];
+      const args = [...words.slice(1), '--config', path.join(s.dir, 'rclone.conf')];
+      // As root, rclone runs as an account of its own, as the README says.
+      if (asRoot()) return ['setpriv', ['--reuid=nobody', `--regid=${nobodyGroup()}`, '--clear-groups', 'rclone', ...args]];
+      return ['rclone', args];
     }
     default: {
       const args = [NPM_SERVER, '--port', String(s.port), '--classes', s.classes, '--site', s.site];
@@ -306,6 +330,7 @@ function prepare(kind, options) {
   if (server === 'rclone') {
     if (options.site) fs.cpSync(options.site, classes, { recursive: true });
     site = classes;
+    guardSite(classes, folder);
   }
   fs.mkdirSync(site, { recursive: true });
   const passwords = path.join(dir, 'klovix.passwd');
@@ -352,7 +377,7 @@ async function startServer(kind, options = {}) {
     folder: s.folder,
     folderUrl: `${base}class5/`,
     site: s.site,
-    siteUrl: s.server === 'rclone' ? `${url}index.html` : url,
+    siteUrl: ['rclone', 'webdav-server'].includes(s.server) ? `${url}index.html` : url,
     auth: user ? `Basic ${Buffer.from(`${user}:${password}`).toString('base64')}` : null,
     start: async () => {
       if (!alive(child)) child = await launch(s);
@@ -361,6 +386,7 @@ async function startServer(kind, options = {}) {
     alive: () => alive(child),
     close: async () => {
       await stop();
+      if (s.server === 'rclone' && !asRoot()) setWritable(s.classes, s.folder, true);
       fs.rmSync(s.dir, { recursive: true, force: true });
     },
   };
