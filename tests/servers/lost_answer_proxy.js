@@ -16,9 +16,14 @@
 //
 // A rule: `method` (a string), `path` (a string the path ends with, or a
 // RegExp on the path), `nth` (the nth matching request from when the rule
-// was given, 1 by default), `mode`: 'garbled' (the default, as above),
+// was given, 1 by default), `status` (only requests the server answered
+// so, e.g. 200 to pass over a first answer 401 that asks for the login), `mode`: 'garbled' (the default, as above),
 // 'close' (no byte: a client may resend), 'stall' (forwarded, then no answer
-// at all until the client gives up or the proxy closes). `proxy.requests`
+// at all until the client gives up or the proxy closes).
+// `proxy.hold(rule, fn)` loses nothing: it awaits fn() after the server has
+// applied the matching request and before its answer goes on, e.g. to
+// change a file as another device would between a client's GET and its PUT;
+// it resolves once fn has run. `proxy.requests`
 // lists every request seen: {method, path, headers, status, lost}, status
 // being the server's.
 'use strict';
@@ -32,8 +37,9 @@ function endToEnd(headers) {
   return Object.fromEntries(Object.entries(headers).filter(([name]) => !HOP_BY_HOP.has(name)));
 }
 
-function matches(rule, req) {
+function matches(rule, req, status) {
   if (rule.method && rule.method !== req.method) return false;
+  if (rule.status && rule.status !== status) return false;
   const { pathname } = new URL(req.url, 'http://proxy');
   if (rule.path instanceof RegExp) return rule.path.test(pathname);
   return !rule.path || pathname.endsWith(rule.path);
@@ -82,9 +88,9 @@ async function startLostAnswerProxy(targetUrl) {
   const stalled = new Set();
 
   // The rule that takes this request, if any, counting its matches.
-  const ruleFor = (req) => {
+  const ruleFor = (req, status) => {
     for (const rule of rules) {
-      if (rule.done || !matches(rule, req)) continue;
+      if (rule.done || !matches(rule, req, status)) continue;
       rule.seen += 1;
       if (rule.seen === rule.nth) return rule;
     }
@@ -97,10 +103,14 @@ async function startLostAnswerProxy(targetUrl) {
     requests.push(entry);
     try {
       const body = await readBody(req);
-      const rule = ruleFor(req);
       const answer = await forward(target, req, body);
       entry.status = answer.status;
-      if (rule) {
+      const rule = ruleFor(req, answer.status);
+      if (rule?.hold) {
+        rule.done = true;
+        await rule.hold();
+        rule.resolve(entry);
+      } else if (rule) {
         rule.done = true;
         entry.lost = true;
         if (rule.mode === 'stall') stalled.add(res.socket);
@@ -122,8 +132,11 @@ async function startLostAnswerProxy(targetUrl) {
     url,
     requests,
     // Gives a rule; resolves with the request whose answer it lost.
-    lose: ({ method = null, path = null, nth = 1, mode = 'garbled' } = {}) => new Promise((resolve) => {
-      rules.push({ method, path, nth, mode, seen: 0, done: false, resolve });
+    lose: ({ method = null, path = null, nth = 1, status = null, mode = 'garbled' } = {}) => new Promise((resolve) => {
+      rules.push({ method, path, nth, status, mode, seen: 0, done: false, resolve });
+    }),
+    hold: ({ method = null, path = null, nth = 1, status = null } = {}, hold) => new Promise((resolve) => {
+      rules.push({ method, path, nth, status, hold, seen: 0, done: false, resolve });
     }),
     close: () => new Promise((resolve) => {
       for (const socket of stalled) socket.destroy();

@@ -148,6 +148,11 @@ function nobodyGroup() {
   return spawnSync('getent', ['group', 'nogroup']).status === 0 ? 'nogroup' : 'nobody';
 }
 
+function workerIds() {
+  const id = (args) => Number(execFileSync(args[0], args.slice(1), { encoding: 'utf8' }).trim().split(':')[2] ?? 0);
+  return [id(['getent', 'passwd', 'nobody']), id(['getent', 'group', nobodyGroup()])];
+}
+
 // Folders a server's workers write to are theirs when they run as nobody.
 function giveToWorkers(...dirs) {
   if (!asRoot()) return;
@@ -384,6 +389,13 @@ async function startServer(kind, options = {}) {
     },
     stop,
     alive: () => alive(child),
+    // Puts a file into the class folder as the server's own (its workers
+    // may write it over). `name` is a string or the bytes of a name.
+    writeFile: (name, data) => {
+      const file = Buffer.concat([Buffer.from(`${s.folder}/`), Buffer.from(name)]);
+      fs.writeFileSync(file, data);
+      if (asRoot() && s.server !== 'webdav-server') fs.chownSync(file, ...workerIds());
+    },
     close: async () => {
       await stop();
       if (s.server === 'rclone' && !asRoot()) setWritable(s.classes, s.folder, true);
