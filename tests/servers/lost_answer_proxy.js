@@ -81,65 +81,61 @@ function loseAnswer(mode, res) {
   // 'stall': the socket stays open and silent.
 }
 
+// The rule of `rules` that takes this request, if any, counting its matches.
+function ruleFor(rules, req, status) {
+  for (const rule of rules) {
+    if (rule.done || !matches(rule, req, status)) continue;
+    rule.seen += 1;
+    if (rule.seen === rule.nth) return rule;
+  }
+  return null;
+}
+
+// Answers one request: forwarded, then passed on, held or lost by its rule.
+async function relay(proxy, req, res) {
+  const { pathname } = new URL(req.url, 'http://proxy');
+  const entry = { method: req.method, path: pathname, headers: req.headers, status: null, lost: false };
+  proxy.requests.push(entry);
+  try {
+    const answer = await forward(proxy.target, req, await readBody(req));
+    entry.status = answer.status;
+    const rule = ruleFor(proxy.rules, req, answer.status);
+    if (rule) rule.done = true;
+    if (rule?.hold) {
+      await rule.hold();
+    } else if (rule) {
+      entry.lost = true;
+      if (rule.mode === 'stall') proxy.stalled.add(res.socket);
+      loseAnswer(rule.mode, res);
+      rule.resolve(entry);
+      return;
+    }
+    res.writeHead(answer.status, endToEnd(answer.headers));
+    res.end(answer.body);
+    rule?.resolve(entry);
+  } catch (err) {
+    entry.status = 502;
+    if (!res.headersSent) res.writeHead(502, { 'Content-Type': 'text/plain' });
+    res.end(`proxy: ${err.message}\n`);
+  }
+}
+
 async function startLostAnswerProxy(targetUrl) {
-  const target = new URL(targetUrl);
-  const rules = [];
-  const requests = [];
-  const stalled = new Set();
-
-  // The rule that takes this request, if any, counting its matches.
-  const ruleFor = (req, status) => {
-    for (const rule of rules) {
-      if (rule.done || !matches(rule, req, status)) continue;
-      rule.seen += 1;
-      if (rule.seen === rule.nth) return rule;
-    }
-    return null;
-  };
-
-  const server = http.createServer(async (req, res) => {
-    const { pathname } = new URL(req.url, 'http://proxy');
-    const entry = { method: req.method, path: pathname, headers: req.headers, status: null, lost: false };
-    requests.push(entry);
-    try {
-      const body = await readBody(req);
-      const answer = await forward(target, req, body);
-      entry.status = answer.status;
-      const rule = ruleFor(req, answer.status);
-      if (rule?.hold) {
-        rule.done = true;
-        await rule.hold();
-        rule.resolve(entry);
-      } else if (rule) {
-        rule.done = true;
-        entry.lost = true;
-        if (rule.mode === 'stall') stalled.add(res.socket);
-        loseAnswer(rule.mode, res);
-        rule.resolve(entry);
-        return;
-      }
-      res.writeHead(answer.status, endToEnd(answer.headers));
-      res.end(answer.body);
-    } catch (err) {
-      entry.status = 502;
-      if (!res.headersSent) res.writeHead(502, { 'Content-Type': 'text/plain' });
-      res.end(`proxy: ${err.message}\n`);
-    }
-  });
+  const proxy = { target: new URL(targetUrl), rules: [], requests: [], stalled: new Set() };
+  const server = http.createServer((req, res) => relay(proxy, req, res));
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const url = `http://127.0.0.1:${server.address().port}/`;
+  const rule = (fields) => new Promise((resolve) => {
+    proxy.rules.push({ method: null, path: null, nth: 1, status: null, ...fields, seen: 0, done: false,
+      resolve });
+  });
   return {
-    url,
-    requests,
+    url: `http://127.0.0.1:${server.address().port}/`,
+    requests: proxy.requests,
     // Gives a rule; resolves with the request whose answer it lost.
-    lose: ({ method = null, path = null, nth = 1, status = null, mode = 'garbled' } = {}) => new Promise((resolve) => {
-      rules.push({ method, path, nth, status, mode, seen: 0, done: false, resolve });
-    }),
-    hold: ({ method = null, path = null, nth = 1, status = null } = {}, hold) => new Promise((resolve) => {
-      rules.push({ method, path, nth, status, hold, seen: 0, done: false, resolve });
-    }),
+    lose: (fields = {}) => rule({ mode: 'garbled', ...fields }),
+    hold: (fields, hold) => rule({ ...fields, hold }),
     close: () => new Promise((resolve) => {
-      for (const socket of stalled) socket.destroy();
+      for (const socket of proxy.stalled) socket.destroy();
       server.closeAllConnections();
       server.close(resolve);
     }),

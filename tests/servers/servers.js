@@ -363,7 +363,12 @@ async function startServer(kind, options = {}) {
   if (['apache', 'nginx', 'lighttpd'].includes(s.server)) {
     giveToWorkers(s.classes, ...['lock', 'temp', 'log'].map((d) => path.join(s.dir, d)));
   }
-  let child = await launch(s);
+  return handle(s, await launch(s));
+}
+
+// The running server's object (see startServer).
+function handle(s, first) {
+  let child = first;
   const url = `http://127.0.0.1:${s.port}/`;
   const base = s.server === 'rclone' ? url : `${url}klovix/`;
   const [user, password] = s.login ? Object.entries(s.login)[0] : [];
@@ -375,7 +380,7 @@ async function startServer(kind, options = {}) {
     child = null;
   };
   return {
-    kind,
+    kind: s.kind,
     url,
     port: s.port,
     dir: s.dir,
