@@ -52,7 +52,9 @@ test('the students\' login adds records but cannot delete or move', { concurrenc
     const logins = { teacher: 'teacher-secret', class5: 'class5-secret' };
     const student = basic('class5', logins.class5);
     const teacher = basic('teacher', logins.teacher);
-    await Promise.all(['apache', 'nginx', 'lighttpd'].map((kind) => t.test(kind,
+    // How each refuses: lighttpd asks for another login instead of refusing.
+    const refusal = { apache: 403, nginx: 403, lighttpd: 401 };
+    await Promise.all(Object.keys(refusal).map((kind) => t.test(kind,
       { skip: serverMissing(kind) || false }, () => withServer(kind, { logins, block: `${kind}-students` },
         async (server) => {
           const url = (name) => server.folderUrl + name;
@@ -70,7 +72,7 @@ test('the students\' login adds records but cannot delete or move', { concurrenc
             ['MOVE', { Destination: url('KIM2.RPT'), Overwrite: 'F' }],
             ['COPY', { Destination: url('KIM.FIL'), Overwrite: 'T' }]]) {
             const refused = await request(method, url('KIM.RPT'), { auth: student, headers });
-            assert.ok([401, 403].includes(refused.status), `a student's ${method}: ${refused.status}`);
+            assert.equal(refused.status, refusal[kind], `a student's ${method}`);
           }
           assert.equal(fs.readFileSync(path.join(server.folder, 'KIM.RPT'), 'utf8'), 'one two');
           assert.deepEqual(fs.readdirSync(server.folder), ['KIM.RPT']);
