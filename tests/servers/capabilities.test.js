@@ -35,7 +35,7 @@ test('each server answers as the capability table of the documents says', { conc
         // Timing decides this one, so it is shown, never asserted.
         sub.diagnostic(`two If-None-Match: * creates of one name at once, both 2xx: ${race} pairs`);
         for (const { name, table } of printing ? [] : DOCUMENTS) {
-          assert.deepEqual(table[kind], tableCells(row), `${name}'s row of ${kind}`);
+          assert.deepEqual(tableCells(row), table[kind], `${name}'s row of ${kind}`);
         }
       } finally {
         await server.close();

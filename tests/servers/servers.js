@@ -19,9 +19,10 @@
 // /etc/apache2/mods-available/dav_fs.conf with APACHE_LOCK_DIR set to
 // TEMP/lock (apache-nolocks leaves it out); lighttpd includes Debian's
 // 10-webdav.conf with its sqlite path moved to TEMP (lighttpd-nolocks drops
-// that line). Each server serves the site at / except rclone, which has no
-// way to serve two trees: the site is copied into the served tree, as the
-// README tells a school to do, and the page is at /index.html.
+// that line). Each server serves the site at /, except that rclone has no
+// way to serve two trees (the site is copied into the served tree, as the
+// README tells a school to do) and neither it nor webdav-server answers a
+// folder with its index.html: there the page is at /index.html (`siteUrl`).
 //
 // As root, the servers whose workers give up root (Apache, nginx, lighttpd)
 // run them as nobody, and the folders they write are given to nobody; rclone
