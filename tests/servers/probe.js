@@ -173,9 +173,16 @@ async function deleteUnderLock(p, name, ifHeader) {
 
 // The ETag form of a file just written. Apache marks an ETag weak while the
 // file is less than a second old and strong after, so a weak one is asked
-// again until it turns strong or 3 s have passed.
+// again until it turns strong or 3 s have passed; and since a loaded machine
+// may take that second between the PUT and the GET, a strong one is tried
+// twice more on a file written anew.
 async function settledEtag(p, name) {
-  const first = etagForm((await p.send('GET', name)).headers.etag);
+  let first = 'absent';
+  for (let attempt = 0; attempt < 3; attempt++) {
+    if (attempt > 0) await p.send('PUT', name, { body: `again ${attempt}` });
+    first = etagForm((await p.send('GET', name)).headers.etag);
+    if (first === 'weak') break;
+  }
   if (first !== 'weak') return first;
   const until = Date.now() + 3000;
   while (Date.now() < until) {
