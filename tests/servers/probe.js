@@ -192,6 +192,20 @@ async function settledEtag(p, name) {
   return 'weak';
 }
 
+// Whether a lock outlives a restart of the server: a PUT without the token
+// after it is refused (kept) or applied (dropped).
+async function probeRestart(p, row) {
+  if (row.locks !== 'yes') return;
+  const name = p.name('restart');
+  await p.send('PUT', name, { body: 'x' });
+  const token = lockToken(await p.lock(name));
+  await p.server.stop();
+  await p.server.start();
+  const put = await p.send('PUT', name, { body: 'y' });
+  row.locksAfterRestart = put.status === 423 ? 'kept' : (ok(put.status) ? 'dropped' : String(put.status));
+  await p.unlock(name, token).catch(() => {});
+}
+
 // Conditions on PUT to an existing file, and the ETag forms.
 async function probeConditions(p, row) {
   const name = p.name('cond');
@@ -205,6 +219,14 @@ async function probeConditions(p, row) {
   const listing = await p.send('PROPFIND', name, { body: PROPFIND_BODY,
     headers: { Depth: '0', 'Content-Type': 'application/xml; charset=utf-8' } });
   row.getetag = getetagForm(listing.body.toString(), name);
+  // Last, as it writes the file anew (Apache's ETag would be weak again).
+  const etag = (await p.send('GET', name)).headers.etag;
+  if (etag && !etag.startsWith('W/')) {
+    const right = await p.send('PUT', name, { body: 'one', headers: { 'If-Match': etag } });
+    row.ifMatchRight = ok(right.status) ? `applied (${right.status})` : String(right.status);
+  } else {
+    row.ifMatchRight = '-';
+  }
 }
 
 // Two PUTs with If-None-Match: * of one free name at the same moment, `pairs`
@@ -232,7 +254,9 @@ async function probeCapabilities(server) {
     if (!ok(plain.status)) return { row, race: '-' };
     await probeLocks(p, row);
     await probeConditions(p, row);
-    return { row, race: await raceCreates(p) };
+    const race = await raceCreates(p);
+    await probeRestart(p, row);
+    return { row, race };
   } finally {
     await p.cleanUp();
   }
@@ -252,8 +276,10 @@ const COLUMNS = [
   ['deleteTagged', 'DELETE, tagged If'],
   ['ifNoneMatchStar', 'If-None-Match: * on a file'],
   ['ifMatchWrong', 'If-Match: "wrong"'],
+  ['ifMatchRight', 'If-Match: its ETag'],
   ['etag', 'ETag'],
   ['getetag', 'getetag'],
+  ['locksAfterRestart', 'Locks after a restart'],
 ];
 
 function tableCells(row) {
