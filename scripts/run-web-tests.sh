@@ -35,6 +35,10 @@ fi
 export KLOVIX_WEB_SITE=$site KLOVIX_NATIVE_BINARY=$native/klovix
 export KLOVIX_SPEECH_SAMPLE=$native/tests/klovix_speech_sample
 node --test zip.test.js compat.test.js class_sync.test.js web.test.js
+# The real WebDAV servers of tests/servers/ (the lost-answer test starts a
+# Chromium of its own, so these run before the browser tests, not beside them).
+node --test ../servers/capabilities.test.js ../servers/readme_setup.test.js \
+  ../servers/teacher_commands.test.js ../servers/lost_answer_proxy.test.js
 # After the others, one file at a time, so that only one Chromium runs at once.
 node --test citizen.test.js
 node --test speech.test.js
