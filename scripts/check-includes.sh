@@ -24,6 +24,9 @@ allowed() {
     # A command declares itself in the dispatch header.
     teacher/commands) echo "console classfiles teacher/cli teacher/rows teacher/renderers teacher" ;;
     teacher) echo "console teacher/cli teacher/commands" ;;
+    # A teacher's command on a class folder: the dispatch, the folder's
+    # client and the modules that carry its requests.
+    classfolder_command) echo "console teacher teacher/cli present/classfolder present/modules" ;;
     # Start-up reads the settings for the backends and opens them; nothing
     # but the programs' entry points includes it.
     startup) echo "console present/common present/printer present/sound present/speech" ;;

@@ -1,6 +1,6 @@
 // The teacher's commands on a class folder of a WebDAV server, reached
 // through the klovix-dav module (libcurl), so that nothing else maps libcurl.
-#include "class_folder_command.hpp"
+#include "classfolder_command/class_folder_command.hpp"
 
 #include <termios.h>
 #include <unistd.h>
