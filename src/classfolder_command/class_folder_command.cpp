@@ -5,17 +5,20 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <memory>
-#include <system_error>
+#include <sstream>
+#include <thread>
 
+#include "classfolder_command/class_copy.hpp"
 #include "present/classfolder/dav_listing.hpp"
+#include "present/classfolder/file_bytes.hpp"
 #include "present/classfolder/folder_client.hpp"
+#include "present/classfolder/folder_writer.hpp"
+#include "teacher/cli/output_style.hpp"
 #include "teacher/teacher_command.hpp"
 
 namespace klovix {
@@ -23,7 +26,9 @@ namespace {
 
 constexpr std::string_view kPropfind =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-    "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:resourcetype/><D:getetag/></D:prop></D:propfind>";
+    "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:resourcetype/><D:getetag/><D:getlastmodified/>"
+    "<D:getcontentlength/></D:prop></D:propfind>";
+constexpr long kDeadlineSeconds = 60;
 
 // "files.school.example/klovix/class5" of the address, for the messages.
 std::string shownFolder(const std::string& url) {
@@ -32,22 +37,16 @@ std::string shownFolder(const std::string& url) {
   return shown;
 }
 
-// "404 Not Found": the status with its reason, for the messages.
-std::string statusText(long status) {
-  static const std::map<long, std::string_view> kReasons = {{400, "Bad Request"},
-                                                            {401, "Unauthorized"},
-                                                            {403, "Forbidden"},
-                                                            {404, "Not Found"},
-                                                            {405, "Method Not Allowed"},
-                                                            {409, "Conflict"},
-                                                            {413, "Content Too Large"},
-                                                            {423, "Locked"},
-                                                            {500, "Internal Server Error"},
-                                                            {502, "Bad Gateway"},
-                                                            {503, "Service Unavailable"},
-                                                            {507, "Insufficient Storage"}};
-  const auto found = kReasons.find(status);
-  return std::to_string(status) + (found == kReasons.end() ? "" : " " + std::string(found->second));
+// The address's host, without a port or the brackets of an IPv6 one.
+std::string hostOf(const std::string& url) {
+  const std::string rest = url.substr(url.find("://") + 3);
+  std::string authority = rest.substr(0, rest.find('/'));
+  if (authority.starts_with('[')) return authority.substr(1, authority.find(']') - 1);
+  return authority.substr(0, authority.find(':'));
+}
+
+bool loopbackHost(const std::string& host) {
+  return host == "localhost" || host == "::1" || host.starts_with("127.");
 }
 
 // An http or https address with a host and no login in it.
@@ -82,103 +81,106 @@ std::string askTerminal(const char* question, bool hidden) {
   return line;
 }
 
+FolderRequest listingRequest() {
+  FolderRequest request;
+  request.method = "PROPFIND";
+  request.headers = {"Depth: 1", "Content-Type: application/xml; charset=utf-8"};
+  request.body = std::string(kPropfind);
+  return request;
+}
+
+// Reads the class folder into a copy and writes the command's changes back.
 class Folder {
  public:
   Folder(std::unique_ptr<FolderClient> client, std::string url, TeacherContext& context)
       : client_(std::move(client)), url_(std::move(url)), context_(context) {}
 
-  // Sends a request; false, with a line already written, when no answer came.
-  bool send(const std::string& method, const std::string& name,
-            const std::vector<std::string>& headers, const std::string& body,
-            FolderAnswer& answer) {
-    std::string problem;
-    if (!client_->send(method, name, headers, body, answer, problem)) {
-      context_.err << "klovix: no answer from the class folder " << shownFolder(url_) << ": "
-                   << problem << "\n";
-      return false;
-    }
-    return true;
-  }
+  FolderClient& client() { return *client_; }
 
   // The folder's files; nullopt, with a line written, when they cannot be had.
   std::optional<std::vector<ListedFile>> list() {
-    const std::vector<std::string> headers = {"Depth: 1",
-                                              "Content-Type: application/xml; charset=utf-8"};
-    FolderAnswer answer;
-    if (!send("PROPFIND", "", headers, std::string(kPropfind), answer)) return std::nullopt;
-    if (answer.status == 401) {
-      if (isatty(STDIN_FILENO) == 0) {
-        context_.err << "klovix: the class folder " << shownFolder(url_)
-                     << " needs a login: put it in ~/.netrc (standard input is not a terminal to "
-                        "ask on)\n";
-        return std::nullopt;
-      }
-      const std::string user =
-          askTerminal(("Login for " + shownFolder(url_) + ": ").c_str(), false);
-      const std::string password = askTerminal("Password: ", true);
-      client_->useLogin(user, password);
-      if (!send("PROPFIND", "", headers, std::string(kPropfind), answer)) return std::nullopt;
-      if (answer.status == 401) {
-        context_.err << "klovix: the class folder " << shownFolder(url_)
-                     << " did not take the login\n";
-        return std::nullopt;
-      }
-    }
-    if (answer.status != 207) return refused(answer, "list");
+    FolderAnswer answer = client_->send(listingRequest());
+    if (answer.trouble == Trouble::None && answer.status == 401 && !askLogin(answer)) return {};
+    if (!answered(answer, "list its files")) return std::nullopt;
+    warnPlainLogin();
     std::string problem;
     std::optional<std::vector<ListedFile>> files = parseFolderListing(answer.body, problem);
     if (!files) context_.err << "klovix: " << problem << "\n";
     return files;
   }
 
-  // The file `name`: nullopt with a line written when it cannot be read.
-  std::optional<FolderAnswer> get(const std::string& name) {
-    FolderAnswer answer;
-    if (!send("GET", name, {}, "", answer)) return std::nullopt;
-    if (answer.status != 200) {
-      refused(answer, "read " + name);
-      return std::nullopt;
+  // Fetches the files into `directory`, several at once; false, with a line
+  // written, when one could not be had.
+  bool fetch(const std::vector<ListedFile>& files, const std::filesystem::path& directory) {
+    std::vector<FolderRequest> requests;
+    requests.reserve(files.size());
+    for (const ListedFile& file : files) {
+      FolderRequest request;
+      request.method = "GET";
+      request.name = file.name;
+      request.download = directory / file.name;
+      requests.push_back(std::move(request));
     }
-    return answer;
+    const std::vector<FolderAnswer> answers = client_->sendAll(requests);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      // A file deleted since the listing is not part of the class any more.
+      if (answers[i].trouble == Trouble::None && answers[i].status == 404) continue;
+      if (!answered(answers[i], "read " + shown(files[i].name))) return false;
+    }
+    return true;
   }
 
-  // Writes a file the command made or changed; a line and false when not.
-  bool put(const std::string& name, const std::string& data, const FolderAnswer* was) {
-    std::vector<std::string> headers = {"Content-Type: application/octet-stream"};
-    if (was == nullptr) {
-      headers.emplace_back("If-None-Match: *");
+  std::string shown(const std::string& name) const {
+    return shownText(name, context_.style.glyphs);
+  }
+
+ private:
+  // The answer named when it is not a success: false, with a line written.
+  bool answered(const FolderAnswer& answer, const std::string& what) {
+    const std::string folder = "the class folder " + shownFolder(url_);
+    if (answer.trouble == Trouble::Certificate) {
+      context_.err << "klovix: " << folder << ": its certificate is not trusted: "
+                   << answer.problem << " (set SSL_CERT_FILE to the school's CA)\n";
+    } else if (answer.trouble != Trouble::None) {
+      context_.err << "klovix: no answer from " << folder << ": " << answer.problem << "\n";
+    } else if (answer.status >= 300 && answer.status <= 399) {
+      context_.err << "klovix: " << folder << " answered the request to " << what
+                   << " with a redirect"
+                   << (answer.location.empty() ? "" : " to " + answer.location)
+                   << "; give --class the address it names\n";
+    } else if (answer.status < 200 || answer.status > 299) {
+      context_.err << "klovix: " << folder << " refused to " << what << ": "
+                   << statusText(answer.status) << "\n";
     } else {
-      // A weak ETag (Apache's within a second of a change) never matches:
-      // wait for the strong one of the same bytes.
-      std::string etag = was->etag;
-      for (int tries = 0; etag.starts_with("W/") && tries < 30; ++tries) {
-        usleep(100000);
-        const std::optional<FolderAnswer> now = get(name);
-        if (!now) return false;
-        if (now->body != was->body) break;
-        etag = now->etag;
-      }
-      headers.push_back("If-Match: " + etag);
+      return true;
     }
-    FolderAnswer answer;
-    if (!send("PUT", name, headers, data, answer)) return false;
-    if (answer.status == 412) {
-      context_.err << "klovix: " << name << " changed on the class folder meanwhile; it is left as "
-                   << "it is there\n";
+    return false;
+  }
+
+  bool askLogin(FolderAnswer& answer) {
+    if (isatty(STDIN_FILENO) == 0) {
+      context_.err << "klovix: the class folder " << shownFolder(url_)
+                   << " needs a login: put it in ~/.netrc (standard input is not a terminal to "
+                      "ask on)\n";
       return false;
     }
-    if (answer.status < 200 || answer.status > 299) {
-      refused(answer, "save " + name);
+    const std::string user = askTerminal(("Login for " + shownFolder(url_) + ": ").c_str(), false);
+    const std::string password = askTerminal("Password: ", true);
+    client_->useLogin(user, password);
+    answer = client_->send(listingRequest());
+    if (answer.trouble == Trouble::None && answer.status == 401) {
+      context_.err << "klovix: the class folder " << shownFolder(url_)
+                   << " did not take the login\n";
       return false;
     }
     return true;
   }
 
- private:
-  std::nullopt_t refused(const FolderAnswer& answer, const std::string& what) {
-    context_.err << "klovix: the class folder " << shownFolder(url_) << " refused to " << what
-                 << ": " << statusText(answer.status) << "\n";
-    return std::nullopt;
+  void warnPlainLogin() {
+    if (!url_.starts_with("http://") || loopbackHost(hostOf(url_)) || !client_->loginSent())
+      return;
+    context_.err << "klovix: warning: the login for " << shownFolder(url_)
+                 << " goes over plain http://, readable on the way (https:// keeps it secret)\n";
   }
 
   std::unique_ptr<FolderClient> client_;
@@ -186,32 +188,86 @@ class Folder {
   TeacherContext& context_;
 };
 
-std::optional<std::string> readAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+bool growsByRecords(const std::string& name) {
+  return name.ends_with(".RPT") || name.ends_with(".WRD");
 }
 
-// A private directory for the folder's files, removed with its object.
-class TempDirectory {
- public:
-  TempDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/klovix-class-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+// The changes the command made to its copy, against what was read.
+std::vector<FolderChange> changesIn(const std::filesystem::path& files,
+                                    const std::map<std::string, FileFingerprint>& read,
+                                    const Folder& folder) {
+  std::vector<FolderChange> changes;
+  std::map<std::string, bool> seen;
+  for (const auto& entry : std::filesystem::directory_iterator(files)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with('.') || !entry.is_regular_file()) continue;
+    seen[name] = true;
+    FolderChange change;
+    change.name = name;
+    change.shown = folder.shown(name);
+    change.local = entry.path();
+    const auto was = read.find(name);
+    if (was == read.end()) {
+      changes.push_back(change);
+      continue;
+    }
+    const std::optional<FileFingerprint> now = fingerprintOf(entry.path());
+    if (!now || *now == was->second) continue;
+    change.read = was->second;
+    // Records added where the file's data ended are an append; anything
+    // else replaces the file.
+    const bool appended = growsByRecords(name) && now->size > was->second.dataEnd &&
+                          prefixHash(entry.path(), was->second.dataEnd) == was->second.dataHash;
+    change.kind = appended ? FolderChange::Kind::Append : FolderChange::Kind::Replace;
+    changes.push_back(change);
   }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  ~TempDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  for (const auto& [name, print] : read) {
+    if (seen.contains(name)) continue;
+    FolderChange change;
+    change.kind = FolderChange::Kind::Delete;
+    change.name = name;
+    change.shown = folder.shown(name);
+    change.read = print;
+    changes.push_back(change);
   }
-  const std::filesystem::path& path() const { return path_; }
+  return changes;
+}
 
- private:
-  std::filesystem::path path_;
-};
+// Writes the changes back; false, with a line for each that did not land.
+bool writeBack(Folder& folder, const std::string& url, const ClassCopy& copy,
+               const std::vector<FolderChange>& changes, TeacherContext& context) {
+  FolderWriter writer(folder.client(), url, copy.scratch(),
+                      [](long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+  if (const std::optional<std::string> problem = writer.learn()) {
+    context.err << "klovix: no answer from the class folder " << shownFolder(url) << ": "
+                << *problem << "; nothing is changed there\n";
+    return false;
+  }
+  // Where the server offers no safe way for one change, none is made.
+  for (const FolderChange& change : changes) {
+    if (const std::string missing = writer.lacking(change.kind); !missing.empty()) {
+      context.err << "klovix: " << missing << "; nothing is changed there\n";
+      return false;
+    }
+  }
+  bool all = true;
+  std::vector<std::string> taken;
+  for (const FolderChange& change : changes) {
+    const WriteOutcome outcome = writer.write(change);
+    if (outcome.taken) {
+      taken.push_back(change.shown);
+    } else {
+      context.err << "klovix: " << outcome.problem << "\n";
+      all = false;
+    }
+  }
+  if (!all && !taken.empty()) {
+    context.err << "klovix: the class folder took";
+    for (const std::string& name : taken) context.err << " " << name;
+    context.err << "\n";
+  }
+  return all;
+}
 
 }  // namespace
 
@@ -240,7 +296,7 @@ std::optional<std::string> takeClassFolderOption(std::vector<std::string_view>& 
 }
 
 int runOnClassFolder(const std::string& given, const std::vector<std::string_view>& args,
-                     TeacherContext& context, BackendModules& modules) {
+                     TeacherContext& context, const OpenFolderClient& open) {
   std::string url = given;
   if (!usableAddress(url)) {
     context.err << "klovix: --class takes the web address of a folder (http or https, with no "
@@ -249,48 +305,49 @@ int runOnClassFolder(const std::string& given, const std::vector<std::string_vie
   }
   if (!url.ends_with('/')) url += '/';
   std::string problem;
-  using Open = FolderClient*(const char*);
-  Open* open = modules.entryAs<Open>(kDavModule, kOpenFolderEntry, problem);
-  if (open == nullptr) {
+  std::unique_ptr<FolderClient> client = open(url, problem);
+  if (!client) {
     context.err << "klovix: cannot reach a class folder: " << problem << "\n";
     return kTeacherFailed;
   }
-  Folder folder(std::unique_ptr<FolderClient>(open(url.c_str())), url, context);
+  Folder folder(std::move(client), url, context);
   const std::optional<std::vector<ListedFile>> listed = folder.list();
   if (!listed) return kTeacherFailed;
-  TempDirectory temp;
-  if (temp.path().empty()) {
-    context.err << "klovix: cannot make a temporary directory for the class folder\n";
+  const std::unique_ptr<ClassCopy> copy = ClassCopy::make(problem);
+  if (!copy) {
+    context.err << "klovix: cannot keep a copy of the class folder: " << problem << "\n";
     return kTeacherFailed;
   }
-  std::map<std::string, FolderAnswer> read;
+  if (!folder.fetch(*listed, copy->files())) return kTeacherFailed;
+  std::map<std::string, FileFingerprint> read;
   for (const ListedFile& file : *listed) {
-    std::optional<FolderAnswer> answer = folder.get(file.name);
-    if (!answer) return kTeacherFailed;
-    std::ofstream out(temp.path() / file.name, std::ios::binary);
-    out.write(answer->body.data(), static_cast<std::streamsize>(answer->body.size()));
-    if (!out.flush()) {
-      context.err << "klovix: cannot keep " << file.name << " in " << temp.path().string() << "\n";
-      return kTeacherFailed;
-    }
-    read.emplace(file.name, std::move(*answer));
+    if (const std::optional<FileFingerprint> print = fingerprintOf(copy->files() / file.name))
+      read.emplace(file.name, *print);
   }
-  context.directory = temp.path().string();
-  int status = runTeacherCommand(args, context);
-  if (status != kTeacherOk || args.empty() || args.front() != "import") return status;
-  // What the import made goes to the folder: a new file only where the name
-  // is still free, a changed one only where nobody changed it meanwhile.
-  for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with('.') || !entry.is_regular_file()) continue;
-    const std::optional<std::string> data = readAll(entry.path());
-    if (!data) continue;
-    const auto was = read.find(name);
-    if (was != read.end() && was->second.body == *data) continue;
-    if (!folder.put(name, *data, was == read.end() ? nullptr : &was->second))
-      status = kTeacherFailed;
-  }
+  // What the command says waits until the server has taken its changes.
+  std::ostringstream said;
+  TeacherContext there{.directory = copy->files().string(),
+                       .place = "in the class folder",
+                       .out = said,
+                       .err = context.err,
+                       .style = context.style,
+                       .makePrinter = context.makePrinter,
+                       .printerProblem = context.printerProblem,
+                       .openOnDesktop = context.openOnDesktop};
+  const int status = runTeacherCommand(args, there);
+  const std::vector<FolderChange> changes = changesIn(copy->files(), read, folder);
+  if (!changes.empty() && !writeBack(folder, url, *copy, changes, context)) return kTeacherFailed;
+  context.out << said.str() << std::flush;
   return status;
+}
+
+OpenFolderClient moduleFolderClient(BackendModules& modules) {
+  return [&modules](const std::string& url, std::string& problem) {
+    using Open = FolderClient*(const char*, long);
+    Open* open = modules.entryAs<Open>(kDavModule, kOpenFolderEntry, problem);
+    return std::unique_ptr<FolderClient>(open == nullptr ? nullptr
+                                                         : open(url.c_str(), kDeadlineSeconds));
+  };
 }
 
 int runTeacherCommandLine(std::span<const std::string_view> args, TeacherContext& context,
@@ -298,7 +355,7 @@ int runTeacherCommandLine(std::span<const std::string_view> args, TeacherContext
   std::vector<std::string_view> line(args.begin(), args.end());
   bool noFolder = false;
   if (const std::optional<std::string> folder = takeClassFolderOption(line, noFolder))
-    return runOnClassFolder(*folder, line, context, modules);
+    return runOnClassFolder(*folder, line, context, moduleFolderClient(modules));
   if (noFolder) {
     std::cerr << "klovix: --class needs the web address of a class folder\n";
     return kTeacherUsage;
