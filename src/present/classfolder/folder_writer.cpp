@@ -39,7 +39,9 @@ FolderRequest withDownload(FolderRequest made, const std::filesystem::path& file
 }
 
 bool success(const FolderAnswer& answer) {
-  return answer.trouble == Trouble::None && answer.status >= 200 && answer.status <= 299;
+  // A multi-status is no success of a single file's request: some of it failed.
+  return answer.trouble == Trouble::None && answer.status >= 200 && answer.status <= 299 &&
+         answer.status != 207;
 }
 
 bool strong(std::string_view etag) { return !etag.empty() && !etag.starts_with("W/"); }
@@ -310,27 +312,31 @@ FolderWriter::Step FolderWriter::createConditional(const FolderChange& change, A
 FolderWriter::Step FolderWriter::changeLocked(const FolderChange& change, Attempt& attempt) {
   const FolderAnswer locked = lock(change.name);
   if (!success(locked) || locked.lockToken.empty()) return lockRefused(locked, change);
-  const Step step = changeWith(change, attempt, {tagged(change.name, locked.lockToken)});
-  // A deleted file's lock went with it.
-  if (change.kind != FolderChange::Kind::Delete || step.result != Step::Result::Done)
-    unlock(change.name, locked.lockToken);
+  const Step step =
+      changeWith(change, attempt, {tagged(change.name, locked.lockToken)}, locked.status == 201);
+  // Also after a delete: a file found gone may have left a lock-null resource.
+  unlock(change.name, locked.lockToken);
   return step;
 }
 
 FolderWriter::Step FolderWriter::changeConditional(const FolderChange& change,
                                                    Attempt& attempt) {
-  return changeWith(change, attempt, {});
+  return changeWith(change, attempt, {}, false);
 }
 
 // An append, replace or delete: the server's file read again (under the
 // lock in `headers`, if any) and the change made only on the file this
 // device read, with If-Match wherever the server honours it.
 FolderWriter::Step FolderWriter::changeWith(const FolderChange& change, Attempt& attempt,
-                                            std::vector<std::string> headers) {
+                                            std::vector<std::string> headers, bool lockMadeFile) {
   const std::filesystem::path current = scratchFile("current");
   const FolderAnswer now =
       client_.send(withDownload(request("GET", change.name), current));
-  if (now.trouble == Trouble::None && now.status == 404) {
+  // A file gone since it was read, for which the LOCK made an empty one: that
+  // goes again, under the lock.
+  const bool gone = lockMadeFile && success(now) && sizeOf(current) == 0;
+  if (gone) client_.send(request("DELETE", change.name, headers));
+  if (gone || (now.trouble == Trouble::None && now.status == 404)) {
     if (change.kind == FolderChange::Kind::Delete) return Step::done();
     return Step::stop(change.shown + " is no longer on the class folder; it is left out");
   }

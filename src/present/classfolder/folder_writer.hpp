@@ -76,7 +76,8 @@ class FolderWriter {
   Step createConditional(const FolderChange& change, Attempt& attempt);
   Step changeLocked(const FolderChange& change, Attempt& attempt);
   Step changeConditional(const FolderChange& change, Attempt& attempt);
-  Step changeWith(const FolderChange& change, Attempt& attempt, std::vector<std::string> headers);
+  Step changeWith(const FolderChange& change, Attempt& attempt, std::vector<std::string> headers,
+                  bool lockMadeFile);
   Step putChecked(const FolderChange& change, Attempt& attempt,
                   const std::filesystem::path& upload, const std::vector<std::string>& headers);
   Step verify(const FolderChange& change, const std::filesystem::path& upload);
