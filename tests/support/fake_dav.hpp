@@ -50,6 +50,8 @@ class FakeDav final : public FolderClient {
     ++versions_[name];
   }
 
+  bool locked(const std::string& name) const { return locks_.contains(name); }
+
   int writes(const std::string& method) const {
     int count = 0;
     for (const std::string& line : log) count += line.starts_with(method + " ") ? 1 : 0;

@@ -136,41 +136,55 @@ std::optional<std::string> FolderWriter::learn() {
   return std::nullopt;
 }
 
+// The probes' own requests that tidy up are tried again as a write is, so
+// that a hidden probe file does not stay behind after a passing fault.
+FolderAnswer FolderWriter::settled(const FolderRequest& made) {
+  FolderAnswer answer;
+  for (int tries = 0; tries < kAttempts; ++tries) {
+    if (tries > 0) pause_(std::min(kFirstPauseMs << (tries - 1), kLongestPauseMs));
+    answer = client_.send(made);
+    const bool passing = answer.trouble == Trouble::NoAnswer || answer.status == 423 ||
+                         answer.status >= 500;
+    if (!passing) break;
+  }
+  return answer;
+}
+
 void FolderWriter::learnLocks() {
   const std::string probe = probeName();
   const FolderAnswer locked = lock(probe);
-  if (!success(locked) || locked.lockToken.empty()) return;
+  if (!success(locked) || locked.lockToken.empty()) {
+    // A LOCK whose answer was lost may still have made a file.
+    if (locked.trouble == Trouble::NoAnswer) settled(request("DELETE", probe));
+    return;
+  }
   capabilities_.locks = true;
-  const FolderAnswer now =
-      client_.send(withDownload(request("GET", probe), scratchFile("probe")));
+  const FolderAnswer now = client_.send(withDownload(request("GET", probe), scratchFile("probe")));
   capabilities_.lockNull = now.status == 404;
-  // An empty file that the LOCK made goes under the lock, which goes with it.
-  if (now.status == 200)
-    client_.send(request("DELETE", probe, {tagged(probe, locked.lockToken)}));
-  else
-    unlock(probe, locked.lockToken);
+  // An empty file that the LOCK made goes under the lock; a lock-null
+  // resource goes with its lock.
+  if (now.status != 404) settled(request("DELETE", probe, {tagged(probe, locked.lockToken)}));
+  settled(request("UNLOCK", probe, {"Lock-Token: " + locked.lockToken}));
 }
 
 void FolderWriter::learnConditions() {
   const std::string probe = probeName();
-  const FolderAnswer made =
-      client_.send(request("PUT", probe, {"If-None-Match: *"}, "1"));
-  if (!success(made)) return;
+  const FolderAnswer made = client_.send(request("PUT", probe, {"If-None-Match: *"}, "1"));
   std::string etag = made.etag;
-  if (etag.empty())
+  if (success(made) && etag.empty())
     etag = client_.send(withDownload(request("GET", probe), scratchFile("probe"))).etag;
-  const FolderAnswer again =
-      client_.send(request("PUT", probe, {"If-None-Match: *"}, "2"));
-  const FolderAnswer wrong = client_.send(
-      request("PUT", probe, {"If-Match: \"klovix-wrong\""}, "3"));
-  capabilities_.conditions = again.status == 412 && wrong.status == 412;
-  capabilities_.etags = etag.empty()         ? FolderCapabilities::Etags::Absent
-                        : etag.starts_with("W/") ? FolderCapabilities::Etags::Weak
-                                                 : FolderCapabilities::Etags::Strong;
-  // The probe is this run's own hidden file, never a class file.
-  std::vector<std::string> headers;
-  if (capabilities_.conditions && strong(etag)) headers.push_back("If-Match: " + etag);
-  client_.send(request("DELETE", probe, headers));
+  if (success(made)) {
+    const FolderAnswer again = client_.send(request("PUT", probe, {"If-None-Match: *"}, "2"));
+    const FolderAnswer wrong =
+        client_.send(request("PUT", probe, {"If-Match: \"klovix-wrong\""}, "3"));
+    capabilities_.conditions = again.status == 412 && wrong.status == 412;
+    capabilities_.etags = etag.empty()             ? FolderCapabilities::Etags::Absent
+                          : etag.starts_with("W/") ? FolderCapabilities::Etags::Weak
+                                                   : FolderCapabilities::Etags::Strong;
+  }
+  // The probe is this run's own hidden file, never a class file; one whose
+  // PUT had no answer may be there all the same.
+  if (success(made) || made.trouble == Trouble::NoAnswer) settled(request("DELETE", probe));
 }
 
 std::string FolderWriter::lacking(FolderChange::Kind kind) const {

@@ -86,6 +86,7 @@ class FolderWriter {
   FolderAnswer lock(const std::string& name);
   void unlock(const std::string& name, const std::string& token);
   std::string tagged(const std::string& name, const std::string& token) const;
+  FolderAnswer settled(const FolderRequest& made);
   void learnLocks();
   void learnConditions();
   std::filesystem::path scratchFile(std::string_view role) const;
