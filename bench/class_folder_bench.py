@@ -91,6 +91,7 @@ def fill(folder, students, tests):
 
 
 def compare(klovix, root, name, folder):
+    root = tempfile.mkdtemp(dir=root)
     url, apache, log = start_apache(root, folder)
     try:
         local = best_of(3, [klovix, "class"], folder)
@@ -112,10 +113,13 @@ def main():
     root = tempfile.mkdtemp(prefix="klovix-dav-bench-")
     try:
         if len(sys.argv) > 3 and sys.argv[2] == "--serve":
+            stops = {signal.SIGINT, signal.SIGTERM}
+            signal.pthread_sigmask(signal.SIG_BLOCK, stops)
             url, apache, _ = start_apache(root, os.path.abspath(sys.argv[3]))
             print(url, flush=True)
-            signal.sigwait([signal.SIGINT, signal.SIGTERM])
+            signal.sigwait(stops)
             apache.terminate()
+            apache.wait()
             return
         many = os.path.join(root, "many")
         os.mkdir(many)
