@@ -113,9 +113,10 @@ def main():
     root = tempfile.mkdtemp(prefix="klovix-dav-bench-")
     try:
         if len(sys.argv) > 3 and sys.argv[2] == "--serve":
+            url, apache, _ = start_apache(root, os.path.abspath(sys.argv[3]))
+            # Blocked after Apache's start, which would inherit the mask.
             stops = {signal.SIGINT, signal.SIGTERM}
             signal.pthread_sigmask(signal.SIG_BLOCK, stops)
-            url, apache, _ = start_apache(root, os.path.abspath(sys.argv[3]))
             print(url, flush=True)
             signal.sigwait(stops)
             apache.terminate()
