@@ -25,15 +25,16 @@ using testing::TempDirectory;
 // The test's server handed to the command, which owns its client.
 class ForwardingClient final : public FolderClient {
  public:
-  explicit ForwardingClient(FakeDav& to) : to_(to) {}
+  ForwardingClient(FakeDav& to, bool loginSent) : to_(to), loginSent_(loginSent) {}
   FolderAnswer send(const FolderRequest& request) override { return to_.send(request); }
   void useLogin(const std::string& user, const std::string& password) override {
     to_.useLogin(user, password);
   }
-  bool loginSent() const override { return false; }
+  bool loginSent() const override { return loginSent_; }
 
  private:
   FakeDav& to_;
+  bool loginSent_;
 };
 
 const std::string kKimLog = "\"03-01-1994\",\"10:00:00\",\"WEEK1.FIL\",\"CAT\",3\r\n";
@@ -53,7 +54,8 @@ class ClassFolderCommand : public ::testing::Test {
       ::setenv("TMPDIR", saved_.c_str(), 1);
   }
 
-  int run(FakeDav& server, std::vector<std::string_view> args) {
+  int run(FakeDav& server, std::vector<std::string_view> args,
+          const std::string& url = "http://fake.example/class", bool loginSent = false) {
     out_.str("");
     err_.str("");
     server.files.insert({"KIM.RPT", ""});
@@ -64,11 +66,11 @@ class ClassFolderCommand : public ::testing::Test {
                            .makePrinter = {},
                            .printerProblem = {},
                            .openOnDesktop = {}};
-    const OpenFolderClient open = [&server](const std::string& url, std::string&) {
-      EXPECT_EQ(url, testing::kFakeFolderUrl);
-      return std::unique_ptr<FolderClient>(new ForwardingClient(server));
+    const OpenFolderClient open = [&](const std::string& address, std::string&) {
+      EXPECT_EQ(address, url + "/");
+      return std::unique_ptr<FolderClient>(new ForwardingClient(server, loginSent));
     };
-    return runOnClassFolder("http://fake.example/class", args, context, open);
+    return runOnClassFolder(url, args, context, open);
   }
 
   // The copies left in the per-user folder of the temporary directory.
@@ -162,6 +164,29 @@ TEST_F(ClassFolderCommand, MessagesSayTheClassFolderForTheDirectory) {
             "students)\n");
   EXPECT_EQ(run(server, {"practice", "ann", "ap"}), 1);
   EXPECT_NE(err_.str().find("in the class folder"), std::string::npos);
+}
+
+TEST_F(ClassFolderCommand, ALoginOverPlainHttpToAnotherComputerIsWarnedOfOnce) {
+  struct Case {
+    const char* url;
+    bool loginSent;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"http://fake.example/class", true, true},
+      {"http://fake.example/class", false, false},
+      {"https://fake.example/class", true, false},
+      {"http://127.0.0.1:8080/class", true, false},
+      {"http://[::1]/class", true, false},
+  };
+  for (const Case& c : cases) {
+    FakeDav server(kApache);
+    EXPECT_EQ(run(server, {"class"}, c.url, c.loginSent), 0) << err_.str();
+    const std::string warning =
+        "klovix: warning: the login for fake.example/class goes over plain http://, readable on "
+        "the way (https:// keeps it secret)\n";
+    EXPECT_EQ(err_.str(), c.warned ? warning : "") << c.url;
+  }
 }
 
 TEST(ClassCopyPlace, IsPrivateAndRemovesCopiesWhoseProgramIsGone) {
