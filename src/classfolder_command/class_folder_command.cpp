@@ -139,8 +139,8 @@ class Folder {
   bool answered(const FolderAnswer& answer, const std::string& what) {
     const std::string folder = "the class folder " + shownFolder(url_);
     if (answer.trouble == Trouble::Certificate) {
-      context_.err << "klovix: " << folder << ": its certificate is not trusted: "
-                   << answer.problem << " (set SSL_CERT_FILE to the school's CA)\n";
+      context_.err << "klovix: " << folder << ": its certificate is not trusted: " << answer.problem
+                   << " (set SSL_CERT_FILE to the school's CA)\n";
     } else if (answer.trouble != Trouble::None) {
       context_.err << "klovix: no answer from " << folder << ": " << answer.problem << "\n";
     } else if (answer.status >= 300 && answer.status <= 399) {
@@ -177,8 +177,7 @@ class Folder {
   }
 
   void warnPlainLogin() {
-    if (!url_.starts_with("http://") || loopbackHost(hostOf(url_)) || !client_->loginSent())
-      return;
+    if (!url_.starts_with("http://") || loopbackHost(hostOf(url_)) || !client_->loginSent()) return;
     context_.err << "klovix: warning: the login for " << shownFolder(url_)
                  << " goes over plain http://, readable on the way (https:// keeps it secret)\n";
   }

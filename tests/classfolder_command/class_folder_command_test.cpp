@@ -173,10 +173,8 @@ TEST_F(ClassFolderCommand, ALoginOverPlainHttpToAnotherComputerIsWarnedOfOnce) {
     bool warned;
   };
   const Case cases[] = {
-      {"http://fake.example/class", true, true},
-      {"http://fake.example/class", false, false},
-      {"https://fake.example/class", true, false},
-      {"http://127.0.0.1:8080/class", true, false},
+      {"http://fake.example/class", true, true},   {"http://fake.example/class", false, false},
+      {"https://fake.example/class", true, false}, {"http://127.0.0.1:8080/class", true, false},
       {"http://[::1]/class", true, false},
   };
   for (const Case& c : cases) {

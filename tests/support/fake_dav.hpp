@@ -90,7 +90,8 @@ class FakeDav final : public FolderClient {
 
   std::string etagOf(const std::string& name) const {
     const auto version = versions_.find(name);
-    const std::string value = "\"v" + std::to_string(version == versions_.end() ? 0 : version->second) + "\"";
+    const std::string value =
+        "\"v" + std::to_string(version == versions_.end() ? 0 : version->second) + "\"";
     switch (kind_.etags) {
       case FakeDavKind::Etags::None: return {};
       case FakeDavKind::Etags::Weak: return "W/" + value;
@@ -110,8 +111,8 @@ class FakeDav final : public FolderClient {
   bool lockAllows(const FolderRequest& request, bool& guarded) const {
     const auto held = locks_.find(request.name);
     if (held == locks_.end()) return true;
-    const std::string wanted =
-        "<" + std::string(kFakeFolderUrl) + serverSegment(request.name) + "> (" + held->second + ")";
+    const std::string wanted = "<" + std::string(kFakeFolderUrl) + serverSegment(request.name) +
+                               "> (" + held->second + ")";
     guarded = header(request, "If") == wanted;
     return guarded;
   }
@@ -219,10 +220,11 @@ class FakeDav final : public FolderClient {
 
   FolderAnswer listing() const {
     FolderAnswer answer = status(207);
-    answer.body = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>"
-                  "/class/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/>"
-                  "</D:resourcetype></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat>"
-                  "</D:response>";
+    answer.body =
+        "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>"
+        "/class/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/>"
+        "</D:resourcetype></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat>"
+        "</D:response>";
     for (const auto& [name, bytes] : files) {
       if (lockNulls_.contains(name)) continue;
       answer.body += "<D:response><D:href>/class/" + serverSegment(name) +

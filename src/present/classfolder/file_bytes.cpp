@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint64_t kFnvStart = 0xcbf29ce484222325ULL;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
 constexpr std::uint64_t kEndMarkReach = 128;
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
 std::uint64_t hashOn(std::uint64_t hash, const char* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
@@ -75,9 +75,8 @@ std::optional<std::uint64_t> prefixHash(const std::filesystem::path& file, std::
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   std::uint64_t hash = kFnvStart;
-  if (!readBlocks(in, length, [&](const char* data, std::size_t size) {
-        hash = hashOn(hash, data, size);
-      }))
+  if (!readBlocks(in, length,
+                  [&](const char* data, std::size_t size) { hash = hashOn(hash, data, size); }))
     return std::nullopt;
   return hash;
 }

@@ -63,21 +63,12 @@ std::uint64_t sizeOf(const std::filesystem::path& file) {
 }  // namespace
 
 std::string statusText(long status) {
-  static const std::map<long, std::string_view> kReasons = {{400, "Bad Request"},
-                                                            {401, "Unauthorized"},
-                                                            {403, "Forbidden"},
-                                                            {404, "Not Found"},
-                                                            {405, "Method Not Allowed"},
-                                                            {409, "Conflict"},
-                                                            {412, "Precondition Failed"},
-                                                            {413, "Content Too Large"},
-                                                            {423, "Locked"},
-                                                            {424, "Failed Dependency"},
-                                                            {500, "Internal Server Error"},
-                                                            {501, "Not Implemented"},
-                                                            {502, "Bad Gateway"},
-                                                            {503, "Service Unavailable"},
-                                                            {507, "Insufficient Storage"}};
+  static const std::map<long, std::string_view> kReasons = {
+      {400, "Bad Request"},         {401, "Unauthorized"},          {403, "Forbidden"},
+      {404, "Not Found"},           {405, "Method Not Allowed"},    {409, "Conflict"},
+      {412, "Precondition Failed"}, {413, "Content Too Large"},     {423, "Locked"},
+      {424, "Failed Dependency"},   {500, "Internal Server Error"}, {501, "Not Implemented"},
+      {502, "Bad Gateway"},         {503, "Service Unavailable"},   {507, "Insufficient Storage"}};
   const auto found = kReasons.find(status);
   return std::to_string(status) + (found == kReasons.end() ? "" : " " + std::string(found->second));
 }
@@ -113,8 +104,10 @@ std::string FolderWriter::tagged(const std::string& name, const std::string& tok
 }
 
 FolderAnswer FolderWriter::lock(const std::string& name) {
-  return client_.send(request("LOCK", name, {"Depth: 0", "Timeout: Second-30",
-                                   "Content-Type: application/xml; charset=utf-8"}, std::string(kLockInfo)));
+  return client_.send(
+      request("LOCK", name,
+              {"Depth: 0", "Timeout: Second-30", "Content-Type: application/xml; charset=utf-8"},
+              std::string(kLockInfo)));
 }
 
 void FolderWriter::unlock(const std::string& name, const std::string& token) {
@@ -143,8 +136,8 @@ FolderAnswer FolderWriter::settled(const FolderRequest& made) {
   for (int tries = 0; tries < kAttempts; ++tries) {
     if (tries > 0) pause_(std::min(kFirstPauseMs << (tries - 1), kLongestPauseMs));
     answer = client_.send(made);
-    const bool passing = answer.trouble == Trouble::NoAnswer || answer.status == 423 ||
-                         answer.status >= 500;
+    const bool passing =
+        answer.trouble == Trouble::NoAnswer || answer.status == 423 || answer.status >= 500;
     if (!passing) break;
   }
   return answer;
@@ -208,18 +201,15 @@ FolderWriter::Step FolderWriter::whenUnexpected(const FolderAnswer& answer,
       return Step::stop("the class folder's certificate is not trusted: " + answer.problem +
                         " (set SSL_CERT_FILE to the school's CA)");
     case Trouble::TooLarge:
-    case Trouble::LocalFile:
-      return Step::stop(answer.problem);
-    case Trouble::None:
-      break;
+    case Trouble::LocalFile: return Step::stop(answer.problem);
+    case Trouble::None: break;
   }
   const long status = answer.status;
   if (status == 412 || status == 423 || status >= 500)
     return Step::again("the class folder answered the request to " + what + " with " +
                        statusText(status));
   if (status >= 300 && status <= 399)
-    return Step::stop("the class folder answered the request to " + what +
-                      " with a redirect" +
+    return Step::stop("the class folder answered the request to " + what + " with a redirect" +
                       (answer.location.empty() ? "" : " to " + answer.location) +
                       "; give --class the address it names");
   if (status == 207)
@@ -236,15 +226,13 @@ WriteOutcome FolderWriter::write(const FolderChange& change) {
     if (tries > 0) pause_(std::min(kFirstPauseMs << (tries - 1), kLongestPauseMs));
     const bool locked = capabilities_.locks;
     const bool create = change.kind == FolderChange::Kind::Create;
-    const Step step = create ? (locked ? createLocked(change, attempt)
-                                       : createConditional(change, attempt))
-                             : (locked ? changeLocked(change, attempt)
-                                       : changeConditional(change, attempt));
+    const Step step =
+        create ? (locked ? createLocked(change, attempt) : createConditional(change, attempt))
+               : (locked ? changeLocked(change, attempt) : changeConditional(change, attempt));
     if (step.result == Step::Result::Done) return {true, {}};
     if (step.result == Step::Result::Stop) return {false, step.problem};
     problem = step.problem;
-    if (const std::string missing = lacking(change.kind); !missing.empty())
-      return {false, missing};
+    if (const std::string missing = lacking(change.kind); !missing.empty()) return {false, missing};
   }
   return {false, problem + " (" + std::to_string(kAttempts) + " tries)"};
 }
@@ -265,8 +253,7 @@ FolderWriter::Step FolderWriter::putChecked(const FolderChange& change, Attempt&
                                             const std::filesystem::path& upload,
                                             const std::vector<std::string>& headers) {
   attempt.sent = true;
-  const FolderAnswer put =
-      client_.send(withUpload(request("PUT", change.name, headers), upload));
+  const FolderAnswer put = client_.send(withUpload(request("PUT", change.name, headers), upload));
   if (!success(put)) return whenUnexpected(put, "save " + change.shown);
   return verify(change, upload);
 }
@@ -285,8 +272,7 @@ FolderWriter::Step FolderWriter::createLocked(const FolderChange& change, Attemp
   const FolderAnswer locked = lock(change.name);
   if (!success(locked) || locked.lockToken.empty()) return lockRefused(locked, change);
   const std::filesystem::path current = scratchFile("current");
-  const FolderAnswer now =
-      client_.send(withDownload(request("GET", change.name), current));
+  const FolderAnswer now = client_.send(withDownload(request("GET", change.name), current));
   if (attempt.sent && success(now) && sameBytes(current, change.local)) {
     unlock(change.name, locked.lockToken);
     return Step::done();
@@ -297,11 +283,12 @@ FolderWriter::Step FolderWriter::createLocked(const FolderChange& change, Attemp
   if (!free) {
     unlock(change.name, locked.lockToken);
     if (success(now))
-      return Step::stop(change.shown + " is on the class folder already; it is left as it is there");
+      return Step::stop(change.shown +
+                        " is on the class folder already; it is left as it is there");
     return whenUnexpected(now, "read " + change.shown);
   }
   const std::string ifLocked = tagged(change.name, locked.lockToken);
-  const Step step = putChecked(change, attempt, change.local, {ifLocked});
+  Step step = putChecked(change, attempt, change.local, {ifLocked});
   if (step.result != Step::Result::Done && madeEmpty)
     client_.send(request("DELETE", change.name, {ifLocked}));
   unlock(change.name, locked.lockToken);
@@ -311,12 +298,12 @@ FolderWriter::Step FolderWriter::createLocked(const FolderChange& change, Attemp
 FolderWriter::Step FolderWriter::createConditional(const FolderChange& change, Attempt& attempt) {
   const std::filesystem::path current = scratchFile("current");
   if (attempt.sent) {
-    const FolderAnswer now =
-        client_.send(withDownload(request("GET", change.name), current));
+    const FolderAnswer now = client_.send(withDownload(request("GET", change.name), current));
     if (success(now) && sameBytes(current, change.local)) return Step::done();
   }
   attempt.sent = true;
-  const FolderAnswer put = client_.send(withUpload(request("PUT", change.name, {"If-None-Match: *"}), change.local));
+  const FolderAnswer put =
+      client_.send(withUpload(request("PUT", change.name, {"If-None-Match: *"}), change.local));
   if (put.trouble == Trouble::None && put.status == 412)
     return Step::stop(change.shown + " is on the class folder already; it is left as it is there");
   if (!success(put)) return whenUnexpected(put, "save " + change.shown);
@@ -326,15 +313,14 @@ FolderWriter::Step FolderWriter::createConditional(const FolderChange& change, A
 FolderWriter::Step FolderWriter::changeLocked(const FolderChange& change, Attempt& attempt) {
   const FolderAnswer locked = lock(change.name);
   if (!success(locked) || locked.lockToken.empty()) return lockRefused(locked, change);
-  const Step step =
+  Step step =
       changeWith(change, attempt, {tagged(change.name, locked.lockToken)}, locked.status == 201);
   // Also after a delete: a file found gone may have left a lock-null resource.
   unlock(change.name, locked.lockToken);
   return step;
 }
 
-FolderWriter::Step FolderWriter::changeConditional(const FolderChange& change,
-                                                   Attempt& attempt) {
+FolderWriter::Step FolderWriter::changeConditional(const FolderChange& change, Attempt& attempt) {
   return changeWith(change, attempt, {}, false);
 }
 
@@ -344,8 +330,7 @@ FolderWriter::Step FolderWriter::changeConditional(const FolderChange& change,
 FolderWriter::Step FolderWriter::changeWith(const FolderChange& change, Attempt& attempt,
                                             std::vector<std::string> headers, bool lockMadeFile) {
   const std::filesystem::path current = scratchFile("current");
-  const FolderAnswer now =
-      client_.send(withDownload(request("GET", change.name), current));
+  const FolderAnswer now = client_.send(withDownload(request("GET", change.name), current));
   // A file gone since it was read, for which the LOCK made an empty one: that
   // goes again, under the lock.
   const bool gone = lockMadeFile && success(now) && sizeOf(current) == 0;
@@ -382,14 +367,12 @@ FolderWriter::Step FolderWriter::changeWith(const FolderChange& change, Attempt&
     case FolderChange::Kind::Delete: {
       if (*print != change.read) return Step::stop(changed);
       attempt.sent = true;
-      const FolderAnswer gone =
-          client_.send(request("DELETE", change.name, headers));
+      const FolderAnswer gone = client_.send(request("DELETE", change.name, headers));
       if (success(gone) || (gone.trouble == Trouble::None && gone.status == 404))
         return Step::done();
       return whenUnexpected(gone, "delete " + change.shown);
     }
-    case FolderChange::Kind::Create:
-      break;
+    case FolderChange::Kind::Create: break;
   }
   return Step::stop("a new file is no change of " + change.shown);
 }

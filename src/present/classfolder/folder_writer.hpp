@@ -78,8 +78,8 @@ class FolderWriter {
   Step changeConditional(const FolderChange& change, Attempt& attempt);
   Step changeWith(const FolderChange& change, Attempt& attempt, std::vector<std::string> headers,
                   bool lockMadeFile);
-  Step putChecked(const FolderChange& change, Attempt& attempt,
-                  const std::filesystem::path& upload, const std::vector<std::string>& headers);
+  Step putChecked(const FolderChange& change, Attempt& attempt, const std::filesystem::path& upload,
+                  const std::vector<std::string>& headers);
   Step verify(const FolderChange& change, const std::filesystem::path& upload);
   Step lockRefused(const FolderAnswer& locked, const FolderChange& change);
   Step whenUnexpected(const FolderAnswer& answer, const std::string& what);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,8 +41,8 @@ std::string lowerCase(std::string_view text) {
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
-                           text.back() == '\t'))
+  while (!text.empty() &&
+         (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '\t'))
     text.remove_suffix(1);
   return text;
 }
@@ -106,7 +107,7 @@ std::size_t onUpload(char* buffer, std::size_t size, std::size_t count, void* us
   }
   const std::string& body = transfer.request->body;
   const std::size_t part = std::min(room, body.size() - transfer.sent);
-  std::memcpy(buffer, body.data() + transfer.sent, part);
+  std::copy_n(body.data() + transfer.sent, part, buffer);
   transfer.sent += part;
   return part;
 }
@@ -288,10 +289,10 @@ class CurlFolderClient final : public FolderClient {
         (code == CURLE_OK && !transfer.request->download.empty() && answer.status >= 200 &&
          answer.status <= 299 && transfer.download == nullptr)) {
       answer.trouble = Trouble::LocalFile;
-      answer.problem = transfer.upload != nullptr && transfer.request->download.empty()
-                           ? "cannot read " + transfer.request->upload.string()
-                           : "cannot write " + transfer.request->download.string() + ": " +
-                                 std::strerror(errno);
+      answer.problem =
+          transfer.upload != nullptr && transfer.request->download.empty()
+              ? "cannot read " + transfer.request->upload.string()
+              : "cannot write " + transfer.request->download.string() + ": " + std::strerror(errno);
     } else if (answer.trouble == Trouble::TooLarge) {
       answer.problem = "the class folder's answer is too large";
     } else if (code != CURLE_OK) {

@@ -76,17 +76,17 @@ int runPractice(std::span<const std::string_view> args, TeacherContext& context)
   const std::optional<NameArgument> given =
       nameArgument(line.operands()[0], FileKind::Report, problem);
   if (!given) {
-    diagnostic(context, "practice") << diagnosticText(line.operands()[0], glyphs)
-                                    << " is not a student name: " << diagnosticText(problem, glyphs)
-                                    << "\n";
+    diagnostic(context, "practice")
+        << diagnosticText(line.operands()[0], glyphs)
+        << " is not a student name: " << diagnosticText(problem, glyphs) << "\n";
     return kTeacherUsage;
   }
   const std::optional<NameArgument> listArgument =
       nameArgument(line.operands()[1], FileKind::WordList, problem);
   if (!listArgument) {
-    diagnostic(context, "practice") << diagnosticText(line.operands()[1], glyphs)
-                                    << " is not a list name: " << diagnosticText(problem, glyphs)
-                                    << "\n";
+    diagnostic(context, "practice")
+        << diagnosticText(line.operands()[1], glyphs)
+        << " is not a list name: " << diagnosticText(problem, glyphs) << "\n";
     return kTeacherUsage;
   }
   const std::string& reportName = given->fileName;
@@ -104,9 +104,8 @@ int runPractice(std::span<const std::string_view> args, TeacherContext& context)
     FileStore files(context.directory);
     // A log without its report is no student's any more.
     if (!fileExists(files, reportName)) {
-      diagnostic(context, "practice") << "no report " << inCharset(reportName, charset)
-                                      << " " << context.place
-                                      << " (klovix class lists the students)\n";
+      diagnostic(context, "practice") << "no report " << inCharset(reportName, charset) << " "
+                                      << context.place << " (klovix class lists the students)\n";
       return kTeacherFailed;
     }
     const StudentWords words = readStudentWords(files, student, window);

@@ -257,7 +257,9 @@ TEST_F(WriterTest, ARedirectAMultiStatusAndARefusalAreNamedAndNotTriedAgain) {
       const WriteOutcome outcome = write(server, change(Kind::Create, "NEW.FIL", "", "n\r\n"));
       EXPECT_FALSE(outcome.taken);
       EXPECT_NE(outcome.problem.find(c.says), std::string::npos) << outcome.problem;
-      EXPECT_EQ(std::count(server.log.begin(), server.log.end(), "PUT NEW.FIL " + std::to_string(c.status)), 1);
+      EXPECT_EQ(std::count(server.log.begin(), server.log.end(),
+                           "PUT NEW.FIL " + std::to_string(c.status)),
+                1);
       // An empty file that a LOCK made for the name goes again.
       EXPECT_FALSE(server.files.contains("NEW.FIL")) << static_cast<int>(kind.locks);
       EXPECT_FALSE(hidden(server));
@@ -272,7 +274,13 @@ TEST(FileBytes, TheDataEndsAtTheFirstEndMarkOfTheLastBlock) {
     std::uint64_t dataEnd;
   };
   const Case cases[] = {
-      {"", 0}, {"abc", 3}, {"ab\x1a", 2}, {"a\x1a" "b\x1a", 1}, {far, far.size()},
+      {"", 0},
+      {"abc", 3},
+      {"ab\x1a", 2},
+      {"a\x1a"
+       "b\x1a",
+       1},
+      {far, far.size()},
   };
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("klovix-bytes-" + std::to_string(::getpid()));

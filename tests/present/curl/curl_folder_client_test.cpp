@@ -108,9 +108,11 @@ class ScriptedServer {
     }
     const std::string head = buffer.substr(0, end);
     seen.method = head.substr(0, head.find(' '));
-    seen.path = head.substr(head.find(' ') + 1, head.find(' ', head.find(' ') + 1) - head.find(' ') - 1);
+    seen.path =
+        head.substr(head.find(' ') + 1, head.find(' ', head.find(' ') + 1) - head.find(' ') - 1);
     std::size_t bodyLength = 0;
-    for (std::size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) {
+    for (std::size_t at = head.find("\r\n"); at != std::string::npos;
+         at = head.find("\r\n", at + 2)) {
       const std::string line = head.substr(at + 2, head.find("\r\n", at + 2) - at - 2);
       if (line.starts_with("Content-Length: ")) bodyLength = std::stoul(line.substr(16));
       if (line.starts_with("Authorization: ")) seen.authorization = line.substr(15);
@@ -204,9 +206,8 @@ TEST(CurlFolderClient, FilesGoToDiskUnderTheirServerNamesOnOneKeptConnection) {
 }
 
 TEST(CurlFolderClient, ARedirectIsAnAnswerNotFollowed) {
-  ScriptedServer server([](const Seen&) {
-    return answer(301, "", "Location: http://127.0.0.1:1/elsewhere/\r\n");
-  });
+  ScriptedServer server(
+      [](const Seen&) { return answer(301, "", "Location: http://127.0.0.1:1/elsewhere/\r\n"); });
   const auto client = openCurlFolderClient(server.url(), 10);
   const FolderAnswer got = client->send(get("ANN.RPT"));
   EXPECT_EQ(got.status, 301);
@@ -275,10 +276,10 @@ TEST(CurlFolderClient, SeveralFilesAreFetchedAtOnce) {
 class TlsServer {
  public:
   explicit TlsServer(const std::filesystem::path& dir) : cert_(dir / "school-ca.pem") {
-    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
-                             " -addext subjectAltName=IP:127.0.0.1 -keyout " +
-                             (dir / "key.pem").string() + " -out " + cert_.string() +
-                             " 2>/dev/null";
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+        " -addext subjectAltName=IP:127.0.0.1 -keyout " +
+        (dir / "key.pem").string() + " -out " + cert_.string() + " 2>/dev/null";
     made_ = std::system(make.c_str()) == 0;
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -321,7 +322,8 @@ class TlsServer {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<std::uint16_t>(port_));
-    const bool connected = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool connected =
+        ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(probe);
     return connected;
   }

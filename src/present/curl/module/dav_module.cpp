@@ -2,6 +2,6 @@
 #include "present/curl/curl_folder_client.hpp"
 
 extern "C" klovix::FolderClient* klovixOpenClassFolder(const char* folderUrl,
-                                                        long deadlineSeconds) {
+                                                       long deadlineSeconds) {
   return klovix::openCurlFolderClient(folderUrl, deadlineSeconds).release();
 }

@@ -44,8 +44,8 @@ struct OtherWrite {
 class Scene {
  public:
   explicit Scene(const FakeDavKind& kind) : server(kind) {
-    root_ = std::filesystem::temp_directory_path() /
-            ("klovix-property-" + std::to_string(::getpid()));
+    root_ =
+        std::filesystem::temp_directory_path() / ("klovix-property-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "work");
     for (const std::string& name : kReports) server.files[name] = "first " + name + "\r\n";
@@ -80,8 +80,8 @@ class Scene {
     std::optional<std::size_t> found;
     for (std::size_t i = 0; i < server.log.size(); ++i) {
       const std::string& line = server.log[i];
-      const bool write = line.starts_with("PUT " + name + " 2") ||
-                         line.starts_with("DELETE " + name + " 2");
+      const bool write =
+          line.starts_with("PUT " + name + " 2") || line.starts_with("DELETE " + name + " 2");
       if (write) found = i;
     }
     return found;
@@ -94,8 +94,7 @@ class Scene {
   std::filesystem::path root_;
 };
 
-RC_GTEST_PROP(FolderWriterProperty, NothingIsOverwrittenUnconditionallyAndEachChangeLandsOnce,
-              ()) {
+RC_GTEST_PROP(FolderWriterProperty, NothingIsOverwrittenUnconditionallyAndEachChangeLandsOnce, ()) {
   FakeDavKind kind;
   kind.locks = *rc::gen::element(FakeDavKind::Locks::None, FakeDavKind::Locks::LockNull,
                                  FakeDavKind::Locks::EmptyFile);
@@ -129,8 +128,9 @@ RC_GTEST_PROP(FolderWriterProperty, NothingIsOverwrittenUnconditionallyAndEachCh
                              : doing == 5 ? kLists[at % kLists.size()]
                                           : "NEW.FIL";
     if (doing < 4 || self.locked(name) || (doing == 6 && self.files.contains(name))) return;
-    const std::string bytes = doing == 4 ? self.files[name] + "other " + std::to_string(++made) + "\r\n"
-                                         : "other " + std::to_string(++made) + "\r\n";
+    const std::string bytes = doing == 4
+                                  ? self.files[name] + "other " + std::to_string(++made) + "\r\n"
+                                  : "other " + std::to_string(++made) + "\r\n";
     self.change(name, bytes);
     scene.others.push_back({name, self.log.size() - 1, bytes});
   };
@@ -155,7 +155,8 @@ RC_GTEST_PROP(FolderWriterProperty, NothingIsOverwrittenUnconditionallyAndEachCh
   if (outcomes[0].taken) RC_ASSERT(occurrences(report, "mine\r\n") == 1U);
   for (const OtherWrite& other : scene.others) {
     if (other.name.ends_with(".RPT"))
-      RC_ASSERT(occurrences(server.files[other.name], other.bytes.substr(other.bytes.rfind("other"))) == 1U);
+      RC_ASSERT(occurrences(server.files[other.name],
+                            other.bytes.substr(other.bytes.rfind("other"))) == 1U);
   }
   // A list replaced, deleted or made by this device was not changed by the
   // other device between this device's read and its write.
