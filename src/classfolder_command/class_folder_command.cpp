@@ -141,6 +141,8 @@ class Folder {
     if (answer.trouble == Trouble::Certificate) {
       context_.err << "klovix: " << folder << ": its certificate is not trusted: " << answer.problem
                    << " (set SSL_CERT_FILE to the school's CA)\n";
+    } else if (answer.trouble == Trouble::LocalFile || answer.trouble == Trouble::TooLarge) {
+      context_.err << "klovix: " << answer.problem << "\n";
     } else if (answer.trouble != Trouble::None) {
       context_.err << "klovix: no answer from " << folder << ": " << answer.problem << "\n";
     } else if (answer.status >= 300 && answer.status <= 399) {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@ struct Transfer {
   std::size_t sent = 0;  // of an upload from memory
   std::FILE* download = nullptr;
   bool localTrouble = false;
+  int localError = 0;  // errno of the failed write
   curl_slist* headers = nullptr;
   char error[CURL_ERROR_SIZE] = {};
 };
@@ -81,6 +83,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     if (transfer.download == nullptr)
       transfer.download = std::fopen(transfer.request->download.c_str(), "wb");
     if (transfer.download == nullptr || std::fwrite(data, 1, bytes, transfer.download) != bytes) {
+      transfer.localError = errno;
       transfer.localTrouble = true;
       return 0;
     }
@@ -283,6 +286,8 @@ class CurlFolderClient final : public FolderClient {
         answer.status <= 299 && !transfer.request->download.empty())
       transfer.download = std::fopen(transfer.request->download.c_str(), "wb");
     if (transfer.download != nullptr) written = std::fclose(transfer.download) == 0;
+    if (!written || (transfer.download == nullptr && !transfer.request->download.empty()))
+      transfer.localError = transfer.localError != 0 ? transfer.localError : errno;
     curl_slist_free_all(transfer.headers);
     idle_.push_back(transfer.curl);
     if (transfer.localTrouble || !written ||

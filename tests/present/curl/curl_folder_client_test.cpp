@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -203,6 +205,19 @@ TEST(CurlFolderClient, FilesGoToDiskUnderTheirServerNamesOnOneKeptConnection) {
   EXPECT_EQ(missing.body, "<h1>gone</h1>");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "MISSING.RPT"));
   EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(CurlFolderClient, AFileThatDoesNotFitOnTheDiskIsAProblemOfThisComputer) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const TempDirectory dir;
+  if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  ScriptedServer server([](const Seen&) { return answer(200, std::string(1 << 20, 'x')); });
+  const FolderAnswer got =
+      openCurlFolderClient(server.url(), 10)->send(get("BIG.RPT", dir.path() / "BIG.RPT"));
+  ::umount2(dir.path().c_str(), MNT_DETACH);
+  EXPECT_EQ(got.trouble, Trouble::LocalFile);
+  EXPECT_NE(got.problem.find("No space left on device"), std::string::npos) << got.problem;
 }
 
 TEST(CurlFolderClient, ARedirectIsAnAnswerNotFollowed) {
