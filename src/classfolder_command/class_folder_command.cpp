@@ -118,6 +118,7 @@ class Folder {
       FolderRequest request;
       request.method = "GET";
       request.name = file.name;
+      request.segment = file.segment;
       request.download = directory / file.name;
       requests.push_back(std::move(request));
     }
@@ -189,13 +190,19 @@ class Folder {
   TeacherContext& context_;
 };
 
+// What the command's run started from: each file as it was read.
+struct ReadFile {
+  FileFingerprint print;
+  std::string segment;  // on the server
+};
+
 bool growsByRecords(const std::string& name) {
   return name.ends_with(".RPT") || name.ends_with(".WRD");
 }
 
 // The changes the command made to its copy, against what was read.
 std::vector<FolderChange> changesIn(const std::filesystem::path& files,
-                                    const std::map<std::string, FileFingerprint>& read,
+                                    const std::map<std::string, ReadFile>& read,
                                     const Folder& folder) {
   std::vector<FolderChange> changes;
   std::map<std::string, bool> seen;
@@ -213,22 +220,25 @@ std::vector<FolderChange> changesIn(const std::filesystem::path& files,
       continue;
     }
     const std::optional<FileFingerprint> now = fingerprintOf(entry.path());
-    if (!now || *now == was->second) continue;
-    change.read = was->second;
+    if (!now || *now == was->second.print) continue;
+    change.read = was->second.print;
+    change.segment = was->second.segment;
     // Records added where the file's data ended are an append; anything
     // else replaces the file.
-    const bool appended = growsByRecords(name) && now->size > was->second.dataEnd &&
-                          prefixHash(entry.path(), was->second.dataEnd) == was->second.dataHash;
+    const FileFingerprint& before = was->second.print;
+    const bool appended = growsByRecords(name) && now->size > before.dataEnd &&
+                          prefixHash(entry.path(), before.dataEnd) == before.dataHash;
     change.kind = appended ? FolderChange::Kind::Append : FolderChange::Kind::Replace;
     changes.push_back(change);
   }
-  for (const auto& [name, print] : read) {
+  for (const auto& [name, file] : read) {
     if (seen.contains(name)) continue;
     FolderChange change;
     change.kind = FolderChange::Kind::Delete;
     change.name = name;
     change.shown = folder.shown(name);
-    change.read = print;
+    change.read = file.print;
+    change.segment = file.segment;
     changes.push_back(change);
   }
   return changes;
@@ -320,10 +330,10 @@ int runOnClassFolder(const std::string& given, const std::vector<std::string_vie
     return kTeacherFailed;
   }
   if (!folder.fetch(*listed, copy->files())) return kTeacherFailed;
-  std::map<std::string, FileFingerprint> read;
+  std::map<std::string, ReadFile> read;
   for (const ListedFile& file : *listed) {
     if (const std::optional<FileFingerprint> print = fingerprintOf(copy->files() / file.name))
-      read.emplace(file.name, *print);
+      read.emplace(file.name, ReadFile{*print, file.segment});
   }
   // What the command says waits until the server has taken its changes.
   std::ostringstream said;

@@ -156,6 +156,17 @@ TEST_F(ClassFolderCommand, ARefusedOrRedirectedRequestIsNamedAsSuch) {
   }
 }
 
+TEST_F(ClassFolderCommand, AFileOfTheOlderOneByteNameIsChangedWhereItIs) {
+  FakeDav server(kApache);
+  server.files["LIST\x82.FIL"] = "\"OLD\"\r\n";
+  server.oneByteNames.insert("LIST\x82.FIL");
+  temp_.write("words.txt", "new\n");
+  const std::string words = (temp_.path() / "words.txt").string();
+  EXPECT_EQ(run(server, {"import", "--replace", words, "list\xc3\xa9"}), 0) << err_.str();
+  EXPECT_EQ(server.files["LIST\x82.FIL"], "\"NEW\"\r\n");
+  EXPECT_TRUE(server.violations.empty());
+}
+
 TEST_F(ClassFolderCommand, MessagesSayTheClassFolderForTheDirectory) {
   FakeDav server(kApache);
   EXPECT_EQ(run(server, {"student", "ann"}), 1);

@@ -34,6 +34,9 @@ class FakeDav final : public FolderClient {
   explicit FakeDav(FakeDavKind kind) : kind_(kind) {}
 
   std::map<std::string, std::string> files;
+  // Files the server keeps under the older one-byte form of their names
+  // ("JOS%82.RPT"), reached only by that form.
+  std::set<std::string> oneByteNames;
   std::vector<std::string> log;         // "METHOD name status", one a request
   std::vector<std::string> violations;  // writes no lock or condition guarded
   // Answers a request in the server's place when it gives an answer (a
@@ -108,11 +111,15 @@ class FakeDav final : public FolderClient {
 
   // The lock of `name` held by this request's tagged If header, or whether
   // the name is free of locks.
+  std::string segmentOf(const std::string& name) const {
+    return oneByteNames.contains(name) ? percentEncoded(name) : serverSegment(name);
+  }
+
   bool lockAllows(const FolderRequest& request, bool& guarded) const {
     const auto held = locks_.find(request.name);
     if (held == locks_.end()) return true;
-    const std::string wanted = "<" + std::string(kFakeFolderUrl) + serverSegment(request.name) +
-                               "> (" + held->second + ")";
+    const std::string wanted =
+        "<" + std::string(kFakeFolderUrl) + segmentOf(request.name) + "> (" + held->second + ")";
     guarded = header(request, "If") == wanted;
     return guarded;
   }
@@ -138,6 +145,9 @@ class FakeDav final : public FolderClient {
 
   FolderAnswer handle(const FolderRequest& request) {
     const std::string& name = request.name;
+    // The request's path is another resource than a file kept in the older form.
+    const std::string asked = request.segment.empty() ? serverSegment(name) : request.segment;
+    if (!name.empty() && asked != segmentOf(name)) return status(404);
     if (request.method == "OPTIONS") {
       FolderAnswer answer = status(200);
       const bool locks = kind_.locks != FakeDavKind::Locks::None;
@@ -227,7 +237,7 @@ class FakeDav final : public FolderClient {
         "</D:response>";
     for (const auto& [name, bytes] : files) {
       if (lockNulls_.contains(name)) continue;
-      answer.body += "<D:response><D:href>/class/" + serverSegment(name) +
+      answer.body += "<D:response><D:href>/class/" + segmentOf(name) +
                      "</D:href><D:propstat><D:prop><D:getetag>" + etagOf(name) +
                      "</D:getetag></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat>"
                      "</D:response>";

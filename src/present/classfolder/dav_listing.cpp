@@ -109,9 +109,10 @@ struct Entry {
 };
 
 // Some servers give the listing's ETag bare; the header's form is quoted.
-ListedFile listedFile(const std::string& name, const Entry& entry) {
+ListedFile listedFile(const std::string& name, const std::string& given, const Entry& entry) {
   ListedFile file;
   file.name = name;
+  file.segment = percentEncoded(given);
   file.etag = normalEtag(entry.etag);
   file.version = file.etag.empty() ? entry.modified + " " + entry.length : file.etag;
   return file;
@@ -182,11 +183,12 @@ std::optional<std::vector<ListedFile>> parseFolderListing(std::string_view xml,
           return std::nullopt;
         }
       } else if (tag->closing && entry) {
-        const std::string name = storeNameOfSegment(hrefLastPart(entry->href));
+        const std::string given = hrefLastPart(entry->href);
+        const std::string name = storeNameOfSegment(given);
         if (!entry->collection && entry->okStatus && isStoreName(name) && name.size() <= 12) {
           bool seen = false;
           for (const ListedFile& file : files) seen = seen || file.name == name;
-          if (!seen) files.push_back(listedFile(name, *entry));
+          if (!seen) files.push_back(listedFile(name, given, *entry));
         }
         entry.reset();
       }

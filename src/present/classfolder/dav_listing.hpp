@@ -11,6 +11,9 @@ namespace klovix {
 // A file of a class folder's listing.
 struct ListedFile {
   std::string name;  // in the code page (see server_names.hpp)
+  // The name's path segment as the server gave it (percent-encoded again),
+  // so that a file of the older one-byte form is reached where it is.
+  std::string segment;
   std::string etag;  // quoted, as a header gives it; empty when the server gives none
   // What tells whether the file changed: its ETag, else the time of its
   // last change with its length.

@@ -12,6 +12,9 @@ namespace klovix {
 struct FolderRequest {
   std::string method;
   std::string name;  // a store name in the code page; empty for the folder itself
+  // The name's path segment when the server has its own (see ListedFile);
+  // else the name's (serverSegment).
+  std::string segment;
   std::vector<std::string> headers;
   std::string body;
   // When set, the body is this file, read as it is sent.

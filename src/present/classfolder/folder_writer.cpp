@@ -99,20 +99,28 @@ std::filesystem::path FolderWriter::scratchFile(std::string_view role) const {
   return scratch_ / ("." + std::string(role));
 }
 
-std::string FolderWriter::tagged(const std::string& name, const std::string& token) const {
-  return "If: <" + folderUrl_ + serverSegment(name) + "> (" + token + ")";
+std::string FolderWriter::tagged(const FolderChange& change, const std::string& token) const {
+  const std::string segment = change.segment.empty() ? serverSegment(change.name) : change.segment;
+  return "If: <" + folderUrl_ + segment + "> (" + token + ")";
 }
 
-FolderAnswer FolderWriter::lock(const std::string& name) {
+FolderRequest FolderWriter::about(const FolderChange& change, std::string method,
+                                  std::vector<std::string> headers, std::string body) const {
+  FolderRequest made = request(std::move(method), change.name, std::move(headers), std::move(body));
+  made.segment = change.segment;
+  return made;
+}
+
+FolderAnswer FolderWriter::lock(const FolderChange& change) {
   return client_.send(
-      request("LOCK", name,
-              {"Depth: 0", "Timeout: Second-30", "Content-Type: application/xml; charset=utf-8"},
-              std::string(kLockInfo)));
+      about(change, "LOCK",
+            {"Depth: 0", "Timeout: Second-30", "Content-Type: application/xml; charset=utf-8"},
+            std::string(kLockInfo)));
 }
 
-void FolderWriter::unlock(const std::string& name, const std::string& token) {
+void FolderWriter::unlock(const FolderChange& change, const std::string& token) {
   // A lock that is not released ends with its timeout.
-  client_.send(request("UNLOCK", name, {"Lock-Token: " + token}));
+  client_.send(about(change, "UNLOCK", {"Lock-Token: " + token}));
 }
 
 std::optional<std::string> FolderWriter::learn() {
@@ -144,32 +152,34 @@ FolderAnswer FolderWriter::settled(const FolderRequest& made) {
 }
 
 void FolderWriter::learnLocks() {
-  const std::string probe = probeName();
+  FolderChange probe;
+  probe.name = probeName();
   const FolderAnswer locked = lock(probe);
   if (!success(locked) || locked.lockToken.empty()) {
     // A LOCK whose answer was lost may still have made a file.
-    if (locked.trouble == Trouble::NoAnswer) settled(request("DELETE", probe));
+    if (locked.trouble == Trouble::NoAnswer) settled(about(probe, "DELETE"));
     return;
   }
   capabilities_.locks = true;
-  const FolderAnswer now = client_.send(withDownload(request("GET", probe), scratchFile("probe")));
+  const FolderAnswer now = client_.send(withDownload(about(probe, "GET"), scratchFile("probe")));
   capabilities_.lockNull = now.status == 404;
   // An empty file that the LOCK made goes under the lock; a lock-null
   // resource goes with its lock.
-  if (now.status != 404) settled(request("DELETE", probe, {tagged(probe, locked.lockToken)}));
-  settled(request("UNLOCK", probe, {"Lock-Token: " + locked.lockToken}));
+  if (now.status != 404) settled(about(probe, "DELETE", {tagged(probe, locked.lockToken)}));
+  unlock(probe, locked.lockToken);
 }
 
 void FolderWriter::learnConditions() {
-  const std::string probe = probeName();
-  const FolderAnswer made = client_.send(request("PUT", probe, {"If-None-Match: *"}, "1"));
+  FolderChange probe;
+  probe.name = probeName();
+  const FolderAnswer made = client_.send(about(probe, "PUT", {"If-None-Match: *"}, "1"));
   std::string etag = made.etag;
   if (success(made) && etag.empty())
-    etag = client_.send(withDownload(request("GET", probe), scratchFile("probe"))).etag;
+    etag = client_.send(withDownload(about(probe, "GET"), scratchFile("probe"))).etag;
   if (success(made)) {
-    const FolderAnswer again = client_.send(request("PUT", probe, {"If-None-Match: *"}, "2"));
+    const FolderAnswer again = client_.send(about(probe, "PUT", {"If-None-Match: *"}, "2"));
     const FolderAnswer wrong =
-        client_.send(request("PUT", probe, {"If-Match: \"klovix-wrong\""}, "3"));
+        client_.send(about(probe, "PUT", {"If-Match: \"klovix-wrong\""}, "3"));
     capabilities_.conditions = again.status == 412 && wrong.status == 412;
     capabilities_.etags = etag.empty()             ? FolderCapabilities::Etags::Absent
                           : etag.starts_with("W/") ? FolderCapabilities::Etags::Weak
@@ -177,7 +187,7 @@ void FolderWriter::learnConditions() {
   }
   // The probe is this run's own hidden file, never a class file; one whose
   // PUT had no answer may be there all the same.
-  if (success(made) || made.trouble == Trouble::NoAnswer) settled(request("DELETE", probe));
+  if (success(made) || made.trouble == Trouble::NoAnswer) settled(about(probe, "DELETE"));
 }
 
 std::string FolderWriter::lacking(FolderChange::Kind kind) const {
@@ -253,7 +263,7 @@ FolderWriter::Step FolderWriter::putChecked(const FolderChange& change, Attempt&
                                             const std::filesystem::path& upload,
                                             const std::vector<std::string>& headers) {
   attempt.sent = true;
-  const FolderAnswer put = client_.send(withUpload(request("PUT", change.name, headers), upload));
+  const FolderAnswer put = client_.send(withUpload(about(change, "PUT", headers), upload));
   if (!success(put)) return whenUnexpected(put, "save " + change.shown);
   return verify(change, upload);
 }
@@ -261,7 +271,7 @@ FolderWriter::Step FolderWriter::putChecked(const FolderChange& change, Attempt&
 FolderWriter::Step FolderWriter::verify(const FolderChange& change,
                                         const std::filesystem::path& upload) {
   const std::filesystem::path check = scratchFile("check");
-  const FolderAnswer got = client_.send(withDownload(request("GET", change.name), check));
+  const FolderAnswer got = client_.send(withDownload(about(change, "GET"), check));
   if (!success(got)) return whenUnexpected(got, "read back " + change.shown);
   if (!sameBytes(check, upload))
     return Step::stop(change.shown + " did not arrive whole on the class folder");
@@ -269,41 +279,41 @@ FolderWriter::Step FolderWriter::verify(const FolderChange& change,
 }
 
 FolderWriter::Step FolderWriter::createLocked(const FolderChange& change, Attempt& attempt) {
-  const FolderAnswer locked = lock(change.name);
+  const FolderAnswer locked = lock(change);
   if (!success(locked) || locked.lockToken.empty()) return lockRefused(locked, change);
   const std::filesystem::path current = scratchFile("current");
-  const FolderAnswer now = client_.send(withDownload(request("GET", change.name), current));
+  const FolderAnswer now = client_.send(withDownload(about(change, "GET"), current));
   if (attempt.sent && success(now) && sameBytes(current, change.local)) {
-    unlock(change.name, locked.lockToken);
+    unlock(change, locked.lockToken);
     return Step::done();
   }
   // A LOCK that answered 201 may have made an empty file of the free name.
   const bool madeEmpty = locked.status == 201 && success(now) && sizeOf(current) == 0;
   const bool free = (now.trouble == Trouble::None && now.status == 404) || madeEmpty;
   if (!free) {
-    unlock(change.name, locked.lockToken);
+    unlock(change, locked.lockToken);
     if (success(now))
       return Step::stop(change.shown +
                         " is on the class folder already; it is left as it is there");
     return whenUnexpected(now, "read " + change.shown);
   }
-  const std::string ifLocked = tagged(change.name, locked.lockToken);
+  const std::string ifLocked = tagged(change, locked.lockToken);
   Step step = putChecked(change, attempt, change.local, {ifLocked});
   if (step.result != Step::Result::Done && madeEmpty)
-    client_.send(request("DELETE", change.name, {ifLocked}));
-  unlock(change.name, locked.lockToken);
+    client_.send(about(change, "DELETE", {ifLocked}));
+  unlock(change, locked.lockToken);
   return step;
 }
 
 FolderWriter::Step FolderWriter::createConditional(const FolderChange& change, Attempt& attempt) {
   const std::filesystem::path current = scratchFile("current");
   if (attempt.sent) {
-    const FolderAnswer now = client_.send(withDownload(request("GET", change.name), current));
+    const FolderAnswer now = client_.send(withDownload(about(change, "GET"), current));
     if (success(now) && sameBytes(current, change.local)) return Step::done();
   }
   attempt.sent = true;
   const FolderAnswer put =
-      client_.send(withUpload(request("PUT", change.name, {"If-None-Match: *"}), change.local));
+      client_.send(withUpload(about(change, "PUT", {"If-None-Match: *"}), change.local));
   if (put.trouble == Trouble::None && put.status == 412)
     return Step::stop(change.shown + " is on the class folder already; it is left as it is there");
   if (!success(put)) return whenUnexpected(put, "save " + change.shown);
@@ -311,12 +321,11 @@ FolderWriter::Step FolderWriter::createConditional(const FolderChange& change, A
 }
 
 FolderWriter::Step FolderWriter::changeLocked(const FolderChange& change, Attempt& attempt) {
-  const FolderAnswer locked = lock(change.name);
+  const FolderAnswer locked = lock(change);
   if (!success(locked) || locked.lockToken.empty()) return lockRefused(locked, change);
-  Step step =
-      changeWith(change, attempt, {tagged(change.name, locked.lockToken)}, locked.status == 201);
+  Step step = changeWith(change, attempt, {tagged(change, locked.lockToken)}, locked.status == 201);
   // Also after a delete: a file found gone may have left a lock-null resource.
-  unlock(change.name, locked.lockToken);
+  unlock(change, locked.lockToken);
   return step;
 }
 
@@ -330,11 +339,11 @@ FolderWriter::Step FolderWriter::changeConditional(const FolderChange& change, A
 FolderWriter::Step FolderWriter::changeWith(const FolderChange& change, Attempt& attempt,
                                             std::vector<std::string> headers, bool lockMadeFile) {
   const std::filesystem::path current = scratchFile("current");
-  const FolderAnswer now = client_.send(withDownload(request("GET", change.name), current));
+  const FolderAnswer now = client_.send(withDownload(about(change, "GET"), current));
   // A file gone since it was read, for which the LOCK made an empty one: that
   // goes again, under the lock.
   const bool gone = lockMadeFile && success(now) && sizeOf(current) == 0;
-  if (gone) client_.send(request("DELETE", change.name, headers));
+  if (gone) client_.send(about(change, "DELETE", headers));
   if (gone || (now.trouble == Trouble::None && now.status == 404)) {
     if (change.kind == FolderChange::Kind::Delete) return Step::done();
     return Step::stop(change.shown + " is no longer on the class folder; it is left out");
@@ -367,7 +376,7 @@ FolderWriter::Step FolderWriter::changeWith(const FolderChange& change, Attempt&
     case FolderChange::Kind::Delete: {
       if (*print != change.read) return Step::stop(changed);
       attempt.sent = true;
-      const FolderAnswer gone = client_.send(request("DELETE", change.name, headers));
+      const FolderAnswer gone = client_.send(about(change, "DELETE", headers));
       if (success(gone) || (gone.trouble == Trouble::None && gone.status == 404))
         return Step::done();
       return whenUnexpected(gone, "delete " + change.shown);

@@ -25,6 +25,9 @@ struct FolderChange {
   enum class Kind { Create, Append, Replace, Delete } kind = Kind::Create;
   std::string name;   // a store name
   std::string shown;  // the name as the messages show it
+  // The server's own path segment of a file it listed; empty for the name's
+  // own (a new file).
+  std::string segment;
   // The file as the command left it (unused for a delete). An append's
   // records are its bytes from `read.dataEnd` on.
   std::filesystem::path local;
@@ -83,9 +86,11 @@ class FolderWriter {
   Step verify(const FolderChange& change, const std::filesystem::path& upload);
   Step lockRefused(const FolderAnswer& locked, const FolderChange& change);
   Step whenUnexpected(const FolderAnswer& answer, const std::string& what);
-  FolderAnswer lock(const std::string& name);
-  void unlock(const std::string& name, const std::string& token);
-  std::string tagged(const std::string& name, const std::string& token) const;
+  FolderAnswer lock(const FolderChange& change);
+  void unlock(const FolderChange& change, const std::string& token);
+  std::string tagged(const FolderChange& change, const std::string& token) const;
+  FolderRequest about(const FolderChange& change, std::string method,
+                      std::vector<std::string> headers = {}, std::string body = {}) const;
   FolderAnswer settled(const FolderRequest& made);
   void learnLocks();
   void learnConditions();

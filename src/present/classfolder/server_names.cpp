@@ -50,9 +50,13 @@ std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& at) {
 std::string serverSegment(std::string_view storeName) {
   std::string utf8;
   for (const char c : storeName) appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  return percentEncoded(utf8);
+}
+
+std::string percentEncoded(std::string_view bytes) {
   constexpr std::string_view kHex = "0123456789ABCDEF";
   std::string out;
-  for (const char c : utf8) {
+  for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (unreserved(byte)) {
       out += c;

@@ -224,7 +224,8 @@ class CurlFolderClient final : public FolderClient {
 
   void configure(Transfer& transfer, const FolderRequest& request) {
     CURL* curl = transfer.curl;
-    const std::string url = folder_ + serverSegment(request.name);
+    const std::string url =
+        folder_ + (request.segment.empty() ? serverSegment(request.name) : request.segment);
     for (const std::string& header : request.headers)
       transfer.headers = curl_slist_append(transfer.headers, header.c_str());
     // libcurl's own "Expect: 100-continue" only slows uploads down.

@@ -56,7 +56,9 @@ TEST(ServerNames, TheListingGivesStoreNamesAndAVersionForEveryFile) {
   EXPECT_EQ((*files)[0].name, "JOS\x82.RPT");
   EXPECT_EQ((*files)[0].etag, "\"abc\"");
   EXPECT_EQ((*files)[0].version, "\"abc\"");
+  EXPECT_EQ((*files)[0].segment, "JOS%C3%A9.RPT");
   EXPECT_EQ((*files)[1].name, "OLD\x82.RPT");
+  EXPECT_EQ((*files)[1].segment, "OLD%82.RPT");
   EXPECT_EQ((*files)[1].version, "Mon, 04 Jan 2027 10:00:00 GMT 12");
 }
 

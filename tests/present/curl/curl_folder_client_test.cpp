@@ -63,6 +63,11 @@ TEST(CurlFolderClient, FilesGoToDiskUnderTheirServerNamesOnOneKeptConnection) {
     EXPECT_EQ(got.body, "");
   }
   EXPECT_EQ(contents(dir.path() / "JOS.RPT"), "records of /class/JOS%C3%A9.RPT");
+  // A name the server keeps in its own form is asked for in that form.
+  FolderRequest oneByte = get("JOS\x82.RPT", dir.path() / "OLD.RPT");
+  oneByte.segment = "JOS%82.RPT";
+  EXPECT_EQ(client->send(oneByte).status, 200);
+  EXPECT_EQ(contents(dir.path() / "OLD.RPT"), "records of /class/JOS%82.RPT");
   // An answer that is no file stays in memory, and no file is made of it.
   const FolderAnswer missing = client->send(get("MISSING.RPT", dir.path() / "MISSING.RPT"));
   EXPECT_EQ(missing.status, 404);
