@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "classfolder_command/class_copy.hpp"
+#include "console/store/file_names.hpp"
 #include "present/classfolder/dav_listing.hpp"
 #include "present/classfolder/file_bytes.hpp"
 #include "present/classfolder/folder_client.hpp"
@@ -208,7 +209,8 @@ std::vector<FolderChange> changesIn(const std::filesystem::path& files,
   std::map<std::string, bool> seen;
   for (const auto& entry : std::filesystem::directory_iterator(files)) {
     const std::string name = entry.path().filename().string();
-    if (name.starts_with('.') || !entry.is_regular_file()) continue;
+    // Only class files go back: a store name, as the listing takes them.
+    if (!isStoreName(name) || name.size() > 12 || !entry.is_regular_file()) continue;
     seen[name] = true;
     FolderChange change;
     change.name = name;

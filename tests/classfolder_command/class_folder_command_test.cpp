@@ -130,10 +130,13 @@ TEST_F(ClassFolderCommand, WhereTheServerOffersNoSafeWayNothingChangesAndNothing
 TEST_F(ClassFolderCommand, ARefusedOrRedirectedRequestIsNamedAsSuch) {
   struct Case {
     const char* method;
-    long status;
+    long status;  // 0: no answer, for a certificate not trusted
     const char* says;
   };
   const Case cases[] = {
+      {"PROPFIND", 0,
+       "klovix: the class folder fake.example/class: its certificate is not trusted: self-signed "
+       "(set SSL_CERT_FILE to the school's CA)\n"},
       {"PUT", 403, "klovix: the class folder refused to save KP.FIL: 403 Forbidden\n"},
       {"PUT", 207, "with a multi-status (207)"},
       {"PROPFIND", 302,
@@ -147,6 +150,10 @@ TEST_F(ClassFolderCommand, ARefusedOrRedirectedRequestIsNamedAsSuch) {
       FolderAnswer answer;
       answer.status = c.status;
       answer.location = "https://new.example/class/";
+      if (c.status == 0) {
+        answer.trouble = Trouble::Certificate;
+        answer.problem = "self-signed";
+      }
       return answer;
     };
     EXPECT_EQ(run(server, {"practice", "kim", "kp"}), 1);
