@@ -19,6 +19,7 @@
 #include "present/classfolder/file_bytes.hpp"
 #include "present/classfolder/folder_client.hpp"
 #include "present/classfolder/folder_writer.hpp"
+#include "teacher/cli/interrupt_watch.hpp"
 #include "teacher/cli/output_style.hpp"
 #include "teacher/teacher_command.hpp"
 
@@ -263,9 +264,14 @@ bool writeBack(Folder& folder, const std::string& url, const ClassCopy& copy,
       return false;
     }
   }
+  // A signal waits until the change under way is finished, so that none is
+  // left half made (a lock held, or the empty file of a LOCK of a free
+  // name); the program then ends by it as it would have.
+  InterruptWatch watch;
   bool all = true;
   std::vector<std::string> taken;
   for (const FolderChange& change : changes) {
+    if (watch.pending()) break;
     const WriteOutcome outcome = writer.write(change);
     if (outcome.taken) {
       taken.push_back(change.shown);
@@ -274,10 +280,15 @@ bool writeBack(Folder& folder, const std::string& url, const ClassCopy& copy,
       all = false;
     }
   }
-  if (!all && !taken.empty()) {
+  const std::optional<int> signal = watch.pending();
+  if ((!all || signal) && !taken.empty()) {
     context.err << "klovix: the class folder took";
     for (const std::string& name : taken) context.err << " " << name;
     context.err << "\n";
+  }
+  if (signal) {
+    context.err << std::flush;
+    watch.endBy(*signal);
   }
   return all;
 }

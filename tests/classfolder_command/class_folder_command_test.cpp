@@ -205,6 +205,36 @@ TEST_F(ClassFolderCommand, ALoginOverPlainHttpToAnotherComputerIsWarnedOfOnce) {
   }
 }
 
+TEST_F(ClassFolderCommand, ASignalDuringTheWriteBackWaitsForTheChangeUnderWay) {
+  // The server lives in a child process that the signal ends; what it was
+  // asked comes back through a pipe, a line a request.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t program = ::fork();
+  if (program == 0) {
+    ::close(ends[0]);
+    FakeDav server({FakeDavKind::Locks::EmptyFile, false, FakeDavKind::Etags::None});
+    server.after = [&](FakeDav&, const FolderRequest& request) {
+      const std::string line = request.method + " " + request.name + "\n";
+      (void)!::write(ends[1], line.data(), line.size());
+      if (request.method == "LOCK" && request.name == "KP.FIL") ::kill(::getpid(), SIGINT);
+    };
+    run(server, {"practice", "kim", "kp"});
+    std::_Exit(0);
+  }
+  ::close(ends[1]);
+  std::string asked;
+  char byte = 0;
+  while (::read(ends[0], &byte, 1) == 1) asked += byte;
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(program, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  EXPECT_NE(asked.find("LOCK KP.FIL\nGET KP.FIL\nPUT KP.FIL\nGET KP.FIL\nUNLOCK KP.FIL\n"),
+            std::string::npos)
+      << asked;
+}
+
 TEST(ClassCopyPlace, IsPrivateAndRemovesCopiesWhoseProgramIsGone) {
   TempDirectory temp;
   ::setenv("TMPDIR", temp.str().c_str(), 1);
