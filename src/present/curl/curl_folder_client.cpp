@@ -190,9 +190,10 @@ class CurlFolderClient final : public FolderClient {
  private:
   CURL* handle() {
     if (!idle_.empty()) {
+      // Not reset: a handle keeps what it learnt of a Digest login, and
+      // configure() sets every option a request may have changed.
       CURL* curl = idle_.back();
       idle_.pop_back();
-      curl_easy_reset(curl);
       return curl;
     }
     return curl_easy_init();
@@ -240,6 +241,11 @@ class CurlFolderClient final : public FolderClient {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, deadlineSeconds_);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.headers);
     if (const char* file = certificateFile()) curl_easy_setopt(curl, CURLOPT_CAINFO, file);
+    // Back to a plain GET first, whatever the handle's last request was.
+    // (Clearing POSTFIELDS makes a POST of it: HTTPGET comes after.)
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     if (request.method == "PUT") {
       curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
       curl_easy_setopt(curl, CURLOPT_READFUNCTION, onUpload);
@@ -251,9 +257,7 @@ class CurlFolderClient final : public FolderClient {
         std::fseek(transfer.upload, 0, SEEK_SET);
       }
       curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, size);
-    } else if (request.method == "GET") {
-      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    } else {
+    } else if (request.method != "GET") {
       curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
       if (!request.body.empty()) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());

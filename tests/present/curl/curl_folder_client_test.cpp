@@ -117,6 +117,21 @@ TEST(CurlFolderClient, TheLoginGoesWithEveryRequestOnceTheServerAskedForIt) {
   EXPECT_TRUE(client->loginSent());
 }
 
+TEST(CurlFolderClient, ADigestLoginIsAnsweredOnceAndThenSentWithEveryRequest) {
+  ScriptedServer server([](const Seen& seen) {
+    if (!seen.authorization.starts_with("Digest username=\"u\""))
+      return answer(401, "",
+                    "WWW-Authenticate: Digest realm=\"class\", nonce=\"n1\", qop=\"auth\"\r\n");
+    return answer(200, "ok");
+  });
+  const auto client = openCurlFolderClient(server.url(), 10);
+  client->useLogin("u", "p");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(client->send(get("ANN.RPT")).status, 200);
+  int refused = 0;
+  for (const Seen& seen : server.seen()) refused += seen.authorization.empty() ? 1 : 0;
+  EXPECT_EQ(refused, 1);
+}
+
 TEST(CurlFolderClient, AStalledAnswerEndsAtItsDeadlineAsNoAnswer) {
   ScriptedServer server([](const Seen&) {
     return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b", true};
