@@ -111,6 +111,7 @@ def main():
     build = sys.argv[1]
     klovix = os.path.abspath(os.path.join(build, "klovix"))
     root = tempfile.mkdtemp(prefix="klovix-dav-bench-")
+    os.chmod(root, 0o755)  # for Apache's children, run as root
     try:
         if len(sys.argv) > 3 and sys.argv[2] == "--serve":
             url, apache, _ = start_apache(root, os.path.abspath(sys.argv[3]))
