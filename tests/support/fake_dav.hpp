@@ -34,6 +34,8 @@ class FakeDav final : public FolderClient {
   explicit FakeDav(FakeDavKind kind) : kind_(kind) {}
 
   std::map<std::string, std::string> files;
+  // The folder's address, as the tagged If header names it.
+  std::string folderUrl = kFakeFolderUrl;
   // Files the server keeps under the older one-byte form of their names
   // ("JOS%82.RPT"), reached only by that form.
   std::set<std::string> oneByteNames;
@@ -119,7 +121,7 @@ class FakeDav final : public FolderClient {
     const auto held = locks_.find(request.name);
     if (held == locks_.end()) return true;
     const std::string wanted =
-        "<" + std::string(kFakeFolderUrl) + segmentOf(request.name) + "> (" + held->second + ")";
+        "<" + folderUrl + segmentOf(request.name) + "> (" + held->second + ")";
     guarded = header(request, "If") == wanted;
     return guarded;
   }

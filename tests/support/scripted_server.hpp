@@ -25,6 +25,8 @@ struct Seen {
   std::string method;
   std::string path;
   std::string authorization;
+  std::vector<std::string> headers;  // "Name: value", as they came
+  std::string body;
 };
 
 // What the server sends back: the bytes, and whether it then goes silent
@@ -107,6 +109,7 @@ class ScriptedServer {
       const std::string line = head.substr(at + 2, head.find("\r\n", at + 2) - at - 2);
       if (line.starts_with("Content-Length: ")) bodyLength = std::stoul(line.substr(16));
       if (line.starts_with("Authorization: ")) seen.authorization = line.substr(15);
+      seen.headers.push_back(line);
     }
     while (buffer.size() < end + 4 + bodyLength) {
       char chunk[4096];
@@ -114,6 +117,7 @@ class ScriptedServer {
       if (got <= 0) return false;
       buffer.append(chunk, static_cast<std::size_t>(got));
     }
+    seen.body = buffer.substr(end + 4, bodyLength);
     buffer.erase(0, end + 4 + bodyLength);
     return true;
   }
