@@ -14,57 +14,17 @@
 #include "present/classfolder/folder_writer.hpp"
 #include "present/classfolder/server_names.hpp"
 #include "present/curl/curl_folder_client.hpp"
-#include "support/fake_dav.hpp"
-#include "support/scripted_server.hpp"
+#include "support/dav_on_socket.hpp"
 
 namespace klovix {
 namespace {
 
+using testing::DavOnSocket;
 using testing::FakeDav;
 using testing::FakeDavKind;
 using testing::ScriptedServer;
 using testing::Seen;
 using testing::TempDirectory;
-
-// The server in memory, answering HTTP: the request's path under /class/
-// becomes the store name, and the answer's headers what the server would
-// send. The fake takes the tagged If header's address as its own; here it
-// is the socket's, which the fake is told.
-class DavOnSocket {
- public:
-  explicit DavOnSocket(FakeDavKind kind)
-      : fake(kind), server([this](const Seen& seen) { return answer(seen); }) {
-    fake.folderUrl = server.url();
-  }
-
-  FakeDav fake;
-  ScriptedServer server;
-
- private:
-  testing::Reply answer(const Seen& seen) {
-    FolderRequest request;
-    request.method = seen.method;
-    const std::string segment = seen.path.substr(std::string("/class/").size());
-    request.name = storeNameOfSegment(hrefLastPart("/" + segment));
-    request.segment = segment;
-    request.headers = seen.headers;
-    request.body = seen.body;
-    const std::lock_guard<std::mutex> hold(mutex_);
-    const FolderAnswer got = fake.send(request);
-    std::string headers;
-    const auto add = [&](const char* name, const std::string& value) {
-      if (!value.empty()) headers += std::string(name) + ": " + value + "\r\n";
-    };
-    add("ETag", got.etag);
-    add("Lock-Token", got.lockToken);
-    add("DAV", got.dav);
-    add("Allow", got.allow);
-    add("Location", got.location);
-    return testing::answer(static_cast<int>(got.status), got.body, headers);
-  }
-
-  std::mutex mutex_;
-};
 
 std::filesystem::path fileOf(const TempDirectory& dir, const std::string& name,
                              const std::string& bytes) {
