@@ -125,13 +125,12 @@ void FolderWriter::unlock(const FolderChange& change, const std::string& token) 
 
 std::optional<std::string> FolderWriter::learn() {
   if (learnt_) return std::nullopt;
+  // OPTIONS only shows that the server answers: what its DAV and Allow
+  // headers claim, the probes find out for themselves (a LOCK refused with
+  // 405, 501, 403 or 500 means no locks).
   const FolderAnswer options = client_.send(request("OPTIONS", ""));
   if (options.trouble != Trouble::None) return options.problem;
-  std::string allow = options.allow;
-  std::transform(allow.begin(), allow.end(), allow.begin(),
-                 [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
-  if (options.dav.find('2') != std::string::npos || allow.find("LOCK") != std::string::npos)
-    learnLocks();
+  learnLocks();
   if (!capabilities_.locks) learnConditions();
   learnt_ = true;
   return std::nullopt;
