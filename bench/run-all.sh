@@ -38,6 +38,7 @@ while IFS=$'\t' read -r name value; do r[$name]=$value; done < <(
   python3 "$here/bench/pause_sequences.py" "$build"
   python3 "$here/bench/import_bench.py" "$build"
   python3 "$here/bench/teacher_scale.py" "$build"
+  if [ -x /usr/sbin/apache2 ]; then python3 "$here/bench/class_folder_bench.py" "$build"; fi
 )
 
 echo "Machine: $(nproc) cores, $(awk '/model name/ { $1 = $2 = $3 = ""; print; exit }' /proc/cpuinfo | sed 's/^ *//'), $(date +%Y-%m-%d)"
@@ -119,6 +120,13 @@ for form in "class" "student"; do
   row "$form, a 4 GiB sparse report" "under 0.5 s" "before: 1 GB in 5.8 s" \
     "${r[$form, 4 GiB sparse report]}"
 done
+if [ -n "${r[class --class, 1,000 × 50]:-}" ]; then
+  row "class --class, 1,000 reports of 50 tests on Apache httpd, loopback (best of 3)" \
+    "within 3 × the local run" "the local run, same run: ${r[class, 1,000 × 50, local]}" \
+    "${r[class --class, 1,000 × 50]}"
+  row "class --class, eight reports of 60 MiB on Apache httpd, loopback" "peak < 32 MiB" \
+    "the local run: ${r[class, 8 × 60 MiB, local]}" "${r[class --class, 8 × 60 MiB]}"
+fi
 row "ListFile of a 4 GiB sparse list, name entered to its end" "under 0.5 s" \
   "before: 2 GB frozen 11 s" "$(bench_ms word_list_bench listSparseFile)"
 

@@ -28,6 +28,9 @@ allowed() {
     # and knows nothing else of the program; its module opens it.
     teacher/documents) echo "teacher/cli" ;;
     teacher/documents/module) echo "teacher/cli teacher/documents" ;;
+    # A teacher's command on a class folder: the dispatch, the folder's
+    # client and the modules that carry its requests.
+    classfolder_command) echo "console teacher teacher/cli present/classfolder present/modules" ;;
     # Start-up reads the settings for the backends and opens them; nothing
     # but the programs' entry points includes it.
     startup) echo "console present/common present/printer present/sound present/speech" ;;

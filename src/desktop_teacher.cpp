@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "class_folder_command.hpp"
+#include "classfolder_command/class_folder_command.hpp"
 #include "startup/desktop/devices.hpp"
 #include "teacher/cli/descriptor_output.hpp"
 #include "teacher/cli/desktop_open.hpp"

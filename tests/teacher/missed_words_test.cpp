@@ -138,6 +138,15 @@ TEST_F(MissedWords, PracticeWithNothingToPractiseSaysSoInOneLine) {
   }
 }
 
+TEST_F(MissedWords, PracticeTakesANameAsTheOtherCommandsDo) {
+  // The name typed in UTF-8 and in small letters means the report in the
+  // code page that `klovix student` finds.
+  dir_.write("JOS\x82.RPT", "");
+  dir_.write("JOS\x82.WRD", test("03-02-1994", "09:00:00", {{"FOX", 1}}));
+  EXPECT_EQ(run({"practice", " jos\xc3\xa9 ", "jp"}), 0) << err();
+  EXPECT_EQ(read("JP.FIL"), listOf({"FOX"}));
+}
+
 TEST_F(MissedWords, PracticeRefusesBadArguments) {
   const std::vector<std::vector<std::string_view>> cases = {
       {"practice", "kim"},

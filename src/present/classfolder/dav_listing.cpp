@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "console/store/file_names.hpp"
+#include "present/classfolder/server_names.hpp"
 
 namespace klovix {
 namespace {
@@ -101,11 +102,29 @@ std::string_view trimmed(std::string_view text) {
 struct Entry {
   std::string href;
   std::string etag;
+  std::string modified;
+  std::string length;
   bool collection = false;
   bool okStatus = true;
 };
 
+// Some servers give the listing's ETag bare; the header's form is quoted.
+ListedFile listedFile(const std::string& name, const std::string& given, const Entry& entry) {
+  ListedFile file;
+  file.name = name;
+  file.segment = percentEncoded(given);
+  file.etag = normalEtag(entry.etag);
+  file.version = file.etag.empty() ? entry.modified + " " + entry.length : file.etag;
+  return file;
+}
+
 }  // namespace
+
+std::string normalEtag(std::string_view etag) {
+  if (etag.empty() || etag.back() == '"') return std::string(etag);
+  if (etag.starts_with("W/")) return "W/\"" + std::string(etag.substr(2)) + "\"";
+  return "\"" + std::string(etag) + "\"";
+}
 
 std::string hrefLastPart(std::string_view href) {
   if (const std::size_t scheme = href.find("://"); scheme != std::string_view::npos) {
@@ -164,17 +183,19 @@ std::optional<std::vector<ListedFile>> parseFolderListing(std::string_view xml,
           return std::nullopt;
         }
       } else if (tag->closing && entry) {
-        const std::string name = hrefLastPart(entry->href);
+        const std::string given = hrefLastPart(entry->href);
+        const std::string name = storeNameOfSegment(given);
         if (!entry->collection && entry->okStatus && isStoreName(name) && name.size() <= 12) {
           bool seen = false;
           for (const ListedFile& file : files) seen = seen || file.name == name;
-          if (!seen) files.push_back({name, entry->etag});
+          if (!seen) files.push_back(listedFile(name, given, *entry));
         }
         entry.reset();
       }
     } else if (entry) {
-      const bool textual =
-          tag->local == "href" || tag->local == "getetag" || tag->local == "status";
+      const bool textual = tag->local == "href" || tag->local == "getetag" ||
+                           tag->local == "status" || tag->local == "getlastmodified" ||
+                           tag->local == "getcontentlength";
       if (textual && !tag->closing && !tag->empty) {
         textOf = tag->local;
         textFrom = tag->end;
@@ -189,6 +210,10 @@ std::optional<std::vector<ListedFile>> parseFolderListing(std::string_view xml,
           entry->href = value;
         else if (textOf == "getetag")
           entry->etag = value;
+        else if (textOf == "getlastmodified")
+          entry->modified = value;
+        else if (textOf == "getcontentlength")
+          entry->length = value;
         // A propstat that is not 200 only says a property is missing.
         else if (textOf == "status" && value.find(" 200 ") == std::string::npos &&
                  value.find(" 404 ") == std::string::npos)

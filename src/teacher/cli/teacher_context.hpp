@@ -17,6 +17,8 @@ namespace klovix {
 // streams, and the devices, which the program's entry point supplies.
 struct TeacherContext {
   std::string directory = ".";
+  // Where the class's files are, as the messages say it.
+  std::string place = "in this directory";
   std::ostream& out;
   std::ostream& err;
   OutputStyle style;

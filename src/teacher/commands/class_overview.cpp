@@ -89,7 +89,7 @@ int showHardestWords(TeacherContext& context, const CommandLine& line, std::size
     return kTeacherFailed;
   }
   if (words.students.empty()) {
-    diagnostic(context, "class") << "no student reports (*.RPT) in this directory\n";
+    diagnostic(context, "class") << "no student reports (*.RPT) " << context.place << "\n";
     return kTeacherFailed;
   }
   if (!words.kept && !words.anyLog) {
@@ -160,7 +160,7 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
     return kTeacherFailed;
   }
   if (entries.empty()) {
-    diagnostic(context, "class") << "no student reports (*.RPT) in this directory\n";
+    diagnostic(context, "class") << "no student reports (*.RPT) " << context.place << "\n";
     return kTeacherFailed;
   }
   if (html) {

@@ -5,7 +5,9 @@
 #include "console/store/file_store.hpp"
 #include "console/text_ops.hpp"
 #include "teacher/cli/command_line.hpp"
+#include "teacher/cli/output_style.hpp"
 #include "teacher/cli/text_charset.hpp"
+#include "teacher/commands/name_argument.hpp"
 #include "teacher/renderers/missed_words_output.hpp"
 #include "teacher/rows/missed_words.hpp"
 #include "teacher/teacher_command.hpp"
@@ -34,16 +36,9 @@ constexpr std::string_view kPracticeHelp =
 constexpr OptionSpec kOptions[] = {
     {"--tests", OptionSpec::Takes::Value}, {"--replace"}, {"--help"}};
 
-constexpr std::string_view kNameRules =
-    "1 to 8 characters, none of . \" * + , / : ; < = > ? [ \\ ] |";
-
 int usage(TeacherContext& context, std::string_view problem) {
   diagnostic(context, "practice") << problem << " (klovix practice --help)\n";
   return kTeacherUsage;
-}
-
-bool isBaseName(std::string_view name, const std::string& fileName) {
-  return name.find('.') == std::string_view::npos && storeName(fileName, Wildcards::Refused);
 }
 
 // Whether a file of that name is there; other failures are thrown.
@@ -74,20 +69,30 @@ int runPractice(std::span<const std::string_view> args, TeacherContext& context)
     if (!tests) return usage(context, "--tests takes a whole number from 1 to 1000");
     window = *tests;
   }
-  const std::string_view name = line.operands()[0];
-  const std::string_view list = line.operands()[1];
-  const std::string reportName = reportFileName(name);
-  if (!isBaseName(name, reportName)) {
-    diagnostic(context, "practice") << name << " is not a student name: " << kNameRules << "\n";
+  // Both names as the menu would take them typed, so that the report found is
+  // the one `klovix student` and the class overview show.
+  const OutputStyle::Glyphs glyphs = context.style.glyphs;
+  std::string problem;
+  const std::optional<NameArgument> given =
+      nameArgument(line.operands()[0], FileKind::Report, problem);
+  if (!given) {
+    diagnostic(context, "practice")
+        << diagnosticText(line.operands()[0], glyphs)
+        << " is not a student name: " << diagnosticText(problem, glyphs) << "\n";
     return kTeacherUsage;
   }
-  const std::string listName = wordListFileName(upperCase(list));
-  if (!isBaseName(list, listName)) {
-    diagnostic(context, "practice") << list << " is not a list name: " << kNameRules << "\n";
+  const std::optional<NameArgument> listArgument =
+      nameArgument(line.operands()[1], FileKind::WordList, problem);
+  if (!listArgument) {
+    diagnostic(context, "practice")
+        << diagnosticText(line.operands()[1], glyphs)
+        << " is not a list name: " << diagnosticText(problem, glyphs) << "\n";
     return kTeacherUsage;
   }
+  const std::string& reportName = given->fileName;
+  const std::string& listName = listArgument->fileName;
   const TextCharset charset = charsetFor(context.style);
-  const std::string student = upperCase(name);
+  const std::string& student = given->baseName;
   const std::string shownStudent = inCharset(student, charset);
   const Overwrite overwrite = line.has("--replace") ? Overwrite::Yes : Overwrite::No;
   const auto taken = [&] {
@@ -99,8 +104,8 @@ int runPractice(std::span<const std::string_view> args, TeacherContext& context)
     FileStore files(context.directory);
     // A log without its report is no student's any more.
     if (!fileExists(files, reportName)) {
-      diagnostic(context, "practice") << "no report " << inCharset(reportName, charset)
-                                      << " in this directory (klovix class lists the students)\n";
+      diagnostic(context, "practice") << "no report " << inCharset(reportName, charset) << " "
+                                      << context.place << " (klovix class lists the students)\n";
       return kTeacherFailed;
     }
     const StudentWords words = readStudentWords(files, student, window);

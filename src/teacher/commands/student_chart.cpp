@@ -153,8 +153,8 @@ int runStudentChart(std::span<const std::string_view> args, TeacherContext& cont
   const StudentReport report = readStudentReport(files, student->fileName);
   if (report.tests == 0 && !report.note.empty()) {
     if (report.note.find(errorName(ErrorCode::FileNotFound)) != std::string::npos) {
-      diagnostic(context, "student")
-          << "no report " << fileName << " in this directory (klovix class lists the students)\n";
+      diagnostic(context, "student") << "no report " << fileName << " " << context.place
+                                     << " (klovix class lists the students)\n";
     } else {
       diagnostic(context, "student")
           << fileName << " " << diagnosticText(report.note, glyphs) << "\n";
