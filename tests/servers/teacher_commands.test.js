@@ -28,19 +28,9 @@ const JOSE = { server: 'JOSé.RPT', local: Buffer.from('JOS\x82.RPT', 'latin1'),
   text: '"01-04-2027","B",50,1,2,1,1,"CAT.FIL"\r\n' };
 const OTHER_DEVICE = '"CAT"\r\n"DOG"\r\n"OWL"\r\n';
 
-const NAME_MAPPING = 'the client keeps a server name\'s UTF-8 bytes (JOSé.RPT) instead of mapping '
-  + 'them to the code page (JOS\\x82.RPT)';
-const CONDITIONS_IGNORED = 'the client replaces under If-Match alone, which this server ignores: '
-  + 'the other device\'s list is overwritten (it takes no lock)';
-// Combinations that fail today because of the desktop's client, not the
-// server; each is shown as skipped with its reason.
-const CLIENT_FAULTS = {
-  '*: class --csv with an accented student': NAME_MAPPING,
-  '*: student josé': NAME_MAPPING,
-  'nginx: import --replace of a list changed meanwhile': CONDITIONS_IGNORED,
-  'rclone: import --replace of a list changed meanwhile': CONDITIONS_IGNORED,
-  'webdav-server: import --replace of a list changed meanwhile': CONDITIONS_IGNORED,
-};
+// Combinations that fail because of the desktop's client, not the server;
+// each is shown as skipped with its reason.
+const CLIENT_FAULTS = {};
 
 function run(args, { cwd, home }) {
   return new Promise((resolve) => {
@@ -104,7 +94,9 @@ async function runRow(row, server, home, local) {
     const held = proxy ? row.proxy(proxy, server) : null;
     const folderUrl = proxy ? server.folderUrl.replace(server.url, proxy.url) : server.folderUrl;
     const remote = await run([...args, '--class', folderUrl], { cwd: home, home });
-    if (held) assert.ok(proxy.requests.some((r) => r.method === 'PUT'), 'the command sent no PUT');
+    // The other device's change came between this command's reading and its
+    // write-back (which then finds it, under its lock, and sends nothing).
+    if (held) assert.ok(proxy.requests.some((r) => r.method === 'GET' && r.path.endsWith('/CAT.FIL')));
     if (row.sameAsLocal) {
       const here = await run(args, { cwd: local, home });
       assert.equal(here.status, 0, here.stderr);
