@@ -1,0 +1,87 @@
+#include "classfiles/class_settings.hpp"
+
+#include "console/failure.hpp"
+#include "console/store/file_store.hpp"
+
+namespace klovix {
+namespace {
+
+// One record a setting: the key, then its value, both texts.
+constexpr std::string_view kRosterKey = "ROSTER";
+constexpr std::string_view kListKey = "LIST";
+constexpr std::string_view kListSinceKey = "LIST SINCE";
+constexpr std::string_view kTeacherWordKey = "TEACHER WORD";
+constexpr std::string_view kOn = "ON";
+
+constexpr int kNumber = 2;
+// More records than any edition writes: a hostile file is read no further.
+constexpr std::size_t kMostRecords = 100;
+
+void take(ClassSettings& settings, std::string key, std::string value) {
+  if (key == kRosterKey) {
+    settings.roster = value == kOn;
+  } else if (key == kListKey) {
+    settings.assignedList = std::move(value);
+  } else if (key == kListSinceKey) {
+    settings.assignedSince = std::move(value);
+  } else if (key == kTeacherWordKey) {
+    settings.teacherWord = std::move(value);
+  } else {
+    settings.others.emplace_back(std::move(key), std::move(value));
+  }
+}
+
+}  // namespace
+
+ClassSettings readClassSettings(FileStore& files) {
+  ClassSettings settings;
+  try {
+    files.openInput(kNumber, kClassSettingsName);
+  } catch (const Failure&) {
+    return settings;
+  }
+  try {
+    for (std::size_t n = 0; n < kMostRecords && !files.atEnd(kNumber); ++n) {
+      std::string key = files.readTextField(kNumber);
+      std::string value = files.readTextField(kNumber);
+      take(settings, std::move(key), std::move(value));
+    }
+  } catch (const Failure&) {
+    // A record cut short ends the settings; those before it stand.
+  }
+  files.close(kNumber);
+  if (settings.assignedList.empty()) settings.assignedSince.clear();
+  return settings;
+}
+
+void writeClassSettings(FileStore& files, const ClassSettings& settings) {
+  if (!settings.anythingSet()) {
+    try {
+      files.deleteFile(kClassSettingsName);
+    } catch (const Failure& failure) {
+      if (failure.code != ErrorCode::FileNotFound) throw;
+    }
+    return;
+  }
+  std::vector<std::vector<RecordItem>> records;
+  const auto add = [&records](std::string_view key, std::string_view value) {
+    records.push_back({RecordItem{std::string(key)}, RecordItem{std::string(value)}});
+  };
+  if (settings.roster) add(kRosterKey, kOn);
+  if (!settings.assignedList.empty()) {
+    add(kListKey, settings.assignedList);
+    if (!settings.assignedSince.empty()) add(kListSinceKey, settings.assignedSince);
+  }
+  if (!settings.teacherWord.empty()) add(kTeacherWordKey, settings.teacherWord);
+  for (const auto& [key, value] : settings.others) add(key, value);
+  files.openReplacement(kNumber, kClassSettingsName);
+  try {
+    files.writeRecords(kNumber, records);
+  } catch (const Failure&) {
+    files.close(kNumber);  // removes the unfinished file
+    throw;
+  }
+  files.commitReplacement(kNumber, Overwrite::Yes);
+}
+
+}  // namespace klovix

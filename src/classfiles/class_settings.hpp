@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace klovix {
+
+class FileStore;
+
+// The class's settings file. Its extension is none the listings of word lists
+// or reports match, so no name typed at a prompt reaches it.
+inline constexpr std::string_view kClassSettingsName = "KLOVIX.CLS";
+
+// What the teacher has set for the class. A class without the file has
+// nothing set, and every screen is as it always was.
+struct ClassSettings {
+  // The Test's name question offers the enrolled students to choose from.
+  bool roster = false;
+  // This week's list, e.g. "WEEK1.FIL", and the day it was assigned
+  // (mm-dd-yyyy, as a report's date); empty when none is.
+  std::string assignedList;
+  std::string assignedSince;
+  // The teacher's word as its one-way hash; empty when none is set.
+  std::string teacherWord;
+  // Records of keys this edition does not know, kept as they were when the
+  // file is written again.
+  std::vector<std::pair<std::string, std::string>> others;
+
+  bool anythingSet() const {
+    return roster || !assignedList.empty() || !teacherWord.empty() || !others.empty();
+  }
+};
+
+// Reads the settings through file number 2, which must be free. A missing
+// file, or one that cannot be opened, is a class with nothing set; a file
+// that stops short gives what it held up to there.
+ClassSettings readClassSettings(FileStore& files);
+
+// Writes the settings whole through file number 2 (the old file stays until
+// the new one has its name), or removes the file when nothing is set. Fails
+// through the console's code table.
+void writeClassSettings(FileStore& files, const ClassSettings& settings);
+
+}  // namespace klovix

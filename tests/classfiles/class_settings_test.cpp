@@ -1,0 +1,85 @@
+#include "classfiles/class_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "console/store/file_store.hpp"
+#include "console/temp_directory.hpp"
+
+namespace klovix {
+namespace {
+
+using testing::TempDirectory;
+
+class ClassSettingsFile : public ::testing::Test {
+ protected:
+  TempDirectory dir;
+  FileStore files{dir.str()};
+};
+
+TEST_F(ClassSettingsFile, MissingFileIsAClassWithNothingSet) {
+  const ClassSettings settings = readClassSettings(files);
+  EXPECT_FALSE(settings.anythingSet());
+  EXPECT_TRUE(settings.assignedSince.empty());
+}
+
+// The file is in the program's record form, one key and value a record, and
+// a record of a key another edition wrote survives this one's rewrite.
+TEST_F(ClassSettingsFile, WrittenInRecordFormAndReadBackWithUnknownKeysKept) {
+  dir.write("KLOVIX.CLS", "\"ROSTER\",\"ON\"\r\n\"WEB VIEW\",\"LOCKED\"\r\n");
+  ClassSettings settings = readClassSettings(files);
+  EXPECT_TRUE(settings.roster);
+  settings.assignedList = "WEEK1.FIL";
+  settings.assignedSince = "01-04-2027";
+  settings.teacherWord = "$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA";
+  writeClassSettings(files, settings);
+  EXPECT_EQ(dir.read("KLOVIX.CLS"),
+            "\"ROSTER\",\"ON\"\r\n"
+            "\"LIST\",\"WEEK1.FIL\"\r\n"
+            "\"LIST SINCE\",\"01-04-2027\"\r\n"
+            "\"TEACHER WORD\",\"$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA\"\r\n"
+            "\"WEB VIEW\",\"LOCKED\"\r\n");
+
+  const ClassSettings again = readClassSettings(files);
+  EXPECT_TRUE(again.roster);
+  EXPECT_EQ(again.assignedList, "WEEK1.FIL");
+  EXPECT_EQ(again.assignedSince, "01-04-2027");
+  EXPECT_EQ(again.teacherWord, settings.teacherWord);
+  ASSERT_EQ(again.others.size(), 1u);
+  EXPECT_EQ(again.others[0].first, "WEB VIEW");
+}
+
+TEST_F(ClassSettingsFile, NothingSetRemovesTheFile) {
+  dir.write("KLOVIX.CLS", "\"ROSTER\",\"ON\"\r\n");
+  writeClassSettings(files, ClassSettings{});
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "KLOVIX.CLS"));
+  writeClassSettings(files, ClassSettings{});  // and a missing file is no failure
+}
+
+TEST_F(ClassSettingsFile, HandMadeOrDamagedFilesReadAsFarAsTheyGo) {
+  struct Case {
+    const char* bytes;
+    bool roster;
+    const char* list;
+  };
+  const Case cases[] = {
+      {"ROSTER,ON\r\nLIST,WEEK2.FIL\r\n", true, "WEEK2.FIL"},  // unquoted, by hand
+      {"\"ROSTER\",\"ON\"\r\n\"LIST\"", true, ""},                // cut short in a record
+      {"\"ROSTER\",\"OFF\"\r\n", false, ""},
+      {"\"ROSTER\",\"ON\"\r\n\x1a\"LIST\",\"WEEK2.FIL\"\r\n", true, ""},  // the end mark
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    dir.write("KLOVIX.CLS", c.bytes);
+    const ClassSettings settings = readClassSettings(files);
+    EXPECT_EQ(settings.roster, c.roster) << c.bytes;
+    EXPECT_EQ(settings.assignedList, c.list) << c.bytes;
+  }
+  std::filesystem::remove(dir.path() / "KLOVIX.CLS");
+  std::filesystem::create_directory(dir.path() / "KLOVIX.CLS");
+  EXPECT_FALSE(readClassSettings(files).anythingSet());
+}
+
+}  // namespace
+}  // namespace klovix
