@@ -8,7 +8,7 @@
 namespace klovix {
 
 // True when the program's first argument names one of the teacher's
-// commands (import, class, student, words, practice) rather than an option
+// commands (import, class, student, words, practice, roster) rather than an option
 // of the full screen.
 bool isTeacherCommand(std::string_view firstArgument);
 
@@ -29,5 +29,7 @@ int runStudentChart(std::span<const std::string_view> args, TeacherContext& cont
 int runWords(std::span<const std::string_view> args, TeacherContext& context);
 // klovix practice: a word list of the words one student missed.
 int runPractice(std::span<const std::string_view> args, TeacherContext& context);
+// klovix roster: the students of a class list enrolled, and offered by name.
+int runRoster(std::span<const std::string_view> args, TeacherContext& context);
 
 }  // namespace klovix
