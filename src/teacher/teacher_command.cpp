@@ -13,13 +13,14 @@ struct TeacherCommand {
   int (*run)(std::span<const std::string_view>, TeacherContext&);
 };
 
-constexpr std::array<TeacherCommand, 6> kCommands = {{
+constexpr std::array<TeacherCommand, 7> kCommands = {{
     {"import", runImport},
     {"class", runClassOverview},
     {"student", runStudentChart},
     {"words", runWords},
     {"practice", runPractice},
     {"roster", runRoster},
+    {"assign", runAssign},
 }};
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace klovix {
 
 // True when the program's first argument names one of the teacher's
-// commands (import, class, student, words, practice, roster) rather than an option
+// commands (import, class, student, words, practice, roster, assign) rather than an option
 // of the full screen.
 bool isTeacherCommand(std::string_view firstArgument);
 
@@ -31,5 +31,7 @@ int runWords(std::span<const std::string_view> args, TeacherContext& context);
 int runPractice(std::span<const std::string_view> args, TeacherContext& context);
 // klovix roster: the students of a class list enrolled, and offered by name.
 int runRoster(std::span<const std::string_view> args, TeacherContext& context);
+// klovix assign: this week's list of the class.
+int runAssign(std::span<const std::string_view> args, TeacherContext& context);
 
 }  // namespace klovix
