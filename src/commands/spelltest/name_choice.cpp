@@ -54,9 +54,11 @@ class NameChoice {
   std::size_t pages() const { return (names_.size() + kPerPage - 1) / kPerPage; }
 
   void typeKey(std::uint8_t ch) {
+    // What begins with a digit is a number, in digits alone; a name's first
+    // letters may go on with digits.
     const bool digit = ch >= '0' && ch <= '9';
-    const bool numberSoFar = typed_.empty() || (typed_[0] >= '0' && typed_[0] <= '9');
-    if (ch < 32 || digit != numberSoFar || typed_.size() >= 8) {
+    const bool mixed = !typed_.empty() && typed_[0] >= '0' && typed_[0] <= '9' && !digit;
+    if (ch < 32 || mixed || typed_.size() >= 8) {
       console_.beep();
       return;
     }
@@ -75,6 +77,7 @@ class NameChoice {
     if (typed_[0] >= '0' && typed_[0] <= '9') {
       const std::size_t n = std::stoul(typed_);
       if (n >= 1 && n <= names_.size()) chosen_ = n - 1;
+      if (chosen_) page_ = *chosen_ / kPerPage;
       return n <= names_.size();
     }
     const std::string prefix = upperCase(typed_);
