@@ -1,19 +1,49 @@
 #include "desktop_teacher.hpp"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <iostream>
 #include <ostream>
 
 #include "class_folder_command.hpp"
+#include "present/sodium/sodium_word_hasher.hpp"
 #include "startup/desktop/devices.hpp"
 #include "teacher/cli/descriptor_output.hpp"
 #include "teacher/cli/desktop_open.hpp"
 #include "teacher/cli/output_style.hpp"
 
 namespace klovix {
+namespace {
+
+// A line of standard input; on a terminal `question` is asked first and the
+// answer is not echoed.
+std::optional<std::string> askSecret(std::string_view question) {
+  termios saved{};
+  const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    std::cerr << question << std::flush;
+    termios silent = saved;
+    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+  }
+  std::string line;
+  const bool read = static_cast<bool>(std::getline(std::cin, line));
+  if (terminal) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::cerr << "\n";
+  }
+  if (!read) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace
 
 int runDesktopTeacher(std::span<const std::string_view> args, const Environment& environment,
                       BackendModules& modules) {
   const PrinterChoice printer = choosePrinter(environment, modules);
+  SodiumWordHasher wordHasher;
   // Standard output written by the command alone, so that a write that fails
   // is seen with its reason.
   DescriptorOutput standardOutput(1);
@@ -23,7 +53,9 @@ int runDesktopTeacher(std::span<const std::string_view> args, const Environment&
                          .style = outputStyleFor(1),
                          .makePrinter = [&] { return makePrinter(printer.setting, modules); },
                          .printerProblem = printer.problem,
-                         .openOnDesktop = openWithDesktop};
+                         .openOnDesktop = openWithDesktop,
+                         .wordHasher = &wordHasher,
+                         .askSecret = askSecret};
   return runTeacherCommandLine(args, context, modules);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,11 @@ struct ClassSettings {
     return roster || !assignedList.empty() || !teacherWord.empty() || !others.empty();
   }
 };
+
+// The teacher's word: long enough not to be guessed at a glance, short
+// enough to fit the question's line.
+inline constexpr std::size_t kMinTeacherWordLength = 4;
+inline constexpr std::size_t kMaxTeacherWordLength = 40;
 
 // Reads the settings through file number 2, which must be free. A missing
 // file, or one that cannot be opened, is a class with nothing set; a file

@@ -13,7 +13,7 @@ struct TeacherCommand {
   int (*run)(std::span<const std::string_view>, TeacherContext&);
 };
 
-constexpr std::array<TeacherCommand, 7> kCommands = {{
+constexpr std::array<TeacherCommand, 8> kCommands = {{
     {"import", runImport},
     {"class", runClassOverview},
     {"student", runStudentChart},
@@ -21,6 +21,7 @@ constexpr std::array<TeacherCommand, 7> kCommands = {{
     {"practice", runPractice},
     {"roster", runRoster},
     {"assign", runAssign},
+    {"teacher-word", runTeacherWord},
 }};
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace klovix {
 
 // True when the program's first argument names one of the teacher's
-// commands (import, class, student, words, practice, roster, assign) rather than an option
+// commands (import, class, student, words, practice, roster, assign, teacher-word) rather than an option
 // of the full screen.
 bool isTeacherCommand(std::string_view firstArgument);
 
@@ -33,5 +33,7 @@ int runPractice(std::span<const std::string_view> args, TeacherContext& context)
 int runRoster(std::span<const std::string_view> args, TeacherContext& context);
 // klovix assign: this week's list of the class.
 int runAssign(std::span<const std::string_view> args, TeacherContext& context);
+// klovix teacher-word: the word that keeps menu keys 1, 4 and 9 the teacher's.
+int runTeacherWord(std::span<const std::string_view> args, TeacherContext& context);
 
 }  // namespace klovix

@@ -1,3 +1,4 @@
+#include "commands/common/teacher_word.hpp"
 #include "commands/common/file_name_prompt.hpp"
 #include "commands/wordlists/word_list_commands.hpp"
 #include "console/console.hpp"
@@ -7,6 +8,7 @@ namespace klovix {
 
 void deleteFile(Shell& shell) {
   shell.discardState();
+  if (!teacherLetsIn(shell)) return;
   const std::optional<ChosenFile> chosen = fileNamePrompt(shell, prompts::kDeleteFile);
   if (!chosen) return;
   shell.armTrap(TrapId::DeleteFileFile);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/printer_port.hpp"
+#include "console/word_hasher.hpp"
 #include "teacher/cli/output_style.hpp"
 
 namespace klovix {
@@ -27,6 +28,12 @@ struct TeacherContext {
   // Shows a file with the desktop's program for it; nothing on success,
   // otherwise why it could not.
   std::function<std::optional<std::string>(const std::string& path)> openOnDesktop;
+  // Makes and checks the teacher's word; null where the edition has no way to.
+  WordHasher* wordHasher = nullptr;
+  // Asks the teacher for a line that must not show (the teacher's word):
+  // `question` on the terminal, the answer without echo. Nothing when no
+  // answer can be read.
+  std::function<std::optional<std::string>(std::string_view question)> askSecret = {};
 };
 
 // Starts a diagnostic line of `command` on the error stream: "klovix
