@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -45,6 +46,14 @@ class TeacherCommandTest : public ::testing::Test {
           opened_.push_back(path);
           return std::nullopt;
         },
+        .wordHasher = wordHasher_,
+        .askSecret = [this](std::string_view question) -> std::optional<std::string> {
+          asked_.emplace_back(question);
+          if (secrets_.empty()) return std::nullopt;
+          std::string answer = secrets_.front();
+          secrets_.pop_front();
+          return answer;
+        },
     };
     return runTeacherCommand(args, context);
   }
@@ -64,6 +73,11 @@ class TeacherCommandTest : public ::testing::Test {
   HeadlessPrinterPort printer_;
   std::optional<std::string> printerProblem_;
   std::vector<std::string> opened_;
+  // The teacher's word: what hashes it, the answers the teacher types when
+  // asked, and the questions asked.
+  WordHasher* wordHasher_ = nullptr;
+  std::deque<std::string> secrets_;
+  std::vector<std::string> asked_;
   std::ostringstream out_;
   std::ostringstream err_;
 };
