@@ -8,8 +8,8 @@
 namespace klovix {
 
 // True when the program's first argument names one of the teacher's
-// commands (import, class, student, words, practice, roster, assign, teacher-word) rather than an option
-// of the full screen.
+// commands (import, class, student, words, practice, roster, assign, teacher-word) rather than an
+// option of the full screen.
 bool isTeacherCommand(std::string_view firstArgument);
 
 // Runs the teacher's command named by args[0] with the rest of `args`;

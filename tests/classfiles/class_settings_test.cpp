@@ -65,7 +65,7 @@ TEST_F(ClassSettingsFile, HandMadeOrDamagedFilesReadAsFarAsTheyGo) {
   };
   const Case cases[] = {
       {"ROSTER,ON\r\nLIST,WEEK2.FIL\r\n", true, "WEEK2.FIL"},  // unquoted, by hand
-      {"\"ROSTER\",\"ON\"\r\n\"LIST\"", true, ""},                // cut short in a record
+      {"\"ROSTER\",\"ON\"\r\n\"LIST\"", true, ""},             // cut short in a record
       {"\"ROSTER\",\"OFF\"\r\n", false, ""},
       {"\"ROSTER\",\"ON\"\r\n\x1a\"LIST\",\"WEEK2.FIL\"\r\n", true, ""},  // the end mark
       {"", false, ""},

@@ -17,9 +17,7 @@ std::string record(const std::string& date, const std::string& list) {
 class Assign : public TeacherCommandTest {
  protected:
   Assign() { dir_.write("WEEK1.FIL", "\"CAT\"\r\n"); }
-  bool exists(const std::string& name) const {
-    return std::filesystem::exists(dir_.path() / name);
-  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_.path() / name); }
 };
 
 std::string todayText() {
@@ -37,8 +35,10 @@ TEST_F(Assign, AssignsAListOfTheClassFromTodayAndEndsIt) {
   const std::string today = todayText();
   EXPECT_EQ(out(), "WEEK1.FIL is this week's list from " + today +
                        " on (klovix assign --none ends it).\n");
-  EXPECT_EQ(dir_.read("KLOVIX.CLS"), "\"ROSTER\",\"ON\"\r\n\"LIST\",\"WEEK1.FIL\"\r\n\"LIST "
-                                     "SINCE\",\"" + today + "\"\r\n");
+  EXPECT_EQ(dir_.read("KLOVIX.CLS"),
+            "\"ROSTER\",\"ON\"\r\n\"LIST\",\"WEEK1.FIL\"\r\n\"LIST "
+            "SINCE\",\"" +
+                today + "\"\r\n");
   EXPECT_EQ(run({"assign"}), 0);
   EXPECT_EQ(out(), "This week's list is WEEK1.FIL, assigned " + today + ".\n");
 

@@ -26,9 +26,7 @@ constexpr std::string_view kSchoolCsv =
 
 class Roster : public TeacherCommandTest {
  protected:
-  bool exists(const std::string& name) const {
-    return std::filesystem::exists(dir_.path() / name);
-  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_.path() / name); }
   // Writes a class list outside the class directory; returns its path.
   const std::string& classList(const std::string& name, std::string_view bytes) {
     lists_.write(name, std::string(bytes));
@@ -46,19 +44,21 @@ class Roster : public TeacherCommandTest {
 TEST_F(Roster, SchoolCsvOnADryRunShowsEachStudentAndWritesNothing) {
   const std::string& csv = classList("class.csv", kSchoolCsv);
   dir_.write("LI.RPT", "\"03-14-1994\",\"A \",95,10,21,22,1,\"WEEK1.FIL\"\r\n");
-  EXPECT_EQ(run({"roster", "--dry-run", csv}, {.glyphs = OutputStyle::Glyphs::Unicode}),
-            0);
+  EXPECT_EQ(run({"roster", "--dry-run", csv}, {.glyphs = OutputStyle::Glyphs::Unicode}), 0);
   EXPECT_EQ(out(),
             "ANN S.RPT: would be enrolled\n"
             "ZO\xC3\xAB.RPT: would be enrolled\n"
             "ANN J.RPT: would be enrolled\n"
             "LI.RPT: already enrolled\n");
-  EXPECT_EQ(err(),
-            csv + ":5: \"Marie-Christine\" cannot be a student's name: longer than 8 "
-            "characters\n" +
-            csv + ":7: \"Ann S\" is named a second time, and taken once\n"
-            "klovix roster: 3 students would be enrolled, 1 already enrolled, 1 refused, 1 named "
-            "twice; nothing written (--dry-run)\n");
+  EXPECT_EQ(
+      err(),
+      csv +
+          ":5: \"Marie-Christine\" cannot be a student's name: longer than 8 "
+          "characters\n" +
+          csv +
+          ":7: \"Ann S\" is named a second time, and taken once\n"
+          "klovix roster: 3 students would be enrolled, 1 already enrolled, 1 refused, 1 named "
+          "twice; nothing written (--dry-run)\n");
   EXPECT_EQ(files(), 1u);
 }
 
@@ -84,8 +84,9 @@ TEST_F(Roster, EnrolsWithEmptyReportsAndTurnsTheNameChoiceOn) {
   EXPECT_EQ(dir_.read("KLOVIX.CLS"), "\"ROSTER\",\"ON\"\r\n");
 
   EXPECT_EQ(run({"roster", "--off"}), 0);
-  EXPECT_EQ(out(), "Students type their name at the Test (klovix roster --on offers the enrolled "
-                   "students).\n");
+  EXPECT_EQ(out(),
+            "Students type their name at the Test (klovix roster --on offers the enrolled "
+            "students).\n");
   EXPECT_FALSE(exists("KLOVIX.CLS"));
   EXPECT_TRUE(exists("ANN.RPT"));
   EXPECT_EQ(run({"roster", "--on"}), 0);
@@ -142,10 +143,13 @@ TEST(RosterText, FormsOfAClassList) {
        "First,Last\nAnn,Smith\nann,Jones\nAnn,\n",
        {"Ann S", "ann J", "Ann"},
        {2, 3, 4}},
-      {"an initial that is not ASCII", "Forename;Surname\nEva;\xC3\x96zt\nEva;Eng\n",
+      {"an initial that is not ASCII",
+       "Forename;Surname\nEva;\xC3\x96zt\nEva;Eng\n",
        {"Eva \xC3\x96", "Eva E"},
        {2, 3}},
-      {"a comma without a header is part of the name", "Smith, Ann\nBob\n", {"Smith, Ann", "Bob"},
+      {"a comma without a header is part of the name",
+       "Smith, Ann\nBob\n",
+       {"Smith, Ann", "Bob"},
        {1, 2}},
   };
   for (const Case& c : cases) {

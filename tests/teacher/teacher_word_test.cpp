@@ -18,9 +18,7 @@ using testing::TeacherCommandTest;
 class TeacherWordCommand : public TeacherCommandTest {
  protected:
   TeacherWordCommand() { wordHasher_ = &hasher; }
-  bool exists(const std::string& name) const {
-    return std::filesystem::exists(dir_.path() / name);
-  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_.path() / name); }
   FakeWordHasher hasher;
 };
 
@@ -31,8 +29,9 @@ TEST_F(TeacherWordCommand, SetsAskingTwiceAndClearsAskingTheCurrentWord) {
   EXPECT_EQ(asked_, (std::vector<std::string>{"New teacher's word: ", "The same word again: "}));
   EXPECT_EQ(dir_.read("KLOVIX.CLS"), "\"ROSTER\",\"ON\"\r\n" + fakeWordSettings("owl7"));
   EXPECT_EQ(run({"teacher-word"}), 0);
-  EXPECT_EQ(out(), "A teacher's word is set: Make File, Delete File and Delete Report ask for "
-                   "it.\n");
+  EXPECT_EQ(out(),
+            "A teacher's word is set: Make File, Delete File and Delete Report ask for "
+            "it.\n");
 
   // A new word needs the current one first.
   asked_.clear();
@@ -58,17 +57,32 @@ TEST_F(TeacherWordCommand, RefusesAndChangesNothing) {
     std::string says;
   };
   const Case cases[] = {
-      {"the current word wrong", {"teacher-word", "--clear"}, {"fox"}, 1,
+      {"the current word wrong",
+       {"teacher-word", "--clear"},
+       {"fox"},
+       1,
        "that is not the teacher's word; nothing changed"},
-      {"the current word wrong before a new one", {"teacher-word", "--set"}, {"fox", "a1b2", "a1b2"},
-       1, "that is not the teacher's word"},
-      {"two words that differ", {"teacher-word", "--set"}, {"owl7", "a1b2", "a1b3"}, 1,
+      {"the current word wrong before a new one",
+       {"teacher-word", "--set"},
+       {"fox", "a1b2", "a1b2"},
+       1,
+       "that is not the teacher's word"},
+      {"two words that differ",
+       {"teacher-word", "--set"},
+       {"owl7", "a1b2", "a1b3"},
+       1,
        "the two words differ"},
       {"too short", {"teacher-word", "--set"}, {"owl7", "abc"}, 1, "4 to 40 characters"},
-      {"too long", {"teacher-word", "--set"}, {"owl7", std::string(41, 'a')}, 1,
+      {"too long",
+       {"teacher-word", "--set"},
+       {"owl7", std::string(41, 'a')},
+       1,
        "4 to 40 characters"},
-      {"a character the keyboard cannot type", {"teacher-word", "--set"}, {"owl7", "a\xE2\x82\xACbc"},
-       1, "4 to 40 characters"},
+      {"a character the keyboard cannot type",
+       {"teacher-word", "--set"},
+       {"owl7", "a\xE2\x82\xACbc"},
+       1,
+       "4 to 40 characters"},
       {"no answer at all", {"teacher-word", "--set"}, {}, 1, "no word was given"},
       {"the word on the command line", {"teacher-word", "owl7"}, {}, 2, "takes no operand"},
       {"both options", {"teacher-word", "--set", "--clear"}, {}, 2, "--set or --clear, not both"},

@@ -1,6 +1,6 @@
 #include "classfiles/word_log.hpp"
-#include "commands/common/teacher_word.hpp"
 #include "commands/common/file_name_prompt.hpp"
+#include "commands/common/teacher_word.hpp"
 #include "commands/reports/report_commands.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"

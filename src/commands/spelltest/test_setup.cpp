@@ -98,8 +98,7 @@ std::optional<TestState> setUpTest(Shell& shell) {
 
   const std::string offered = offeredList(console.files());
   for (;;) {
-    const std::optional<ChosenFile> chosen =
-        fileNamePrompt(shell, prompts::kTestWordList, offered);
+    const std::optional<ChosenFile> chosen = fileNamePrompt(shell, prompts::kTestWordList, offered);
     if (!chosen) {
       console.files().close(kReportFileNumber);
       return std::nullopt;

@@ -1,5 +1,5 @@
-#include "commands/common/teacher_word.hpp"
 #include "commands/common/file_name_prompt.hpp"
+#include "commands/common/teacher_word.hpp"
 #include "commands/wordlists/word_list_commands.hpp"
 #include "console/console.hpp"
 #include "shell/shell.hpp"

@@ -1,9 +1,9 @@
 #include <string>
 
 #include "classfiles/word_list_file.hpp"
-#include "commands/common/teacher_word.hpp"
 #include "commands/common/existence_test.hpp"
 #include "commands/common/file_name_prompt.hpp"
+#include "commands/common/teacher_word.hpp"
 #include "commands/common/warning_screen.hpp"
 #include "commands/wordlists/word_list_commands.hpp"
 #include "console/console.hpp"

@@ -44,14 +44,13 @@ SodiumWordHasher::Library* SodiumWordHasher::library() {
     problem_ = std::string(kLibraryName) + " is not installed";
     return nullptr;
   }
-  const bool complete = library->find(library->initialise, "sodium_init") &&
-                        library->find(library->hashString, "crypto_pwhash_str") &&
-                        library->find(library->verifyString, "crypto_pwhash_str_verify") &&
-                        library->find(library->stringBytes, "crypto_pwhash_strbytes") &&
-                        library->find(library->opsLimitInteractive,
-                                      "crypto_pwhash_opslimit_interactive") &&
-                        library->find(library->memLimitInteractive,
-                                      "crypto_pwhash_memlimit_interactive");
+  const bool complete =
+      library->find(library->initialise, "sodium_init") &&
+      library->find(library->hashString, "crypto_pwhash_str") &&
+      library->find(library->verifyString, "crypto_pwhash_str_verify") &&
+      library->find(library->stringBytes, "crypto_pwhash_strbytes") &&
+      library->find(library->opsLimitInteractive, "crypto_pwhash_opslimit_interactive") &&
+      library->find(library->memLimitInteractive, "crypto_pwhash_memlimit_interactive");
   if (!complete || library->initialise() < 0) {
     problem_ = std::string(kLibraryName) + " cannot be used";
     return nullptr;

@@ -123,9 +123,9 @@ int runAssign(std::span<const std::string_view> args, TeacherContext& context) {
     const std::optional<NameArgument> list =
         nameArgument(line.operands()[0], FileKind::WordList, problem);
     if (!list) {
-      diagnostic(context, "assign") << diagnosticText(line.operands()[0], context.style.glyphs)
-                                    << " is not a list name: "
-                                    << diagnosticText(problem, context.style.glyphs) << "\n";
+      diagnostic(context, "assign")
+          << diagnosticText(line.operands()[0], context.style.glyphs)
+          << " is not a list name: " << diagnosticText(problem, context.style.glyphs) << "\n";
       return kTeacherUsage;
     }
     return assign(context, *list);

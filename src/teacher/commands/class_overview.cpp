@@ -150,7 +150,8 @@ std::vector<std::string> assignedLines(const std::vector<ClassRow>& rows,
                                        const ClassSettings& settings, TextCharset charset) {
   std::vector<std::string> taken;
   std::vector<std::string> notYet;
-  for (const ClassRow& row : rows) (row.tookAssigned ? taken : notYet).push_back(inCharset(row.student, charset));
+  for (const ClassRow& row : rows)
+    (row.tookAssigned ? taken : notYet).push_back(inCharset(row.student, charset));
   std::string head = "This week's list " + inCharset(settings.assignedList, charset);
   if (!settings.assignedSince.empty())
     head += " (assigned " + inCharset(settings.assignedSince, charset) + ")";

@@ -136,7 +136,9 @@ std::string students(std::size_t n) {
 class Enrolment {
  public:
   Enrolment(TeacherContext& context, std::string shownPath, bool dryRun)
-      : context_(context), files_(context.directory), path_(std::move(shownPath)),
+      : context_(context),
+        files_(context.directory),
+        path_(std::move(shownPath)),
         dryRun_(dryRun) {}
 
   const RosterCounts& counts() const { return counts_; }
@@ -155,7 +157,8 @@ class Enrolment {
     }
     const std::string shown = inCharset(student->fileName, charsetFor(context_.style));
     try {
-      const bool added = dryRun_ ? !reportExists(files_, student->fileName) : enrol(files_, *student);
+      const bool added =
+          dryRun_ ? !reportExists(files_, student->fileName) : enrol(files_, *student);
       ++(added ? counts_.added : counts_.there);
       context_.out << shown << ": "
                    << (added ? (dryRun_ ? "would be enrolled" : "enrolled") : "already enrolled")
@@ -220,8 +223,8 @@ int enrolFrom(std::string_view path, bool dryRun, TeacherContext& context) {
   if (counts.twice > 0) summary += ", " + std::to_string(counts.twice) + " named twice";
   if (counts.added + counts.there == 0) {
     diagnostic(context, "roster") << "no student's name in "
-                                  << diagnosticText(shown, context.style.glyphs) << " ("
-                                  << summary << ")\n";
+                                  << diagnosticText(shown, context.style.glyphs) << " (" << summary
+                                  << ")\n";
     return kTeacherFailed;
   }
   if (dryRun) {

@@ -82,20 +82,19 @@ Column columnOf(std::string_view header) {
   std::string key;
   for (const char c : header) {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (letter) key += static_cast<char>(c | 0x20);
-    else if (!key.empty() && key.back() != ' ') key += ' ';
+    if (letter)
+      key += static_cast<char>(c | 0x20);
+    else if (!key.empty() && key.back() != ' ')
+      key += ' ';
   }
   while (!key.empty() && key.back() == ' ') key.pop_back();
   static const std::map<std::string, Column, std::less<>> kHeaders = {
-      {"name", Column::Name},           {"student", Column::Name},
-      {"student name", Column::Name},   {"full name", Column::Name},
-      {"pupil", Column::Name},          {"pupil name", Column::Name},
-      {"display name", Column::Name},   {"first name", Column::First},
-      {"firstname", Column::First},     {"first", Column::First},
-      {"given name", Column::First},    {"given names", Column::First},
-      {"forename", Column::First},      {"forenames", Column::First},
-      {"last name", Column::Last},      {"lastname", Column::Last},
-      {"last", Column::Last},           {"surname", Column::Last},
+      {"name", Column::Name},         {"student", Column::Name},     {"student name", Column::Name},
+      {"full name", Column::Name},    {"pupil", Column::Name},       {"pupil name", Column::Name},
+      {"display name", Column::Name}, {"first name", Column::First}, {"firstname", Column::First},
+      {"first", Column::First},       {"given name", Column::First}, {"given names", Column::First},
+      {"forename", Column::First},    {"forenames", Column::First},  {"last name", Column::Last},
+      {"lastname", Column::Last},     {"last", Column::Last},        {"surname", Column::Last},
       {"family name", Column::Last},
   };
   const auto found = kHeaders.find(key);
@@ -161,8 +160,8 @@ void fromLines(std::string_view text, RosterText& roster) {
     ++line;
     const std::size_t end = text.find('\n');
     std::string name = tidied(text.substr(0, end));
-    const bool header = first && !name.empty() && columnOf(name) != Column::Other &&
-                        columnOf(name) != Column::Last;
+    const bool header =
+        first && !name.empty() && columnOf(name) != Column::Other && columnOf(name) != Column::Last;
     first = first && name.empty();
     if (!name.empty() && !header) roster.entries.push_back({line, std::move(name)});
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);

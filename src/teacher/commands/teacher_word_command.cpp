@@ -104,7 +104,8 @@ int change(TeacherContext& context, bool set) {
     const std::optional<std::string> word = newWord(context);
     if (!word) return kTeacherFailed;
     const std::optional<std::string> hash = context.wordHasher->hash(*word);
-    if (!hash) return failed(context, "cannot make the word's hash: " + context.wordHasher->problem());
+    if (!hash)
+      return failed(context, "cannot make the word's hash: " + context.wordHasher->problem());
     settings.teacherWord = *hash;
   } else {
     settings.teacherWord.clear();

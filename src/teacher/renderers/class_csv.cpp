@@ -62,8 +62,8 @@ std::string csvField(const std::string& text) {
 }
 
 std::string classCsv(const std::vector<ClassRow>& rows, const std::string& assignedList) {
-  std::vector<Cell> header = {{"student"},    {"tests"}, {"last date"}, {"last list"},
-                              {"last score"}, {"last grade"}, {"best"},  {"average"},
+  std::vector<Cell> header = {{"student"},    {"tests"},      {"last date"}, {"last list"},
+                              {"last score"}, {"last grade"}, {"best"},      {"average"},
                               {"trend"},      {"note"}};
   if (!assignedList.empty()) header.push_back({"took " + utf8FromConsole(assignedList)});
   std::string csv = csvLine(header);

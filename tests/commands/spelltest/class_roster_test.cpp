@@ -95,8 +95,9 @@ TEST_F(RosterChoice, ANumberLettersOrTheArrowKeysTakeAnEnrolledName) {
   const Case cases[] = {
       {"a number", chars("3\r"), "BONNIE"},
       {"letters in small", chars("car\r"), "CARL"},
-      {"letters then backspace", {Key::character('b'), Key::character('o'), Key::character('n'),
-                                   backspace, enter}, "BOB"},
+      {"letters then backspace",
+       {Key::character('b'), Key::character('o'), Key::character('n'), backspace, enter},
+       "BOB"},
       {"down from nothing chosen takes the first", {kDown, enter}, "ANN"},
       {"down twice and up", {kDown, kDown, kDown, kUp, enter}, "BOB"},
       {"right past the last column stops at the last", {kRight, enter}, "CARL"},
@@ -105,7 +106,8 @@ TEST_F(RosterChoice, ANumberLettersOrTheArrowKeysTakeAnEnrolledName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* name : {"ANN", "BOB", "BONNIE", "CARL"}) writeFile(std::string(name) + ".RPT", "");
+    for (const char* name : {"ANN", "BOB", "BONNIE", "CARL"})
+      writeFile(std::string(name) + ".RPT", "");
     press(" 6");
     press(c.keys);
     finishAndExpectRecordOf(c.student);

@@ -21,11 +21,11 @@ class FrameLog : public Display {
   explicit FrameLog(HeadlessDisplay& to) : to_(to) {}
 
   void present(const Frame& frame) override {
-    std::string shown = std::to_string(static_cast<int>(frame.mode)) + " " +
-                        std::to_string(frame.widthCols) + " " +
-                        (frame.cursorVisible ? std::to_string(frame.cursorRow) + "," +
-                                                   std::to_string(frame.cursorCol)
-                                             : std::string("-"));
+    std::string shown =
+        std::to_string(static_cast<int>(frame.mode)) + " " + std::to_string(frame.widthCols) + " " +
+        (frame.cursorVisible
+             ? std::to_string(frame.cursorRow) + "," + std::to_string(frame.cursorCol)
+             : std::string("-"));
     for (std::string row : testing::golden::textRows(*frame.text)) {
       if (row.ends_with(" Bytes free")) row = "(free) Bytes free";
       shown += "\n" + row;
@@ -55,12 +55,12 @@ class ClassSettingsOff : public SpellTest {
     std::vector<std::string> words;
     for (int i = 1; i <= 10; ++i) words.push_back("W" + std::to_string(i));
     bool slipped = false;
-    script_ = testing::scriptDrill(testing::kSeed, words,
-                                   [&slipped](const testing::Turn& turn) -> std::optional<std::string> {
-                                     if (slipped || turn.neededBefore != 1) return std::nullopt;
-                                     slipped = true;
-                                     return "X";
-                                   });
+    script_ = testing::scriptDrill(
+        testing::kSeed, words, [&slipped](const testing::Turn& turn) -> std::optional<std::string> {
+          if (slipped || turn.neededBefore != 1) return std::nullopt;
+          slipped = true;
+          return "X";
+        });
     writeList("WEEK1", words);
     writeList("WEEK2", {"CAT"});
     writeFile("BOB.RPT", "");
