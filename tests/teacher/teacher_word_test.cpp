@@ -80,7 +80,9 @@ TEST_F(TeacherWordCommand, RefusesAndChangesNothing) {
        "4 to 40 characters"},
       {"a character the keyboard cannot type",
        {"teacher-word", "--set"},
-       {"owl7", "a\xE2\x82\xACbc"},
+       {"owl7",
+        "a\xE2\x82\xAC"
+        "bc"},
        1,
        "4 to 40 characters"},
       {"no answer at all", {"teacher-word", "--set"}, {}, 1, "no word was given"},

@@ -17,7 +17,7 @@ constexpr int kFirstRow = 4;
 constexpr int kRowsPerColumn = 18;
 constexpr int kColumns = 4;
 constexpr int kColumnWidth = 20;
-constexpr std::size_t kPerPage = kRowsPerColumn * kColumns;
+constexpr std::size_t kPerPage = static_cast<std::size_t>(kRowsPerColumn) * kColumns;
 constexpr int kPageRow = 22;
 constexpr int kQuestionRow = 24;
 
@@ -173,7 +173,7 @@ std::vector<std::string> enrolledNames(FileStore& files) {
 }
 
 std::string chooseStudentName(Console& console, const std::vector<std::string>& names) {
-  const std::string name = NameChoice(console, names).run();
+  std::string name = NameChoice(console, names).run();
   console.hideCursor();
   return name;
 }

@@ -52,7 +52,7 @@ constexpr std::string_view kRosterHelp =
 constexpr OptionSpec kOptions[] = {{"--dry-run"}, {"--on"}, {"--off"}, {"--help"}};
 
 // A class list is a few hundred names; a text past this is not one.
-constexpr std::size_t kMaxRosterBytes = 1024 * 1024;
+constexpr std::size_t kMaxRosterBytes = std::size_t{1024} * 1024;
 
 int usage(TeacherContext& context, std::string_view problem) {
   diagnostic(context, "roster") << problem << " (klovix roster --help)\n";

@@ -72,7 +72,7 @@ bool currentWordGiven(TeacherContext& context, const std::string& stored) {
 
 // The new word asked twice, or nothing after saying why.
 std::optional<std::string> newWord(TeacherContext& context) {
-  const std::optional<std::string> word = ask(context, "New teacher's word: ");
+  std::optional<std::string> word = ask(context, "New teacher's word: ");
   if (!word) {
     failed(context, "no word was given");
     return std::nullopt;
