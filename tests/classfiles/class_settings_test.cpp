@@ -69,6 +69,10 @@ TEST_F(ClassSettingsFile, HandMadeOrDamagedFilesReadAsFarAsTheyGo) {
       {"\"ROSTER\",\"OFF\"\r\n", false, ""},
       {"\"ROSTER\",\"ON\"\r\n\x1a\"LIST\",\"WEEK2.FIL\"\r\n", true, ""},  // the end mark
       {"", false, ""},
+      // A file grown by an append from another device: the later record wins.
+      {"\"ROSTER\",\"ON\"\r\n\"LIST\",\"WEEK1.FIL\"\r\n\"ROSTER\",\"OFF\"\r\n\"LIST\",\"W2."
+       "FIL\"\r\n",
+       false, "W2.FIL"},
   };
   for (const Case& c : cases) {
     dir.write("KLOVIX.CLS", c.bytes);
