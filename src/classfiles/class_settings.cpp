@@ -14,6 +14,7 @@ constexpr std::string_view kTeacherWordKey = "TEACHER WORD";
 constexpr std::string_view kOn = "ON";
 
 constexpr int kNumber = 2;
+constexpr int kWriteNumber = 1;
 // More records than any edition writes: a hostile file is read no further.
 constexpr std::size_t kMostRecords = 100;
 
@@ -54,34 +55,44 @@ ClassSettings readClassSettings(FileStore& files) {
   return settings;
 }
 
-void writeClassSettings(FileStore& files, const ClassSettings& settings) {
-  if (!settings.anythingSet()) {
+bool writeClassSettings(FileStore& files, const ClassSettings& read, const ClassSettings& updated) {
+  if (!updated.anythingSet()) {
+    if (readClassSettings(files) != read) return false;
     try {
       files.deleteFile(kClassSettingsName);
     } catch (const Failure& failure) {
       if (failure.code != ErrorCode::FileNotFound) throw;
     }
-    return;
+    return true;
   }
   std::vector<std::vector<RecordItem>> records;
   const auto add = [&records](std::string_view key, std::string_view value) {
     records.push_back({RecordItem{std::string(key)}, RecordItem{std::string(value)}});
   };
-  if (settings.roster) add(kRosterKey, kOn);
-  if (!settings.assignedList.empty()) {
-    add(kListKey, settings.assignedList);
-    if (!settings.assignedSince.empty()) add(kListSinceKey, settings.assignedSince);
+  if (updated.roster) add(kRosterKey, kOn);
+  if (!updated.assignedList.empty()) {
+    add(kListKey, updated.assignedList);
+    if (!updated.assignedSince.empty()) add(kListSinceKey, updated.assignedSince);
   }
-  if (!settings.teacherWord.empty()) add(kTeacherWordKey, settings.teacherWord);
-  for (const auto& [key, value] : settings.others) add(key, value);
-  files.openReplacement(kNumber, kClassSettingsName);
+  if (!updated.teacherWord.empty()) add(kTeacherWordKey, updated.teacherWord);
+  for (const auto& [key, value] : updated.others) add(key, value);
+  files.openReplacement(kWriteNumber, kClassSettingsName);
+  bool unchanged = false;
   try {
-    files.writeRecords(kNumber, records);
+    files.writeRecords(kWriteNumber, records);
+    // Looked at again with the new file ready, so that only the rename
+    // stands between the look and the change.
+    unchanged = readClassSettings(files) == read;
   } catch (const Failure&) {
-    files.close(kNumber);  // removes the unfinished file
+    files.close(kWriteNumber);  // removes the new file
     throw;
   }
-  files.commitReplacement(kNumber, Overwrite::Yes);
+  if (!unchanged) {
+    files.close(kWriteNumber);
+    return false;
+  }
+  files.commitReplacement(kWriteNumber, Overwrite::Yes);
+  return true;
 }
 
 }  // namespace klovix

@@ -32,6 +32,7 @@ struct ClassSettings {
   bool anythingSet() const {
     return roster || !assignedList.empty() || !teacherWord.empty() || !others.empty();
   }
+  bool operator==(const ClassSettings&) const = default;
 };
 
 // The teacher's word: long enough not to be guessed at a glance, short
@@ -39,14 +40,22 @@ struct ClassSettings {
 inline constexpr std::size_t kMinTeacherWordLength = 4;
 inline constexpr std::size_t kMaxTeacherWordLength = 40;
 
+// What a teacher's command says when writeClassSettings finds the settings
+// changed by another meanwhile.
+inline constexpr std::string_view kChangedMeanwhile =
+    "the class settings (KLOVIX.CLS) were changed meanwhile; nothing changed, try again";
+
 // Reads the settings through file number 2, which must be free. A missing
 // file, or one that cannot be opened, is a class with nothing set; a file
 // that stops short gives what it held up to there.
 ClassSettings readClassSettings(FileStore& files);
 
-// Writes the settings whole through file number 2 (the old file stays until
-// the new one has its name), or removes the file when nothing is set. Fails
-// through the console's code table.
-void writeClassSettings(FileStore& files, const ClassSettings& settings);
+// Writes `updated` whole in place of the settings `read` a moment before
+// (the old file stays until the new one has its name), or removes the file
+// when nothing is set. False, changing nothing, when the file holds other
+// settings than `read` by then: another command changed them meanwhile, and
+// its change is not written over. Uses file numbers 1 and 2, which must be
+// free; fails through the console's code table.
+bool writeClassSettings(FileStore& files, const ClassSettings& read, const ClassSettings& updated);
 
 }  // namespace klovix

@@ -28,12 +28,13 @@ TEST_F(ClassSettingsFile, MissingFileIsAClassWithNothingSet) {
 // a record of a key another edition wrote survives this one's rewrite.
 TEST_F(ClassSettingsFile, WrittenInRecordFormAndReadBackWithUnknownKeysKept) {
   dir.write("KLOVIX.CLS", "\"ROSTER\",\"ON\"\r\n\"WEB VIEW\",\"LOCKED\"\r\n");
-  ClassSettings settings = readClassSettings(files);
-  EXPECT_TRUE(settings.roster);
+  const ClassSettings read = readClassSettings(files);
+  EXPECT_TRUE(read.roster);
+  ClassSettings settings = read;
   settings.assignedList = "WEEK1.FIL";
   settings.assignedSince = "01-04-2027";
   settings.teacherWord = "$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA";
-  writeClassSettings(files, settings);
+  EXPECT_TRUE(writeClassSettings(files, read, settings));
   EXPECT_EQ(dir.read("KLOVIX.CLS"),
             "\"ROSTER\",\"ON\"\r\n"
             "\"LIST\",\"WEEK1.FIL\"\r\n"
@@ -52,9 +53,27 @@ TEST_F(ClassSettingsFile, WrittenInRecordFormAndReadBackWithUnknownKeysKept) {
 
 TEST_F(ClassSettingsFile, NothingSetRemovesTheFile) {
   dir.write("KLOVIX.CLS", "\"ROSTER\",\"ON\"\r\n");
-  writeClassSettings(files, ClassSettings{});
+  EXPECT_TRUE(writeClassSettings(files, readClassSettings(files), ClassSettings{}));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "KLOVIX.CLS"));
-  writeClassSettings(files, ClassSettings{});  // and a missing file is no failure
+  // A missing file is no failure.
+  EXPECT_TRUE(writeClassSettings(files, ClassSettings{}, ClassSettings{}));
+}
+
+// Settings another command changed after they were read are not written
+// over, nor removed; a stale write leaves no temporary file either.
+TEST_F(ClassSettingsFile, SettingsChangedMeanwhileAreKept) {
+  dir.write("KLOVIX.CLS", "\"ROSTER\",\"ON\"\r\n");
+  const ClassSettings read = readClassSettings(files);
+  const std::string meanwhile = "\"ROSTER\",\"ON\"\r\n\"TEACHER WORD\",\"$argon2id$x\"\r\n";
+  dir.write("KLOVIX.CLS", meanwhile);
+  ClassSettings updated = read;
+  updated.assignedList = "WEEK1.FIL";
+  EXPECT_FALSE(writeClassSettings(files, read, updated));
+  EXPECT_FALSE(writeClassSettings(files, read, ClassSettings{}));
+  EXPECT_EQ(dir.read("KLOVIX.CLS"), meanwhile);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(ClassSettingsFile, HandMadeOrDamagedFilesReadAsFarAsTheyGo) {

@@ -77,10 +77,14 @@ int assign(TeacherContext& context, const NameArgument& list) {
     diagnostic(context, "assign") << shown << " is not a list of this class\n";
     return kTeacherFailed;
   }
-  ClassSettings settings = readClassSettings(files);
+  const ClassSettings read = readClassSettings(files);
+  ClassSettings settings = read;
   settings.assignedList = list.fileName;
   settings.assignedSince = today();
-  writeClassSettings(files, settings);
+  if (!writeClassSettings(files, read, settings)) {
+    diagnostic(context, "assign") << kChangedMeanwhile << "\n";
+    return kTeacherFailed;
+  }
   context.out << shown << " is this week's list from " << settings.assignedSince
               << " on (klovix assign --none ends it).\n";
   return kTeacherOk;
@@ -88,15 +92,19 @@ int assign(TeacherContext& context, const NameArgument& list) {
 
 int assignNone(TeacherContext& context) {
   FileStore files(context.directory);
-  ClassSettings settings = readClassSettings(files);
-  if (settings.assignedList.empty()) {
+  const ClassSettings read = readClassSettings(files);
+  if (read.assignedList.empty()) {
     context.out << "No list is assigned.\n";
     return kTeacherOk;
   }
-  const std::string was = inCharset(settings.assignedList, charsetFor(context.style));
+  const std::string was = inCharset(read.assignedList, charsetFor(context.style));
+  ClassSettings settings = read;
   settings.assignedList.clear();
   settings.assignedSince.clear();
-  writeClassSettings(files, settings);
+  if (!writeClassSettings(files, read, settings)) {
+    diagnostic(context, "assign") << kChangedMeanwhile << "\n";
+    return kTeacherFailed;
+  }
   context.out << was << " is no longer assigned.\n";
   return kTeacherOk;
 }

@@ -193,10 +193,14 @@ class Enrolment {
 bool setRoster(TeacherContext& context, bool on) {
   try {
     FileStore files(context.directory);
-    ClassSettings settings = readClassSettings(files);
-    if (settings.roster == on) return true;
+    const ClassSettings read = readClassSettings(files);
+    if (read.roster == on) return true;
+    ClassSettings settings = read;
     settings.roster = on;
-    writeClassSettings(files, settings);
+    if (!writeClassSettings(files, read, settings)) {
+      diagnostic(context, "roster") << kChangedMeanwhile << "\n";
+      return false;
+    }
   } catch (const Failure& failure) {
     diagnostic(context, "roster") << "cannot change " << kClassSettingsName << ": "
                                   << errorName(failure.code) << "\n";

@@ -93,7 +93,8 @@ std::optional<std::string> newWord(TeacherContext& context) {
 int change(TeacherContext& context, bool set) {
   if (!context.wordHasher) return failed(context, "this edition cannot keep a teacher's word");
   FileStore files(context.directory);
-  ClassSettings settings = readClassSettings(files);
+  const ClassSettings read = readClassSettings(files);
+  ClassSettings settings = read;
   if (!set && settings.teacherWord.empty()) {
     context.out << "No teacher's word is set.\n";
     return kTeacherOk;
@@ -110,7 +111,7 @@ int change(TeacherContext& context, bool set) {
   } else {
     settings.teacherWord.clear();
   }
-  writeClassSettings(files, settings);
+  if (!writeClassSettings(files, read, settings)) return failed(context, kChangedMeanwhile);
   context.out << (set ? "The teacher's word is set: Make File, Delete File and Delete Report ask "
                         "for it.\n"
                       : "The teacher's word is removed: every menu key is open to all.\n");
