@@ -104,7 +104,7 @@ bool teacherLetsIn(Shell& shell) {
       shell.letTeacherIn();
       return true;
     }
-    console.beep();
+    if (tryNumber < kTries) console.beep();  // the last one's message beeps
   }
   menuMessage(console, "Wrong word three times");
   return false;

@@ -68,6 +68,7 @@ TEST_F(TeacherWord, ThreeWrongTriesGoBackToTheMenuAndChangeNothing) {
 
   runWith(" 4cat\rdog\remu\r");
   EXPECT_EQ(at(12, 30, 22), "Wrong word three times");
+  EXPECT_EQ(display.bells(), 2 + 3);
   EXPECT_EQ(at(15, 33, 16), "Hit key for Menu");
   EXPECT_EQ(fg(12, 30), 2);
 
