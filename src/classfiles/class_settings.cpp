@@ -19,6 +19,9 @@ constexpr int kWriteNumber = 1;
 constexpr std::size_t kMostRecords = 100;
 
 void take(ClassSettings& settings, std::string key, std::string value) {
+  // The record form has no escape for a double quote: a record made by hand
+  // with one in it could not be written back as it was read, and is left out.
+  if (key.find('"') != std::string::npos || value.find('"') != std::string::npos) return;
   if (key == kRosterKey) {
     settings.roster = value == kOn;
   } else if (key == kListKey) {

@@ -99,6 +99,14 @@ TEST_F(ClassSettingsFile, HandMadeOrDamagedFilesReadAsFarAsTheyGo) {
     EXPECT_EQ(settings.roster, c.roster) << c.bytes;
     EXPECT_EQ(settings.assignedList, c.list) << c.bytes;
   }
+  // A record holding a double quote (made by hand, unquoted) could not be
+  // written back as read: it is left out, and the rest kept.
+  dir.write("KLOVIX.CLS", "\"ROSTER\",\"ON\"\r\nWEB VIEW,A\"B\r\n\"LIST\",\"W2.FIL\"\r\n");
+  const ClassSettings quoted = readClassSettings(files);
+  EXPECT_TRUE(quoted.roster);
+  EXPECT_EQ(quoted.assignedList, "W2.FIL");
+  EXPECT_TRUE(quoted.others.empty());
+
   std::filesystem::remove(dir.path() / "KLOVIX.CLS");
   std::filesystem::create_directory(dir.path() / "KLOVIX.CLS");
   EXPECT_FALSE(readClassSettings(files).anythingSet());
