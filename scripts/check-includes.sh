@@ -52,12 +52,13 @@ allowed() {
 
 # Of the console, the teacher's commands take only what works without the
 # screen, the keyboard and the speaker: the character set, failures, number
-# forms and text operations, the printer and the file store.
+# forms and text operations, the printer, the teacher's word's hasher and the
+# file store.
 console_part() {
   case "$1" in
     teacher | teacher/*)
       echo "console/cp437.hpp console/failure.hpp console/number_form.hpp console/text_ops.hpp" \
-        "console/printer.hpp console/printer_port.hpp console/store/*" ;;
+        "console/printer.hpp console/printer_port.hpp console/word_hasher.hpp console/store/*" ;;
     *) echo "*" ;;
   esac
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a configured and built BUILD_DIR and checks
 # it the way Debian does: lintian (every tag shown, an error or a warning
-# fails); checks that it recommends the speech engine; then runs
+# fails); checks that it recommends the speech engine and libsodium; then runs
 # desktop-file-validate and appstreamcli on the files the package installs
 # (any complaint fails); then tries the desktop entry's launcher.
 # Usage: scripts/check-package.sh BUILD_DIR
@@ -30,10 +30,11 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 
-# Speech is loaded at run time, out of dpkg-shlibdeps' sight: the package
-# names the engine and its voices itself, so that installing it brings them.
+# Speech and the teacher's word's hashing are loaded at run time, out of
+# dpkg-shlibdeps' sight: the package names the engine, its voices and
+# libsodium itself, so that installing it brings them.
 recommends=$(dpkg-deb -f "$deb" Recommends)
-for pkg in libespeak-ng1 espeak-ng-data; do
+for pkg in libespeak-ng1 espeak-ng-data libsodium23; do
   if [[ ", $recommends," != *", $pkg"[,\ ]* ]]; then
     echo "check-package: the package does not recommend $pkg (Recommends: $recommends)" >&2
     exit 1

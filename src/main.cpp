@@ -7,6 +7,7 @@
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "desktop_teacher.hpp"
+#include "present/sodium/sodium_word_hasher.hpp"
 #include "shell/shell.hpp"
 #include "startup/desktop/devices.hpp"
 #include "startup/settings.hpp"
@@ -33,7 +34,10 @@ int main(int argc, char** argv) {
   Devices devices = openDevices(settings, modules, warnings);
   if (!devices.display) return 2;
   try {
-    Console console(devices.forConsole("."));
+    SodiumWordHasher wordHasher;
+    ConsoleDevices consoleDevices = devices.forConsole(".");
+    consoleDevices.wordHasher = &wordHasher;
+    Console console(consoleDevices);
     console.speech().setEngine(devices.speech.engineInUse(), devices.speech.mode);
     Shell(console, menuCommands(), settings.timeScale).run();
   } catch (const ProgramEnd& end) {

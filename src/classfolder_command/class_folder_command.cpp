@@ -378,8 +378,18 @@ int runTeacherCommandLine(std::span<const std::string_view> args, TeacherContext
                           BackendModules& modules) {
   std::vector<std::string_view> line(args.begin(), args.end());
   bool noFolder = false;
-  if (const std::optional<std::string> folder = takeClassFolderOption(line, noFolder))
+  if (const std::optional<std::string> folder = takeClassFolderOption(line, noFolder)) {
+    // These change the class settings and enrol students on the class
+    // directory itself; on a class folder they are the teacher view's.
+    for (const std::string_view local : {"roster", "assign", "teacher-word"}) {
+      if (line.front() == local) {
+        std::cerr << "klovix " << local << ": works on the class directory itself, not with "
+                  << "--class\n";
+        return kTeacherUsage;
+      }
+    }
     return runOnClassFolder(*folder, line, context, moduleFolderClient(modules));
+  }
   if (noFolder) {
     std::cerr << "klovix: --class needs the web address of a class folder\n";
     return kTeacherUsage;

@@ -18,6 +18,7 @@ Console::Console(ConsoleDevices devices)
       beepVia_(devices.beepVia),
       files_(std::move(devices.directory)),
       printer_(devices.printerPort),
+      wordHasher_(devices.wordHasher),
       music_(devices.speaker, *this) {}
 
 void Console::setScreenMode(ScreenMode mode) {

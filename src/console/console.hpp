@@ -18,6 +18,7 @@
 #include "console/speech.hpp"
 #include "console/store/file_store.hpp"
 #include "console/text_screen.hpp"
+#include "console/word_hasher.hpp"
 
 namespace klovix {
 
@@ -29,6 +30,8 @@ struct ConsoleDevices {
   BeepVia beepVia;
   PrinterPort& printerPort;
   std::string directory;  // where the program's files live: the caller's current directory
+  // Checks the teacher's word; none where the edition has no way to.
+  WordHasher* wordHasher = nullptr;
 };
 
 // The machine the program sees: its screens, keyboard, speaker, printer,
@@ -95,6 +98,8 @@ class Console : private MusicClock {
 
   FileStore& files() { return files_; }
   Printer& printer() { return printer_; }
+  // Null where the edition cannot check the teacher's word.
+  WordHasher* wordHasher() { return wordHasher_; }
   // Prints the listing of the files matching `pattern`: the path line, the
   // entries four to a line at 80 columns, and the free bytes. Fails with
   // FileNotFound after the path line when nothing matches.
@@ -124,6 +129,7 @@ class Console : private MusicClock {
   RandomGenerator random_;
   FileStore files_;
   Printer printer_;
+  WordHasher* wordHasher_;
   MusicPlayer music_;
   Speech speech_{music_};
   std::optional<TimePoint> lastPauseDeadline_;

@@ -28,6 +28,13 @@ class LineEditor {
     startsPastEnd_ = screen_.cursorCol() > width_;
   }
 
+  // Puts `text` on the line as typed keys would.
+  void offer(std::string_view text) {
+    for (const char ch : text) {
+      if (!insertChar(ch)) break;
+    }
+  }
+
   std::string run() {
     for (;;) {
       showCursor();
@@ -214,8 +221,11 @@ void askAgain(Console& console, NumberStatus status = NumberStatus::Invalid) {
 
 }  // namespace
 
-std::string readLine(Console& console, const std::function<void()>& onF2) {
-  return LineEditor(console, onF2).run();
+std::string readLine(Console& console, const std::function<void()>& onF2,
+                     std::string_view offered) {
+  LineEditor editor(console, onF2);
+  editor.offer(offered);
+  return editor.run();
 }
 
 TextParse parseTextLine(std::string_view line) {
@@ -235,12 +245,14 @@ TextParse parseTextLine(std::string_view line) {
   return {TextStatus::Ok, std::string(rest)};
 }
 
-std::string readText(Console& console, QuestionMark mark, const std::function<void()>& onF2) {
+std::string readText(Console& console, QuestionMark mark, const std::function<void()>& onF2,
+                     std::string_view offered) {
   for (;;) {
     if (mark == QuestionMark::Yes) console.print("? ", Separator::None);
-    const TextParse parsed = parseTextLine(readLine(console, onF2));
+    const TextParse parsed = parseTextLine(readLine(console, onF2, offered));
     if (parsed.status == TextStatus::Ok) return parsed.value;
     askAgain(console);
+    offered = {};
   }
 }
 

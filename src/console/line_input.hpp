@@ -19,11 +19,15 @@ constexpr std::size_t kMaxLineLength = 255;
 // program.
 // `onF2`, when given, is what the F2 key does; the line and the cursor stay
 // as they are. Without it F2 beeps like every key the editor does not know.
-std::string readLine(Console& console, const std::function<void()>& onF2 = {});
+// `offered`, when given, stands on the line as if typed, the cursor after it:
+// Enter takes it, Esc clears it.
+std::string readLine(Console& console, const std::function<void()>& onF2 = {},
+                     std::string_view offered = {});
 
 // Reads a text value: quoted or up to a comma, outer blanks removed. An
-// invalid line is answered with "Redo from start" and read again.
-std::string readText(Console& console, QuestionMark mark, const std::function<void()>& onF2 = {});
+// invalid line is answered with "Redo from start" and read again, empty.
+std::string readText(Console& console, QuestionMark mark, const std::function<void()>& onF2 = {},
+                     std::string_view offered = {});
 
 // Reads a number value; an empty line gives 0. Invalid lines and values
 // beyond single precision are answered with "Redo from start" and read again.

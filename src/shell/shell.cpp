@@ -24,7 +24,10 @@ void Shell::run() {
   for (;;) {
     try {
       switch (next) {
-        case Next::MainMenu: next = mainMenu(); break;
+        case Next::MainMenu:
+          teacherLetIn_ = false;
+          next = mainMenu();
+          break;
         case Next::SpeedMenu:
           speedMenu();
           next = Next::MainMenu;

@@ -60,6 +60,11 @@ class Shell {
   // Discards all state: files closed, music silenced, variables reset.
   void discardState();
 
+  // Whether the command now running has been let in by the teacher's word;
+  // it stays let in while it starts itself again, until the main menu.
+  bool teacherLetIn() const { return teacherLetIn_; }
+  void letTeacherIn() { teacherLetIn_ = true; }
+
  private:
   enum class Next { MainMenu, SpeedMenu, Command };
 
@@ -84,6 +89,7 @@ class Shell {
   std::optional<SpeedSetting> unsavedSpeed_;
   TrapId trap_ = TrapId::SpeedFile;
   int commandKey_ = 0;
+  bool teacherLetIn_ = false;
 };
 
 }  // namespace klovix

@@ -13,12 +13,15 @@ struct TeacherCommand {
   int (*run)(std::span<const std::string_view>, TeacherContext&);
 };
 
-constexpr std::array<TeacherCommand, 5> kCommands = {{
+constexpr std::array<TeacherCommand, 8> kCommands = {{
     {"import", runImport},
     {"class", runClassOverview},
     {"student", runStudentChart},
     {"words", runWords},
     {"practice", runPractice},
+    {"roster", runRoster},
+    {"assign", runAssign},
+    {"teacher-word", runTeacherWord},
 }};
 
 }  // namespace

@@ -8,8 +8,8 @@
 namespace klovix {
 
 // True when the program's first argument names one of the teacher's
-// commands (import, class, student, words, practice) rather than an option
-// of the full screen.
+// commands (import, class, student, words, practice, roster, assign, teacher-word) rather than an
+// option of the full screen.
 bool isTeacherCommand(std::string_view firstArgument);
 
 // Runs the teacher's command named by args[0] with the rest of `args`;
@@ -29,5 +29,11 @@ int runStudentChart(std::span<const std::string_view> args, TeacherContext& cont
 int runWords(std::span<const std::string_view> args, TeacherContext& context);
 // klovix practice: a word list of the words one student missed.
 int runPractice(std::span<const std::string_view> args, TeacherContext& context);
+// klovix roster: the students of a class list enrolled, and offered by name.
+int runRoster(std::span<const std::string_view> args, TeacherContext& context);
+// klovix assign: this week's list of the class.
+int runAssign(std::span<const std::string_view> args, TeacherContext& context);
+// klovix teacher-word: the word that keeps menu keys 1, 4 and 9 the teacher's.
+int runTeacherWord(std::span<const std::string_view> args, TeacherContext& context);
 
 }  // namespace klovix

@@ -230,6 +230,34 @@ TEST(ReadText, InvalidLineAsksAgainUnderAnEmptyRow) {
   EXPECT_EQ(h.at(13, 1, 3), "? \"");
 }
 
+// An offered text stands on the line as typed, cursor after it; a line asked
+// for again after "Redo from start" starts empty.
+TEST(ReadText, OfferedTextIsEditedLikeTypedText) {
+  struct Case {
+    const char* keys;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"\r", "WEEK1"},          {"\b2\r", "WEEK2"},   {"\x1b\r", ""},
+      {"\x1bweek3\r", "week3"}, {",X\rcat\r", "cat"},
+  };
+  for (const Case& c : cases) {
+    HeadlessConsole h;
+    h.console.placeCursor(5, 1);
+    h.display.type(c.keys);
+    EXPECT_EQ(readText(h.console, QuestionMark::No, {}, "WEEK1"), c.value) << c.keys;
+  }
+  HeadlessConsole shown;
+  shown.console.placeCursor(5, 3);
+  try {
+    readLine(shown.console, {}, "WEEK1");
+  } catch (const ProgramEnd&) {
+    // The script ran out while the editor waited for the first key.
+  }
+  EXPECT_EQ(shown.at(5, 3, 5), "WEEK1");
+  EXPECT_EQ(shown.display.lastFrame().cursorCol, 8);
+}
+
 TEST(ReadNumber, EmptyGivesZeroAndBadInputAsksAgain) {
   HeadlessConsole h;
   h.display.type("\r12ABC\r-7\r");

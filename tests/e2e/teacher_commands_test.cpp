@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "process.hpp"
@@ -175,6 +176,29 @@ TEST(TeacherCommandsTest, OutputOnAFullDiskIsOneLineAndStatusOne) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, c.message);
   }
+  std::filesystem::remove_all(dir);
+}
+
+// The built program keeps the teacher's word as libsodium's hash, read from
+// standard input when that is not a terminal, without linking libsodium; the
+// class settings stay in the class directory, never a class folder's copy.
+TEST(TeacherCommandsTest, TeacherWordIsKeptAsAHashWithoutLinkingTheLibrary) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "klovix-e2e-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  const ProcessResult set = klovixIn(dir, "teacher-word --set <<END\nowl7\nowl7\nEND");
+  EXPECT_EQ(set.exitStatus, 0) << set.err;
+  std::ifstream in(dir / "KLOVIX.CLS", std::ios::binary);
+  const std::string settings{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(settings.starts_with("\"TEACHER WORD\",\"$argon2id$")) << settings;
+  EXPECT_EQ(settings.find("owl7"), std::string::npos);
+
+  const ProcessResult linked = runProcess({"ldd", TmuxSession::programPath()}, {});
+  EXPECT_EQ(linked.out.find("libsodium"), std::string::npos) << linked.out;
+
+  const ProcessResult remote = klovixIn(dir, "roster --class http://127.0.0.1:9/c/ names.txt");
+  EXPECT_EQ(remote.exitStatus, 2);
+  EXPECT_EQ(remote.err, "klovix roster: works on the class directory itself, not with --class\n");
   std::filesystem::remove_all(dir);
 }
 

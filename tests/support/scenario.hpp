@@ -43,7 +43,8 @@ class Scenario : public ::testing::Test {
   int run(const CommandTable& commands = {}, double timeScale = 0.0, Display* front = nullptr) {
     Display& shown = front ? *front : static_cast<Display&>(display);
     Speaker& sound = soundOut ? *soundOut : static_cast<Speaker&>(speaker);
-    Console console({shown, display, sound, BeepVia::TerminalBell, printer, dir_.string()});
+    Console console(
+        {shown, display, sound, BeepVia::TerminalBell, printer, dir_.string(), wordHasher});
     console.speech().setEngine(speechEngine, speechMode);
     Shell shell(console, commands, timeScale);
     try {
@@ -83,6 +84,8 @@ class Scenario : public ::testing::Test {
   // The speech the program runs with: none unless a test gives an engine.
   SpeechEngine* speechEngine = nullptr;
   SpeechMode speechMode = SpeechMode::Off;
+  // What checks the teacher's word: none unless a test gives one.
+  WordHasher* wordHasher = nullptr;
   std::filesystem::path dir_;
 
  private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <deque>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -47,6 +48,14 @@ class TeacherCommandTest : public ::testing::Test {
           return std::nullopt;
         },
         .makeDocumentReader = makeDocumentReader_,
+        .wordHasher = wordHasher_,
+        .askSecret = [this](std::string_view question) -> std::optional<std::string> {
+          asked_.emplace_back(question);
+          if (secrets_.empty()) return std::nullopt;
+          std::string answer = secrets_.front();
+          secrets_.pop_front();
+          return answer;
+        },
     };
     return runTeacherCommand(args, context);
   }
@@ -68,6 +77,11 @@ class TeacherCommandTest : public ::testing::Test {
   std::vector<std::string> opened_;
   // The import's reader of documents, for the tests that give one.
   std::function<std::unique_ptr<DocumentReader>(std::string& problem)> makeDocumentReader_;
+  // The teacher's word: what hashes it, the answers the teacher types when
+  // asked, and the questions asked.
+  WordHasher* wordHasher_ = nullptr;
+  std::deque<std::string> secrets_;
+  std::vector<std::string> asked_;
   std::ostringstream out_;
   std::ostringstream err_;
 };

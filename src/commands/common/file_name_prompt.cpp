@@ -15,7 +15,8 @@ constexpr std::string_view questionOf(FileKind kind) {
 
 }  // namespace
 
-std::optional<ChosenFile> fileNamePrompt(Shell& shell, const PromptVariant& variant) {
+std::optional<ChosenFile> fileNamePrompt(Shell& shell, const PromptVariant& variant,
+                                         std::string_view offered) {
   Console& console = shell.console();
   console.clearScreen();
   console.setColour(9);
@@ -26,6 +27,14 @@ std::optional<ChosenFile> fileNamePrompt(Shell& shell, const PromptVariant& vari
     if (!shell.goesOnLater(failure)) throw;
   }
   console.endLine();
+  if (!offered.empty()) {
+    console.setColour(1);
+    console.print("This week's list is ", Separator::None);
+    console.setColour(2);
+    console.print(offered, Separator::None);
+    console.setColour(1);
+    console.print(": Enter takes it, Esc clears it for another");
+  }
   console.setColour(1);
   console.print(questionOf(variant.kind), Separator::None);
   console.setColour(2);
@@ -33,7 +42,7 @@ std::optional<ChosenFile> fileNamePrompt(Shell& shell, const PromptVariant& vari
   console.setColour(1);
   console.print(variant.closing, Separator::None);
   console.setColour(2);
-  const std::string answer = nameWithoutBlanks(readText(console, QuestionMark::No));
+  const std::string answer = nameWithoutBlanks(readText(console, QuestionMark::No, {}, offered));
   if (answer.empty()) return std::nullopt;
 
   ChosenFile chosen;

@@ -52,8 +52,11 @@ struct ChosenFile {
 
 // Lists the files of the variant's kind and asks for a name. Returns nothing
 // when the answer is empty. A name too long for a variant that checks the
-// length shows "Must Use 8 Letters or Less" and restarts the command.
-std::optional<ChosenFile> fileNamePrompt(Shell& shell, const PromptVariant& variant);
+// length shows "Must Use 8 Letters or Less" and restarts the command. An
+// `offered` name is said on a line of its own above the question and stands
+// ready on the answer's line.
+std::optional<ChosenFile> fileNamePrompt(Shell& shell, const PromptVariant& variant,
+                                         std::string_view offered = {});
 
 // Beep, "Must Use 8 Letters or Less", a key, and the command starts again.
 [[noreturn]] void mustUse8Letters(Shell& shell);

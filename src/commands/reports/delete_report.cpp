@@ -1,5 +1,6 @@
 #include "classfiles/word_log.hpp"
 #include "commands/common/file_name_prompt.hpp"
+#include "commands/common/teacher_word.hpp"
 #include "commands/reports/report_commands.hpp"
 #include "console/console.hpp"
 #include "console/failure.hpp"
@@ -9,6 +10,7 @@ namespace klovix {
 
 void deleteReport(Shell& shell) {
   shell.discardState();
+  if (!teacherLetsIn(shell)) return;
   const std::optional<ChosenFile> chosen = fileNamePrompt(shell, prompts::kDeleteReport);
   if (!chosen) return;
   shell.armTrap(TrapId::DeleteReportFile);

@@ -1,16 +1,28 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "commands/spelltest/test_state.hpp"
 
 namespace klovix {
 
+class Console;
+class FileStore;
 class Shell;
 
 // The student's name, the report check and the word-list choice; the report
 // is left open for appending. Nothing when the student leaves on the way.
 std::optional<TestState> setUpTest(Shell& shell);
+
+// The base names of the class's reports, in the listing's order.
+std::vector<std::string> enrolledNames(FileStore& files);
+
+// The name question of a class with a roster: the enrolled students in pages,
+// chosen by number, first letters or the arrow keys. Returns the chosen name,
+// or empty when the student leaves with Esc or Enter alone.
+std::string chooseStudentName(Console& console, const std::vector<std::string>& names);
 
 // The start screen on the graphics screen, then a key.
 void startScreen(Shell& shell);

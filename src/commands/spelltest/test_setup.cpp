@@ -1,8 +1,10 @@
+#include "classfiles/class_settings.hpp"
 #include "classfiles/report_file.hpp"
 #include "classfiles/word_list_file.hpp"
 #include "commands/common/file_name_prompt.hpp"
 #include "commands/spelltest/test_phases.hpp"
 #include "console/console.hpp"
+#include "console/failure.hpp"
 #include "console/line_input.hpp"
 #include "console/text_ops.hpp"
 #include "shell/shell.hpp"
@@ -21,6 +23,16 @@ std::string askStudentName(Console& console) {
   console.print(" ) ? ", Separator::None);
   console.setColour(2);
   return nameWithoutBlanks(readText(console, QuestionMark::No));
+}
+
+// The student's name, upper-cased: chosen from the enrolled students where
+// the class has a roster and students in it, typed otherwise.
+std::string studentName(Console& console) {
+  if (readClassSettings(console.files()).roster) {
+    const std::vector<std::string> names = enrolledNames(console.files());
+    if (!names.empty()) return chooseStudentName(console, names);
+  }
+  return upperCase(askStudentName(console));
 }
 
 // Opens the student's report for appending; a student without one meets the
@@ -60,17 +72,33 @@ void loadWords(FileStore& files, const std::string& fileName, TestState& state) 
   files.close(kWordListFileNumber);
 }
 
+// The base name of this week's list, when the class has one that is there
+// to take; empty otherwise.
+std::string offeredList(FileStore& files) {
+  const std::string list = readClassSettings(files).assignedList;
+  constexpr std::string_view kExtension = ".FIL";
+  if (list.size() <= kExtension.size() || !list.ends_with(kExtension)) return {};
+  try {
+    files.openInput(kWordListFileNumber, list);
+  } catch (const Failure&) {
+    return {};
+  }
+  files.close(kWordListFileNumber);
+  return list.substr(0, list.size() - kExtension.size());
+}
+
 }  // namespace
 
 std::optional<TestState> setUpTest(Shell& shell) {
   Console& console = shell.console();
-  const std::string name = upperCase(askStudentName(console));
+  const std::string name = studentName(console);
   if (name.empty()) return std::nullopt;
   if (name.size() > kMaxReportBaseLength) mustUse8Letters(shell);
   openReport(shell, name);
 
+  const std::string offered = offeredList(console.files());
   for (;;) {
-    const std::optional<ChosenFile> chosen = fileNamePrompt(shell, prompts::kTestWordList);
+    const std::optional<ChosenFile> chosen = fileNamePrompt(shell, prompts::kTestWordList, offered);
     if (!chosen) {
       console.files().close(kReportFileNumber);
       return std::nullopt;

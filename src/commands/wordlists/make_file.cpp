@@ -3,6 +3,7 @@
 #include "classfiles/word_list_file.hpp"
 #include "commands/common/existence_test.hpp"
 #include "commands/common/file_name_prompt.hpp"
+#include "commands/common/teacher_word.hpp"
 #include "commands/common/warning_screen.hpp"
 #include "commands/wordlists/word_list_commands.hpp"
 #include "console/console.hpp"
@@ -62,6 +63,7 @@ void tooLongScreen(Console& console) {
 
 void makeFile(Shell& shell) {
   shell.discardState();
+  if (!teacherLetsIn(shell)) return;
   Console& console = shell.console();
   const std::optional<ChosenFile> chosen = fileNamePrompt(shell, prompts::kMakeFile);
   if (!chosen) return;

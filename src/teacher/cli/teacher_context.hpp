@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/printer_port.hpp"
+#include "console/word_hasher.hpp"
 #include "teacher/cli/document_reader.hpp"
 #include "teacher/cli/output_style.hpp"
 
@@ -34,6 +35,12 @@ struct TeacherContext {
   // first needs one; nothing, with the reason in `problem`, when it cannot be
   // had. Unset where there is none.
   std::function<std::unique_ptr<DocumentReader>(std::string& problem)> makeDocumentReader = {};
+  // Makes and checks the teacher's word; null where the edition has no way to.
+  WordHasher* wordHasher = nullptr;
+  // Asks the teacher for a line that must not show (the teacher's word):
+  // `question` on the terminal, the answer without echo. Nothing when no
+  // answer can be read.
+  std::function<std::optional<std::string>(std::string_view question)> askSecret = {};
 };
 
 // Starts a diagnostic line of `command` on the error stream: "klovix

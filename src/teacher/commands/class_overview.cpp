@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "classfiles/class_directory.hpp"
+#include "classfiles/class_settings.hpp"
 #include "classfiles/word_log.hpp"
 #include "console/failure.hpp"
 #include "console/store/file_store.hpp"
@@ -10,6 +11,7 @@
 #include "teacher/renderers/class_table.hpp"
 #include "teacher/renderers/html_page.hpp"
 #include "teacher/renderers/missed_words_output.hpp"
+#include "teacher/rows/assigned_list.hpp"
 #include "teacher/rows/class_reports.hpp"
 #include "teacher/rows/missed_words.hpp"
 #include "teacher/teacher_command.hpp"
@@ -24,7 +26,8 @@ constexpr std::string_view kClassHelp =
     "The whole class from every report (*.RPT) in the current directory, one line\n"
     "a student, sorted by name: the number of tests; the date, list, score and\n"
     "grade of the last test; the best score; the average of the last five scores,\n"
-    "rounded down; the last ten scores as a small bar chart.\n"
+    "rounded down; the last ten scores as a small bar chart. While a list is\n"
+    "assigned (klovix assign), who has taken it since and who has not.\n"
     "\n"
     "Options:\n"
     "  --csv        the table as CSV (RFC 4180, UTF-8) for spreadsheets; a text\n"
@@ -127,6 +130,47 @@ int showHardestWords(TeacherContext& context, const CommandLine& line, std::size
   return kTeacherOk;
 }
 
+// Names joined by ", " in lines of at most 78 columns, each line after the
+// first indented to where the first line's names begin.
+std::vector<std::string> nameLines(std::string_view label, const std::vector<std::string>& names) {
+  std::vector<std::string> lines = {std::string(label)};
+  const std::size_t indent = label.size();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string item = names[i] + (i + 1 < names.size() ? "," : "");
+    if (lines.back().size() > indent && lines.back().size() + 1 + item.size() > 78)
+      lines.emplace_back(indent, ' ');
+    lines.back() += " " + item;
+  }
+  if (names.empty()) lines.back() += " -";
+  return lines;
+}
+
+// Who has taken the assigned list since it was assigned, and who has not.
+std::vector<std::string> assignedLines(const std::vector<ClassRow>& rows,
+                                       const ClassSettings& settings, TextCharset charset) {
+  std::vector<std::string> taken;
+  std::vector<std::string> notYet;
+  for (const ClassRow& row : rows)
+    (row.tookAssigned ? taken : notYet).push_back(inCharset(row.student, charset));
+  std::string head = "This week's list " + inCharset(settings.assignedList, charset);
+  if (!settings.assignedSince.empty())
+    head += " (assigned " + inCharset(settings.assignedSince, charset) + ")";
+  head += ": " + std::to_string(taken.size()) + " of " + std::to_string(rows.size()) +
+          (rows.size() == 1 ? " student has" : " students have") + " taken it";
+  std::vector<std::string> lines = {"", head};
+  for (std::string& line : nameLines("  Taken:  ", taken)) lines.push_back(std::move(line));
+  for (std::string& line : nameLines("  Not yet:", notYet)) lines.push_back(std::move(line));
+  return lines;
+}
+
+void markAssignedTakers(const std::string& directory, const ClassSettings& settings,
+                        std::vector<ClassRow>& rows) {
+  FileStore files(directory);
+  for (ClassRow& row : rows)
+    row.tookAssigned =
+        tookAssignedList(files, row.fileName, settings.assignedList, settings.assignedSince);
+}
+
 }  // namespace
 
 int runClassOverview(std::span<const std::string_view> args, TeacherContext& context) {
@@ -185,8 +229,14 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
   std::vector<ClassRow> rows;
   rows.reserve(entries.size());
   for (ClassEntry& entry : entries) rows.push_back(std::move(entry.row));
+  ClassSettings settings;
+  {
+    FileStore files(context.directory);
+    settings = readClassSettings(files);
+  }
+  if (!settings.assignedList.empty()) markAssignedTakers(context.directory, settings, rows);
   if (line.has("--csv")) {
-    context.out << classCsv(rows);
+    context.out << classCsv(rows, settings.assignedList);
     return kTeacherOk;
   }
   if (line.has("--print")) {
@@ -199,6 +249,10 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
   for (const std::string& text :
        classTableLines(rows, charsetFor(context.style), context.style.colour))
     context.out << text << "\n";
+  if (!settings.assignedList.empty()) {
+    for (const std::string& text : assignedLines(rows, settings, charsetFor(context.style)))
+      context.out << text << "\n";
+  }
   FileStore files(context.directory);
   if (keepsMissedWords(files))
     context.out << "\nNote: missed words are kept (klovix class --words shows the hardest)\n";

@@ -61,17 +61,12 @@ std::string csvField(const std::string& text) {
   return quoted + "\"";
 }
 
-std::string classCsv(const std::vector<ClassRow>& rows) {
-  std::string csv = csvLine({{"student"},
-                             {"tests"},
-                             {"last date"},
-                             {"last list"},
-                             {"last score"},
-                             {"last grade"},
-                             {"best"},
-                             {"average"},
-                             {"trend"},
-                             {"note"}});
+std::string classCsv(const std::vector<ClassRow>& rows, const std::string& assignedList) {
+  std::vector<Cell> header = {{"student"},    {"tests"},      {"last date"}, {"last list"},
+                              {"last score"}, {"last grade"}, {"best"},      {"average"},
+                              {"trend"},      {"note"}};
+  if (!assignedList.empty()) header.push_back({"took " + utf8FromConsole(assignedList)});
+  std::string csv = csvLine(header);
   for (const ClassRow& row : rows) {
     std::vector<Cell> fields = {{utf8FromConsole(row.student)}, number(std::to_string(row.tests))};
     if (row.last) {
@@ -88,6 +83,7 @@ std::string classCsv(const std::vector<ClassRow>& rows) {
     for (const float score : row.trend) trend += (trend.empty() ? "" : " ") + writeForm(score);
     fields.push_back({trend});
     fields.push_back({row.note});
+    if (!assignedList.empty()) fields.push_back({row.tookAssigned ? "yes" : "no"});
     csv += csvLine(fields);
   }
   return csv;

@@ -12,8 +12,9 @@ namespace klovix {
 // row. Dates are yyyy-mm-dd where the report's date is a real one, grades
 // without the blank of a one-letter grade, the trend the scores with blanks
 // between them. No text cell can run as a formula (see csvText); numbers
-// stay plain numbers.
-std::string classCsv(const std::vector<ClassRow>& rows);
+// stay plain numbers. With an `assignedList`, a last column "took LIST"
+// says yes or no for each student.
+std::string classCsv(const std::vector<ClassRow>& rows, const std::string& assignedList = {});
 
 // One field as CSV writes it.
 std::string csvField(const std::string& text);

@@ -48,6 +48,9 @@ struct ClassRow {
   float average = 0;         // of the last five scores, rounded down
   std::vector<float> trend;  // the last ten scores, oldest first
   std::string note;
+  // Whether the student has taken the class's assigned list since it was
+  // assigned; set by the overview when a list is assigned.
+  bool tookAssigned = false;
 };
 
 inline constexpr std::size_t kAverageTests = 5;

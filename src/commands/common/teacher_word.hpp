@@ -1,0 +1,15 @@
+#pragma once
+
+namespace klovix {
+
+class Shell;
+
+// The teacher's word before a command only the teacher may run. Without a
+// word set for the class this shows nothing and lets the command go on.
+// With one, it asks for it (three tries) unless the command was let in
+// already before starting itself again. False, after its screen, when the
+// word was not given, was wrong three times or cannot be checked here: the
+// command then returns to the main menu.
+bool teacherLetsIn(Shell& shell);
+
+}  // namespace klovix
