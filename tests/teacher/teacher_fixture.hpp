@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
