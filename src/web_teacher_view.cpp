@@ -305,8 +305,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void klovix_import_list(const char* folder, cons
       .makePrinter = nullptr,
       .printerProblem = std::string("a browser prints from the page"),
       .openOnDesktop = nullptr,
-      .makeDocumentReader =
-          [&](std::string& /*problem*/) -> std::unique_ptr<DocumentReader> {
+      .makeDocumentReader = [&](std::string& /*problem*/) -> std::unique_ptr<DocumentReader> {
         return std::make_unique<WebDocumentReader>(readingPath);
       },
   };
