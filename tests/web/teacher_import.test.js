@@ -9,7 +9,7 @@ const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { before, test } = require('node:test');
+const { after, before, test } = require('node:test');
 
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const harness = require('./harness.js');
@@ -21,13 +21,43 @@ const PASTED = '(pasted text)';
 
 const rig = harness.siteAndBrowser();
 let documents = null;
+const made = [];
+const madeDir = (prefix) => {
+  made.push(fs.mkdtempSync(path.join(os.tmpdir(), prefix)));
+  return made[made.length - 1];
+};
+after(() => {
+  for (const dir of made) fs.rmSync(dir, { recursive: true, force: true });
+});
 
 // The desktop tests' documents (python3-docx, python3-odf), and texts in the
 // encodings a teacher's computer saves.
 before(() => {
-  documents = fs.mkdtempSync(path.join(os.tmpdir(), 'klovix-import-docs-'));
+  documents = madeDir('klovix-import-docs-');
   execFileSync('/usr/bin/python3',
                [path.join(root, 'tests/teacher/documents/make_documents.py'), documents]);
+  // A short line in no heading style just before a list is its heading only
+  // when the reader marks the list's items as such.
+  execFileSync('/usr/bin/python3', ['-c', `
+import sys, docx
+from odf.opendocument import OpenDocumentText
+from odf.text import List, ListItem, P
+words = ["cat", "dog"]
+document = docx.Document()
+document.add_paragraph("Animals")
+for word in words:
+    document.add_paragraph(word, style="List Bullet")
+document.save(sys.argv[1] + "/animals.docx")
+text = OpenDocumentText()
+text.text.addElement(P(text="Animals"))
+items = List()
+for word in words:
+    item = ListItem()
+    item.addElement(P(text=word))
+    items.addElement(item)
+text.text.addElement(items)
+text.save(sys.argv[1] + "/animals.odt")
+`, documents]);
   const week = 'Week 3\r\n1. caf\xe9\r\n2. na\xefve\r\n3. don\x92t\r\n';
   fs.writeFileSync(path.join(documents, 'week-1252.txt'), Buffer.from(week, 'latin1'));
   const utf16 = Buffer.from('\ufeffFruit\nbanana\npi\u00f1a\n', 'utf16le');
@@ -43,7 +73,7 @@ function desktop(dir, args) {
 // The desktop's import of `file` (in `documents`, or the pasted text
 // written to a file named as the page names it) into a class of its own.
 function desktopImport(source, list, options = []) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'klovix-import-class-'));
+  const dir = madeDir('klovix-import-class-');
   const name = source.paste === undefined ? source.file : PASTED;
   if (source.paste === undefined) fs.copyFileSync(path.join(documents, name), path.join(dir, name));
   else fs.writeFileSync(path.join(dir, name), source.paste);
@@ -104,6 +134,8 @@ const withoutCommand = (text) => text.trim().split('\n').pop().replace(/^klovix 
 const SOURCES = [
   { file: 'week.docx', list: 'wdocx' },
   { file: 'week.odt', list: 'wodt' },
+  { file: 'animals.docx', list: 'adocx' },
+  { file: 'animals.odt', list: 'aodt' },
   { file: 'week-1252.txt', list: 'w1252' },
   { file: 'fruit-utf16.txt', list: 'fruit' },
   // A heading before a bulleted block, a separator, a combining accent, a
@@ -140,8 +172,9 @@ test('the web teacher view makes the desktop\'s list from each document', async 
     // The lists are class files like the others: in the exported zip.
     const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
     const names = (await KlovixZip.read(zip)).map((file) => file.name);
-    assert.deepEqual(names.filter((name) => /^W|^FRUIT|^PASTED/.test(name)).sort(),
-                     ['FRUIT.FIL', 'PASTED.FIL', 'W1252.FIL', 'WDOCX.FIL', 'WODT.FIL']);
+    assert.deepEqual(names.filter((name) => name !== 'CAT.FIL').sort(),
+                     ['ADOCX.FIL', 'AODT.FIL', 'FRUIT.FIL', 'PASTED.FIL', 'W1252.FIL', 'WDOCX.FIL',
+                      'WODT.FIL']);
     assert.deepEqual(page.problems, []);
   } finally {
     await page.close();
