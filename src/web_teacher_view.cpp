@@ -3,8 +3,14 @@
 #include "web_teacher_view.hpp"
 
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <array>
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -14,6 +20,7 @@
 #include "classfiles/class_directory.hpp"
 #include "console/failure.hpp"
 #include "console/store/file_store.hpp"
+#include "teacher/cli/document_reader.hpp"
 #include "teacher/cli/output_style.hpp"
 #include "teacher/cli/teacher_context.hpp"
 #include "teacher/renderers/missed_words_output.hpp"
@@ -29,6 +36,23 @@ EM_JS(void, klovix_teacher_view, (const char* html, const char* csv, const char*
 });
 EM_JS(void, klovix_practice_made, (int status, const char* line), {
   klovixPage.practiceMade(status, UTF8ToString(line));
+});
+EM_JS(void, klovix_list_imported, (int status, const char* words, const char* lines), {
+  klovixPage.listImported(status, UTF8ToString(words), UTF8ToString(lines));
+});
+// The browser's own normalisation: the UTF-8 at `text` (`size` bytes) in
+// composed form into `out`; the room that needs, or -1 for what is not UTF-8.
+EM_JS(int, klovix_composed_form, (const char* text, int size, char* out, int room), {
+  let composed;
+  try {
+    composed = new TextDecoder('utf-8', { fatal: true })
+      .decode(HEAPU8.subarray(text, text + size)).normalize('NFC');
+  } catch (err) {
+    return -1;
+  }
+  const need = lengthBytesUTF8(composed) + 1;
+  if (need <= room) stringToUTF8(composed, out, room);
+  return need;
 });
 // clang-format on
 
@@ -113,6 +137,83 @@ std::string studentNamed(const char* directory, const std::string& shown) {
   return shown;
 }
 
+// A list name of the web edition: its file names are UTF-8 on the page's
+// side, so only ASCII makes the same name on every device. Empty when it
+// may be used, else the line that says why not.
+std::string webListNameProblem(const std::string& name) {
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return name + " is not a list name: letters, digits and signs of the US keyboard only";
+    }
+  }
+  return {};
+}
+
+// The document reader of the web edition. The page has read the document's
+// paragraphs already (teacher-import.js, with the browser's inflate and XML
+// parser) into the file at `readingPath`, each field as its length in bytes,
+// a blank and the bytes: the format and the problem once, then each
+// paragraph's kind (T, L or H), style and text. Accents are composed by the
+// browser.
+class WebDocumentReader : public DocumentReader {
+ public:
+  explicit WebDocumentReader(std::string readingPath) : readingPath_(std::move(readingPath)) {}
+
+  DocumentReading read(std::string_view /*bytes*/) override {
+    std::ifstream file(readingPath_, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    std::size_t at = 0;
+    DocumentReading reading;
+    if (!field(bytes, at, reading.format) || !field(bytes, at, reading.problem)) {
+      return {.format = "zip archive", .paragraphs = {}, .problem = "not read by the page"};
+    }
+    std::string kind;
+    DocumentParagraph paragraph;
+    while (field(bytes, at, kind) && field(bytes, at, paragraph.style) &&
+           field(bytes, at, paragraph.text)) {
+      paragraph.kind = kind == "H"   ? DocumentParagraph::Kind::Heading
+                       : kind == "L" ? DocumentParagraph::Kind::ListItem
+                                     : DocumentParagraph::Kind::Text;
+      reading.paragraphs.push_back(paragraph);
+    }
+    return reading;
+  }
+
+  std::optional<std::string> composed(std::string_view utf8) override {
+    if (utf8.size() > static_cast<std::size_t>(INT_MAX / 4)) return std::nullopt;
+    const int size = static_cast<int>(utf8.size());
+    // Composing seldom makes a text longer; when it does, once more with the
+    // room it asked for.
+    std::string out(utf8.size() + 1, '\0');
+    int need = klovix_composed_form(utf8.data(), size, out.data(), static_cast<int>(out.size()));
+    if (need > static_cast<int>(out.size())) {
+      out.assign(static_cast<std::size_t>(need), '\0');
+      need = klovix_composed_form(utf8.data(), size, out.data(), need);
+    }
+    if (need < 1) return std::nullopt;
+    out.resize(static_cast<std::size_t>(need - 1));
+    return out;
+  }
+
+ private:
+  // One field: its length in decimal, a blank, then that many bytes.
+  static bool field(const std::string& bytes, std::size_t& at, std::string& value) {
+    const std::size_t blank = bytes.find(' ', at);
+    if (blank == std::string::npos || blank == at || blank - at > 9) return false;
+    std::size_t length = 0;
+    for (std::size_t i = at; i < blank; ++i) {
+      if (bytes[i] < '0' || bytes[i] > '9') return false;
+      length = length * 10 + static_cast<std::size_t>(bytes[i] - '0');
+    }
+    if (length > bytes.size() - blank - 1) return false;
+    value.assign(bytes, blank + 1, length);
+    at = blank + 1 + length;
+    return true;
+  }
+
+  std::string readingPath_;
+};
+
 }  // namespace
 
 int showTeacherView(const char* directory) {
@@ -148,13 +249,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void klovix_make_practice(const char* student, c
                                                           int tests, int replace) {
   using namespace klovix;
   const std::string listName(list);
-  for (const char c : listName) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      klovix_practice_made(kTeacherUsage, (listName + " is not a list name: letters, digits and "
-                                                      "signs of the US keyboard only")
-                                              .c_str());
-      return;
-    }
+  if (const std::string problem = webListNameProblem(listName); !problem.empty()) {
+    klovix_practice_made(kTeacherUsage, problem.c_str());
+    return;
   }
   const std::string name = studentNamed(kWebClassDirectory, student);
   const std::string count = std::to_string(tests);
@@ -173,4 +270,52 @@ extern "C" EMSCRIPTEN_KEEPALIVE void klovix_make_practice(const char* student, c
   constexpr std::string_view kPrefix = "klovix practice: ";
   if (line.starts_with(kPrefix)) line.erase(0, kPrefix.size());
   klovix_practice_made(status, line.c_str());
+}
+
+// The teacher view's list from a document: `klovix import` of the file
+// `name` that the page has put in `folder` (with the document's reading
+// beside it at `reading`), run in that folder so that its lines name the
+// file as the teacher chose it. A dry run, or the list saved in the class,
+// with --replace once the teacher has said so. Tells the page the status (3:
+// the list exists and was left alone), standard output (the words of a dry
+// run, the summary of a save) and standard error (the lines left out or
+// refused, then the summary or the reason).
+extern "C" EMSCRIPTEN_KEEPALIVE void klovix_import_list(const char* folder, const char* name,
+                                                        const char* reading, const char* list,
+                                                        int dryRun, int replace) {
+  using namespace klovix;
+  const std::string listName(list);
+  if (const std::string problem = webListNameProblem(listName); !problem.empty()) {
+    klovix_list_imported(kTeacherUsage, "", ("klovix import: " + problem + "\n").c_str());
+    return;
+  }
+  std::vector<std::string_view> args;
+  if (dryRun != 0) args.emplace_back("--dry-run");
+  if (replace != 0) args.emplace_back("--replace");
+  args.emplace_back(name);
+  args.emplace_back(listName);
+  std::ostringstream out;
+  std::ostringstream err;
+  const std::string readingPath(reading);
+  TeacherContext context{
+      .directory = kWebClassDirectory,
+      .out = out,
+      .err = err,
+      .style = {.glyphs = OutputStyle::Glyphs::Unicode},
+      .makePrinter = nullptr,
+      .printerProblem = std::string("a browser prints from the page"),
+      .openOnDesktop = nullptr,
+      .makeDocumentReader = [&](std::string& /*problem*/) -> std::unique_ptr<DocumentReader> {
+        return std::make_unique<WebDocumentReader>(readingPath);
+      },
+  };
+  std::array<char, 4096> before{};
+  const bool moved = ::getcwd(before.data(), before.size()) != nullptr && ::chdir(folder) == 0;
+  int status = runImport(args, context);
+  if (moved && ::chdir(before.data()) != 0) status = kTeacherFailed;
+  const std::string lines = err.str();
+  if (status == kTeacherFailed && replace == 0 && dryRun == 0 &&
+      lines.ends_with(" already exists (--replace replaces it)\n"))
+    status = 3;
+  klovix_list_imported(status, out.str().c_str(), lines.c_str());
 }

@@ -622,6 +622,29 @@ describe('the teacher', () => {
     }
   });
 
+  test('a list made from pasted words in the teacher page reaches the folder', async (t) => {
+    if (skip) return t.skip(skip);
+    if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);
+    const folder = await freshFolder('lists', START);
+    const d = await openDevice('?view=teacher&class=dav/lists/');
+    try {
+      await d.page.waitForFunction(() => window.klovixPage.teacherShown, { timeout: 30000 });
+      await d.page.$eval('#list-import-text', (box) => {
+        box.value = 'Week 1\n1. owl\n2. caf\u00e9\n';
+        box.dispatchEvent(new Event('input'));
+      });
+      await d.page.type('#list-import-name', 'week1');
+      await d.page.click('#list-import-save');
+      await d.page.waitForFunction(() =>
+        document.getElementById('list-import-line').textContent.startsWith('WEEK1.FIL'));
+      await d.page.evaluate(() => window.klovixPage.whenSent());
+      assert.equal(await onServer(folder, 'WEEK1.FIL'), '"OWL"\r\n"CAF\x90"\r\n');
+      assert.deepEqual(d.page.problems, []);
+    } finally {
+      await d.close();
+    }
+  });
+
   test('the desktop\'s klovix class --class shows the browsers\' records', async (t) => {
     if (skip) return t.skip(skip);
     if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);

@@ -1,7 +1,10 @@
 #include "teacher/cli/interrupt_watch.hpp"
 
-#include <sys/signalfd.h>
 #include <unistd.h>
+
+#ifndef __EMSCRIPTEN__
+#include <sys/signalfd.h>
+#endif
 
 #include <cstdlib>
 
@@ -17,7 +20,10 @@ InterruptWatch::InterruptWatch() {
     sigaddset(&watched_, signal);
   }
   ::sigprocmask(SIG_BLOCK, &watched_, &previous_);
+#ifndef __EMSCRIPTEN__
   fd_ = ::signalfd(-1, &watched_, SFD_NONBLOCK | SFD_CLOEXEC);
+#endif
+  // The web edition has no signalfd; the pending set is looked at instead.
 }
 
 InterruptWatch::~InterruptWatch() {
@@ -27,6 +33,7 @@ InterruptWatch::~InterruptWatch() {
 
 std::optional<int> InterruptWatch::pending() {
   if (came_) return came_;
+#ifndef __EMSCRIPTEN__
   if (fd_ >= 0) {
     signalfd_siginfo info{};
     if (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
@@ -34,6 +41,7 @@ std::optional<int> InterruptWatch::pending() {
     }
     return came_;
   }
+#endif
   sigset_t waiting;
   if (::sigpending(&waiting) == 0) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {

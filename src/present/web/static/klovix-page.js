@@ -778,6 +778,8 @@
     el('turn').hidden = true;
     el('speech').closest('label').hidden = true;
     el('stage').style.display = 'none';
+    // A class without reports yet can have lists made all the same.
+    KlovixTeacherImport.showForm(page);
     if (!html) {
       const empty = document.createElement('p');
       empty.id = 'teacher-empty';

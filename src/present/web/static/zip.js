@@ -227,7 +227,9 @@
 
   // Reads an archive into [{name, data}], the files only, in archive order.
   // Throws an Error with a message for the user on anything it cannot read.
-  async function read(bytes) {
+  // With `wanted(name, size)`, only the files it says yes to are read, and
+  // nothing of the others is looked at past their names and sizes.
+  async function read(bytes, wanted = () => true) {
     if (bytes.length > MOST_BYTES) throw tooLarge('the archive is', bytes.length);
     const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     let end = -1;
@@ -260,7 +262,7 @@
       const name = entryName(bytes.subarray(nameAt, nameAt + nameLength), flags,
                              bytes.subarray(nameAt + nameLength, nameAt + nameLength + extraLength));
       at += 46 + nameLength + extraLength + commentLength;
-      if (name.endsWith('/')) continue;
+      if (name.endsWith('/') || !wanted(name, size)) continue;
       if (flags & 1) throw new Error(`${name} is encrypted`);
       if (size > MOST_BYTES) throw tooLarge(`${name} is`, size);
       unpacked += size;
