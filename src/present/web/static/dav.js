@@ -522,6 +522,7 @@
         if (!token) return null;
         found.locks = true;
         const there = await request('GET', urlOf(probe));
+        if (there.status !== 404 && there.status !== 200) throw refused(there);
         found.lockNull = there.status === 404;
         return { token };
       }
@@ -541,15 +542,22 @@
       if (!written(first.status)) throw refused(first);
       const again = await put(probe, text('taken'), { ...guard, 'If-None-Match': '*' });
       const wrong = await put(probe, text('wrong'), { ...guard, 'If-Match': '"klovix-wrong"' });
+      for (const tried of [again, wrong]) {
+        if (tried.status !== 412 && !written(tried.status)) throw refused(tried);
+      }
       found.conditions = again.status === 412 && wrong.status === 412;
       let file = await get(probe);
       if (file && isWeak(file.etag) && !found.locks) file = await getStrong(probe);
       found.etags = !file || !file.etag ? 'none' : isWeak(file.etag) ? 'weak' : 'strong';
     }
 
+    // The probe is this client's own hidden file: when its lock was lost
+    // (a restart of the server), it is deleted without one.
     async function removeProbe(probe, lk) {
-      const headers = lk ? tagged(probe, lk.token) : {};
-      await request('DELETE', urlOf(probe), { headers }).catch(() => {});
+      const remove = (headers) => request('DELETE', urlOf(probe), { headers })
+        .then((answer) => answer.status, () => 0);
+      const status = await remove(lk ? tagged(probe, lk.token) : {});
+      if (lk && (status === 412 || status === 423)) await remove({});
       if (lk) await unlock(probe, lk.token);
     }
 
