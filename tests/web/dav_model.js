@@ -159,11 +159,13 @@ class DavModel {
     const entry = { device, method: req.method, name: req.name,
                     headers: Object.fromEntries(req.headers), status: 0 };
     this.log.push(entry);
-    const fault = this.faults.shift();
-    if (fault) this.faulted.add(req.name);
-    if (typeof fault === 'number') {
-      entry.status = fault;
-      return answer({ status: fault });
+    const fault = this.takeFault(req);
+    if (fault === 'dropped' || typeof fault === 'number') {
+      // A dropped write is said to be done, never done: a server that lost
+      // it. Other requests cannot be dropped so: they are refused.
+      const write = req.method === 'PUT' || req.method === 'DELETE';
+      entry.status = fault === 'dropped' ? (write ? 204 : 503) : fault;
+      return answer({ status: entry.status });
     }
     const result = await this.handle(req);
     entry.status = result.status;
@@ -171,6 +173,20 @@ class DavModel {
     await abortable(this.step(), signal);
     if (fault === 'stall') return stalled(result, signal);
     return answer(result);
+  }
+
+  // A fault is {kind, method}: it hits the next request of that method to a
+  // class file ('*': the next request of any kind, to any name). kind: a
+  // status answered without doing anything, 'lost' (done, then the
+  // connection closes), 'stall' (done, then the body never comes) or
+  // 'dropped' (answered as done, never done).
+  takeFault(req) {
+    const at = this.faults.findIndex((f) => (f.method === '*' ||
+      (f.method === req.method && !req.name.startsWith('.'))));
+    if (at < 0) return null;
+    const [fault] = this.faults.splice(at, 1);
+    this.faulted.add(req.name);
+    return fault.kind;
   }
 
   async handle(req) {

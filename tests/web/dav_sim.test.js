@@ -189,8 +189,13 @@ const acts = [
     new Act(`d${d} appends to ${name}`, (w) => w.devices[d].append(name))),
   fc.tuple(device, fc.constantFrom('create', 'replace', 'delete')).map(([d, kind]) =>
     new Act(`d${d} ${kind}s ${LIST}`, (w) => listChange(w.devices[d], kind))),
-  fc.constantFrom('lost', 'stall', 412, 423, 500, 503).map((fault) =>
-    new Act(`fault ${fault}`, (w) => w.model.faults.push(fault))),
+  fc.tuple(fc.constantFrom('lost', 'stall', 'dropped', 412, 423, 500, 503),
+           fc.constantFrom('PUT', 'PUT', 'GET', 'LOCK', 'UNLOCK', 'DELETE', 'PROPFIND', '*'))
+    // A write said to be done and never done is a class file's: on the
+    // probe it would only teach the client that conditions are ignored.
+    .map(([kind, any]) => [kind, kind === 'dropped' ? 'PUT' : any])
+    .map(([kind, method]) => new Act(`fault ${kind} on ${method}`,
+                                     (w) => w.model.faults.push({ kind, method }))),
   fc.constant(new Act('restart', (w) => w.model.restart())),
   device.map((d) => new Act(`d${d} reloads`, (w) => w.devices[d].reload())),
 ];
@@ -201,6 +206,10 @@ const start = fc.record({
   seed: fc.integer(),
   annHas: fc.constantFrom('', '"OLD",1\r\n', `"OLD",1\r\n${MARK}${MARK}`),
   oldFormJose: fc.boolean(),
+  // A list every device has read, to replace or delete at once.
+  catHas: fc.constantFrom(null, '"CAT"\r\n'),
+  // Whether every page is closed and opened again before the end.
+  reopen: fc.boolean(),
 });
 
 function makeWorld(s, setup) {
@@ -209,10 +218,12 @@ function makeWorld(s, setup) {
   if (setup.annHas) model.put('ANN.RPT', setup.annHas);
   const jose = setup.oldFormJose ? 'JOS\x82.RPT' : null;
   if (jose) model.put(jose, '"OLD",2\r\n');
+  if (setup.catHas) model.put(LIST, setup.catHas);
   const world = { clock, model, random: seeded(setup.seed), setup, reloaded: new Set(),
                   keys: { 'ANN.RPT': 'ANN.RPT', 'JOSé.RPT': jose || utf8Key('JOSé.RPT') },
                   initial: new Map([...model.files].map(([k, f]) => [k, latin1(f.data)])) };
   world.devices = Array.from({ length: DEVICES }, (unused, i) => new Device(world, i));
+  if (setup.catHas) for (const d of world.devices) d.known.set(LIST, bytesOf(setup.catHas));
   return world;
 }
 
@@ -220,6 +231,7 @@ function makeWorld(s, setup) {
 // moves on only when nothing is.
 async function settle(s, world) {
   world.model.faults.length = 0;
+  if (world.setup.reopen) for (const d of world.devices) d.reload();
   const until = world.clock.now() + HORIZON_MS;
   while (world.clock.now() < until) {
     await s.waitAll();
