@@ -5,7 +5,18 @@
 // change of a file, so that the tests can check what was ever sent.
 'use strict';
 
+const { DOMParser } = require('@xmldom/xmldom');
+
 const FOLDER = '/class/';
+
+// The page's DOMParser, for node: a broken document gives null.
+function parseXml(text) {
+  try {
+    return new DOMParser({ onError() {} }).parseFromString(text, 'application/xml');
+  } catch (err) {
+    return null;
+  }
+}
 
 // What each server does. lockStatus: the answer to LOCK without locks.
 // lockNull: LOCK of a free name leaves a resource that GET does not find
@@ -364,8 +375,9 @@ function stalled({ status, headers = {} }, signal) {
       else if (signal) signal.addEventListener('abort', stop, { once: true });
     },
   });
-  return new Response(status === 204 ? null : body, { status: status === 204 ? 200 : status, headers });
+  // A 204 has no body to stall: the same answer as a 200.
+  return new Response(body, { status: status === 204 ? 200 : status, headers });
 }
 
 module.exports = { DavModel, Clock, withClock, PROFILES, ifTokens, segmentName, latin1, bytesOf,
-                   FOLDER };
+                   parseXml, FOLDER };

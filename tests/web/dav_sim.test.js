@@ -10,10 +10,9 @@
 const assert = require('node:assert/strict');
 const test = require('node:test');
 const fc = require('fast-check');
-const { DOMParser } = require('@xmldom/xmldom');
 
 const KlovixDav = require('../../src/present/web/static/dav.js');
-const { DavModel, Clock, PROFILES, ifTokens, segmentName, latin1, bytesOf, FOLDER } =
+const { DavModel, Clock, PROFILES, ifTokens, segmentName, latin1, bytesOf, parseXml, FOLDER } =
   require('./dav_model.js');
 
 const URL_BASE = `http://127.0.0.1:8${FOLDER}`;
@@ -25,13 +24,6 @@ const MARK = '\x1a';
 // The end of the simulated time a healthy server must finish in.
 const HORIZON_MS = 30 * 60 * 1000;
 
-const parseXml = (text) => {
-  try {
-    return new DOMParser({ onError() {} }).parseFromString(text, 'application/xml');
-  } catch (err) {
-    return null;
-  }
-};
 const utf8Key = (name) => latin1(Buffer.from(name, 'utf8'));
 const hidden = (key) => key.startsWith('.');
 const sameBytes = (a, b) => Buffer.from(a).equals(Buffer.from(b));
