@@ -225,7 +225,8 @@ test('records go where the data ends, before any end mark', async () => {
 
 test('an append whose answer was lost lands once, also from a page opened again', async () => {
   for (const profile of ['apache', 'lighttpd-nolock', 'rclone']) {
-    for (const fault of ['lost', 'stall']) {
+    for (const fault of ['lost', 'stall', 'resent']) {
+      const what = `${profile} ${fault}`;
       const { client, run, model } = server(profile, { 'ANN.RPT': R1 });
       const op = appendOp('ANN.RPT', R2);
       let stored = null;
@@ -233,13 +234,17 @@ test('an append whose answer was lost lands once, also from a page opened again'
         stored = structuredClone(changed);
       };
       model.faults.push({ kind: fault, method: 'PUT' });
-      await assert.rejects(run(() => client().append(op, remember)), (err) => err.offline && err.retryable,
-                           `${profile} ${fault}`);
-      assert.equal(model.text('ANN.RPT'), R1 + R2);
+      // A PUT the browser sent again by itself is refused the second time
+      // where the server honours If-Match, and simply done again elsewhere.
+      const first = await run(() => client().append(op, remember)).catch((err) => {
+        assert.ok(err.retryable, what);
+        return 'failed';
+      });
+      assert.equal(model.text('ANN.RPT'), R1 + R2, what);
       // Another device's record comes after it meanwhile.
       await run(() => client('b').append(appendOp('ANN.RPT', R1), keep));
-      assert.equal(await run(() => client().append(stored, remember)), 'landed', `${profile} ${fault}`);
-      assert.equal(model.text('ANN.RPT'), R1 + R2 + R1, `${profile} ${fault}`);
+      if (first === 'failed') assert.equal(await run(() => client().append(stored, remember)), 'landed', what);
+      assert.equal(model.text('ANN.RPT'), R1 + R2 + R1, what);
     }
   }
 });

@@ -178,7 +178,13 @@ class DavModel {
       entry.status = fault === 'dropped' ? (write ? 204 : 503) : fault;
       return answer({ status: entry.status });
     }
-    const result = await this.handle(req);
+    let result = await this.handle(req);
+    if (fault === 'resent') {
+      // The browser sent it again by itself on a new connection: the page
+      // sees only the second answer.
+      this.log.push({ ...entry, status: result.status });
+      result = await this.handle(req);
+    }
     entry.status = result.status;
     if (fault === 'lost') throw new TypeError('the connection closed without an answer');
     await abortable(this.step(), signal);
@@ -189,7 +195,8 @@ class DavModel {
   // A fault is {kind, method}: it hits the next request of that method to a
   // class file ('*': the next request of any kind, to any name). kind: a
   // status answered without doing anything, 'lost' (done, then the
-  // connection closes), 'stall' (done, then the body never comes) or
+  // connection closes), 'stall' (done, then the body never comes),
+  // 'resent' (done, its answer lost, and sent again by the browser) or
   // 'dropped' (answered as done, never done).
   takeFault(req) {
     const at = this.faults.findIndex((f) => (f.method === '*' ||

@@ -181,7 +181,7 @@ const acts = [
     new Act(`d${d} appends to ${name}`, (w) => w.devices[d].append(name))),
   fc.tuple(device, fc.constantFrom('create', 'replace', 'delete')).map(([d, kind]) =>
     new Act(`d${d} ${kind}s ${LIST}`, (w) => listChange(w.devices[d], kind))),
-  fc.tuple(fc.constantFrom('lost', 'stall', 'dropped', 412, 423, 500, 503),
+  fc.tuple(fc.constantFrom('lost', 'stall', 'resent', 'dropped', 412, 423, 500, 503),
            fc.constantFrom('PUT', 'PUT', 'GET', 'LOCK', 'UNLOCK', 'DELETE', 'PROPFIND', '*'))
     // A write said to be done and never done is a class file's: on the
     // probe it would only teach the client that conditions are ignored.

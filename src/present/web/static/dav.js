@@ -654,11 +654,9 @@
       if (lk) lk.wrote = true;
       const answer = await put(op.name, joined(base, op.tail), guard);
       if (lk && !written(answer.status)) lk.wrote = false;
-      if (answer.status === 412 || answer.status === 423) {
-        // Refused, so not written: the mark would only cost a read.
-        op.attempt = null;
-        await remember(op);
-      }
+      // The mark stays even on a refusal: a browser may send a PUT whose
+      // answer was lost once more by itself, and the second answer (412,
+      // the file having changed) says nothing of the first.
       wrote(answer);
       await check(op.name, op.tail, base.length);
       return file ? 'appended' : 'created';
