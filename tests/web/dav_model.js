@@ -13,7 +13,7 @@ const FOLDER = '/class/';
 function parseXml(text) {
   try {
     return new DOMParser({ onError() {} }).parseFromString(text, 'application/xml');
-  } catch (err) {
+  } catch {
     return null;
   }
 }

@@ -27,7 +27,11 @@ const HORIZON_MS = 30 * 60 * 1000;
 const utf8Key = (name) => latin1(Buffer.from(name, 'utf8'));
 const hidden = (key) => key.startsWith('.');
 const sameBytes = (a, b) => Buffer.from(a).equals(Buffer.from(b));
-const withoutMark = (text) => text.replace(/\x1a+$/, '');
+const withoutMark = (text) => {
+  let end = text.length;
+  while (end > 0 && text[end - 1] === MARK) end--;
+  return text.slice(0, end);
+};
 
 // A small seeded generator, so that a run's jitter and probe names replay.
 function seeded(seed) {

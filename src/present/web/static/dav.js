@@ -94,7 +94,7 @@
     if (typeof name !== 'string' || !name) return false;
     const bytes = fromUnicode(name);
     if (!bytes || bytes.length > 12) return false;
-    if (/[\u0000-\u001f"+,:;<=>[\]|/\\*?a-z]/.test(name)) return false;
+    if (bytes.some((b) => b < 0x20) || /["+,:;<=>[\]|/\\*?a-z]/.test(name)) return false;
     const dot = name.indexOf('.');
     const base = dot < 0 ? name : name.slice(0, dot);
     const ext = dot < 0 ? '' : name.slice(dot + 1);
@@ -131,7 +131,7 @@
     let text = null;
     try {
       text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
-    } catch (err) {
+    } catch {
       text = null;
     }
     return text !== null && fromUnicode(text) ? text : toUnicode(bytes);
@@ -142,7 +142,7 @@
     let pathPart;
     try {
       pathPart = new URL(String(href), 'http://x/').pathname;
-    } catch (err) {
+    } catch {
       return null;
     }
     const parts = pathPart.split('/').filter((p) => p !== '');
@@ -448,7 +448,7 @@
         await request('UNLOCK', urlOf(name), { headers: { 'Lock-Token': `<${token}>` } });
         held.delete(name);
         return true;
-      } catch (err) {
+      } catch {
         held.set(name, token);
         return false;
       }
