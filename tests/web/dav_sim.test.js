@@ -326,7 +326,7 @@ function checkEnd(world) {
 }
 
 const property = fc.asyncProperty(
-  fc.scheduler(), start, fc.commands(acts, { maxCommands: 14, replayPath: process.env.KLOVIX_SIM_COMMANDS }),
+  fc.scheduler(), start, fc.commands(acts, { maxCommands: 14 }),
   async (s, setup, commands) => {
     const world = makeWorld(s, setup);
     await fc.scheduledModelRun(s, () => ({ model: {}, real: world }), commands);
@@ -351,19 +351,17 @@ function trace(world, commands) {
   console.log(Object.fromEntries([...world.model.files].map(([k, f]) => [k, latin1(f.data)])));
 }
 
+// Failures are not shrunk: the run that failed is printed as it is, with
+// what replays it (and KLOVIX_SIM_TRACE=1 to see its requests).
 test('devices keep one class folder on every server, whatever arrives when', async () => {
   const replay = process.env.KLOVIX_SIM_SEED;
   const options = replay ? { seed: Number(replay), path: process.env.KLOVIX_SIM_PATH, numRuns: 1 }
     : { numRuns: RUNS };
   try {
-    await fc.assert(property, { ...options, endOnFailure: !replay });
+    await fc.assert(property, { ...options, endOnFailure: true });
   } catch (err) {
     const m = /seed: (-?\d+), path: "([^"]*)"/.exec(err.message);
-    const commands = /replayPath="([^"]*)"/.exec(err.message);
-    if (m) {
-      err.message = `KLOVIX_SIM_SEED=${m[1]} KLOVIX_SIM_PATH=${m[2]} ` +
-        `KLOVIX_SIM_COMMANDS=${commands ? commands[1] : ''}\n${err.message}`;
-    }
+    if (m) err.message = `KLOVIX_SIM_SEED=${m[1]} KLOVIX_SIM_PATH=${m[2]}\n${err.message}`;
     throw err;
   }
 });
