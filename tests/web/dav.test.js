@@ -214,11 +214,14 @@ test('records go where the data ends, before any end mark', async () => {
     ['\x1a', R2],
     ['', R2],
   ];
+  // The device's copy need not have had the mark: the server's file may.
   for (const [there, after] of cases) {
     for (const profile of ['apache', 'lighttpd-nolock']) {
-      const { client, run, model } = server(profile, { 'ANN.RPT': there });
-      await run(() => client().append(appendOp('ANN.RPT', R2, { dropEndMark: true }), keep));
-      assert.equal(model.text('ANN.RPT'), after, `${profile} ${JSON.stringify(there)}`);
+      for (const dropEndMark of [true, false]) {
+        const { client, run, model } = server(profile, { 'ANN.RPT': there });
+        await run(() => client().append(appendOp('ANN.RPT', R2, { dropEndMark }), keep));
+        assert.equal(model.text('ANN.RPT'), after, `${profile} ${JSON.stringify(there)} ${dropEndMark}`);
+      }
     }
   }
 });
