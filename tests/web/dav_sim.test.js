@@ -111,7 +111,13 @@ class Device {
       while (generation === this.generation && this.outbox.length && !this.blocked) {
         const { id, op } = this.outbox[0];
         try {
-          if (!this.listed) this.listed = Boolean(await dav.list());
+          if (!this.listed) {
+            // A page reads the folder once before its first change: only
+            // then does it know the names of the old desktop form.
+            await dav.list();
+            if (generation !== this.generation) return;
+            this.listed = true;
+          }
           this.current = op;
           await this.perform(dav, op, id, generation);
           if (generation !== this.generation) return;
@@ -263,6 +269,8 @@ function checkRequests(world) {
 function checkHistory(world) {
   for (const h of world.model.history) {
     if (hidden(h.name) || !h.before || !h.before.length || h.raced) continue;
+    // A PUT the browser sent again writes what is there already.
+    if (h.after && sameBytes(h.before, h.after)) continue;
     const what = `${h.method} of ${h.name} by ${h.device}`;
     assert.ok(h.op, `${what} outside any change`);
     const before = latin1(h.before);
