@@ -320,10 +320,12 @@ test('a refusal says whether trying again may help', () => {
 });
 
 test('a file of the old desktop form is written where it is', async () => {
-  const { client, run, model } = server('apache', { 'JOS\x82.RPT': R1 });
-  const c = client();
-  assert.deepEqual((await run(() => c.list())).map((f) => f.name), ['JOSé.RPT']);
-  await run(() => c.append(appendOp('JOSé.RPT', R2), keep));
-  assert.equal(model.text('JOS\x82.RPT'), R1 + R2);
-  assert.deepEqual([...model.files.keys()], ['JOS\x82.RPT']);
+  for (const listFirst of [true, false]) {
+    const { client, run, model } = server('apache', { 'JOS\x82.RPT': R1 });
+    const c = client();
+    if (listFirst) assert.deepEqual((await run(() => c.list())).map((f) => f.name), ['JOSé.RPT']);
+    await run(() => c.append(appendOp('JOSé.RPT', R2), keep));
+    assert.equal(model.text('JOS\x82.RPT'), R1 + R2, String(listFirst));
+    assert.deepEqual([...model.files.keys()], ['JOS\x82.RPT'], String(listFirst));
+  }
 });

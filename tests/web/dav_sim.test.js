@@ -111,7 +111,7 @@ class Device {
       while (generation === this.generation && this.outbox.length && !this.blocked) {
         const { id, op } = this.outbox[0];
         try {
-          if (!this.listed) {
+          if (!this.listed && this.world.setup.listFirst) {
             // A page reads the folder once before its first change: only
             // then does it know the names of the old desktop form.
             await dav.list();
@@ -212,6 +212,9 @@ const start = fc.record({
   catHas: fc.constantFrom(null, '"CAT"\r\n'),
   // Whether every page is closed and opened again before the end.
   reopen: fc.boolean(),
+  // Whether a page reads the folder before its first change, as the keeper
+  // does, or leaves that to the client.
+  listFirst: fc.boolean(),
 });
 
 function makeWorld(s, setup) {

@@ -316,6 +316,7 @@
     const held = new Map();
     let learning = null;
     let known = null;
+    let listed = false;
 
     const urlOf = (name) =>
       new URL(segments.get(name) || encodeURIComponent(name), folderUrl).href;
@@ -375,6 +376,7 @@
         body: PROPFIND_BODY, timeout, limit: LISTING_LIMIT });
       if (answer.status !== 207) throw refused(answer);
       const files = parseListing(new TextDecoder().decode(answer.data), parseXml);
+      listed = true;
       for (const f of files) {
         if (f.segment !== encodeURIComponent(f.name)) segments.set(f.name, f.segment);
         else segments.delete(f.name);
@@ -494,12 +496,15 @@
     }
 
     async function learn() {
+      // The names of the old desktop form are known from a listing only: a
+      // change before any would make a second file of the same name.
+      if (!listed) await list();
       const answer = await request('OPTIONS', folderUrl);
       if (!written(answer.status)) throw refused(answer);
-      const listed = (header) => (answer.headers.get(header) || '').split(',')
+      const items = (header) => (answer.headers.get(header) || '').split(',')
         .map((s) => s.trim()).filter(Boolean);
       const found = { locks: false, lockNull: false, conditions: false, etags: 'none',
-                      davClasses: listed('DAV'), allow: listed('Allow').map((m) => m.toUpperCase()) };
+                      davClasses: items('DAV'), allow: items('Allow').map((m) => m.toUpperCase()) };
       const probe = `.klovix-probe-${Math.floor(random() * 2 ** 48).toString(36)}`;
       const lk = await probeLock(probe, found);
       try {
