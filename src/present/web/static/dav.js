@@ -415,8 +415,6 @@
     const put = (name, data, headers) => request('PUT', urlOf(name), {
       headers: { ...headers, 'Content-Type': OCTETS }, body: data });
 
-    // --- locks ---------------------------------------------------------------
-
     // An exclusive write lock of `name`: {token, created} (created: the LOCK
     // answered 201, so the name was free). A refusal that says the server
     // has no locks after all makes the next change learn the server again.
@@ -457,21 +455,28 @@
     }
 
     // Runs `work(lock)` under a lock of `name`, then unlocks. An empty file
-    // our own LOCK made is removed again when nothing was written to it.
+    // our own LOCK made is removed again when it was seen still empty and
+    // nothing was written to it.
     async function underLock(name, work, onLocked = async () => {}) {
       const lk = await lock(name);
       try {
         await onLocked(lk);
         return await work(lk);
       } finally {
-        if (lk.created && !lk.wrote) {
+        if (lk.created && lk.empty && !lk.wrote) {
           await request('DELETE', urlOf(name), { headers: tagged(name, lk.token) }).catch(() => {});
         }
-        lk.unlocked = await unlock(name, lk.token);
+        await unlock(name, lk.token);
       }
     }
 
-    // --- what the server offers -----------------------------------------------
+    // `name` as read under our lock `lk`; null when it is missing or is the
+    // empty file our own LOCK made.
+    async function readLocked(name, lk) {
+      const file = await get(name);
+      lk.empty = !file || !file.data.length;
+      return file && !(lk.created && lk.empty) ? file : null;
+    }
 
     function forget() {
       learning = null;
@@ -592,8 +597,6 @@
       if (!written(answer.status)) throw refused(answer);
     }
 
-    // --- new files ------------------------------------------------------------
-
     // Creates a new file; false when the name is taken.
     async function putNew(name, data) {
       const caps = await capabilities();
@@ -611,15 +614,13 @@
     // An empty file counts as free: nobody's data is in it, and it is what
     // an abandoned LOCK of a free name leaves on most servers.
     async function createLocked(name, data, lk) {
-      const there = await get(name);
+      const there = await readLocked(name, lk);
       if (there && there.data.length) return false;
       lk.wrote = true;
       wrote(await put(name, data, tagged(name, lk.token)));
       await check(name, data, 0, true);
       return true;
     }
-
-    // --- appends --------------------------------------------------------------
 
     // Adds `op.tail` (whole records) to the end of `op.name` exactly once.
     // `op.attempt` ({length, version} of the file before an append whose
@@ -637,9 +638,9 @@
           op.lockToken = null;
         }
         return underLock(op.name, async (lk) => {
-          const file = await get(op.name);
-          const present = file && !(lk.created && !file.data.length) ? file : null;
-          return appendTo(op, remember, present, { ...tagged(op.name, lk.token), ...matchOf(caps, present) }, lk);
+          const file = await readLocked(op.name, lk);
+          const guard = { ...tagged(op.name, lk.token), ...matchOf(caps, file) };
+          return appendTo(op, remember, file, guard, lk);
         }, async (lk) => {
           op.lockToken = lk.token;
           await remember(op);
@@ -676,8 +677,6 @@
       return equalBytes(file.data, tail, attempt.length);
     }
 
-    // --- removal and replacement ------------------------------------------------
-
     // Whether `file` still holds what this device read (`expected`; when
     // it is not given, whatever the file holds).
     const stillAsRead = (file, expected) =>
@@ -689,8 +688,8 @@
       const caps = await capabilities();
       if (caps.locks) {
         return underLock(name, async (lk) => {
-          const file = await get(name);
-          if (!file || (lk.created && !file.data.length)) return true;
+          const file = await readLocked(name, lk);
+          if (!file) return true;
           if (!stillAsRead(file, expected)) return false;
           return removeWith(name, { ...tagged(name, lk.token), ...matchOf(caps, file) });
         });
@@ -717,8 +716,7 @@
       const given = expected !== undefined && expected !== null;
       if (caps.locks) {
         return underLock(name, async (lk) => {
-          const there = await get(name);
-          const file = there && !(lk.created && !there.data.length) ? there : null;
+          const file = await readLocked(name, lk);
           if (given && !(file && stillAsRead(file, expected))) return false;
           lk.wrote = true;
           wrote(await put(name, data, { ...tagged(name, lk.token), ...matchOf(caps, file) }));
