@@ -22,13 +22,15 @@ function parseXml(text) {
 // lockNull: LOCK of a free name leaves a resource that GET does not find
 // (otherwise an empty file). atomic: a condition is checked and the write
 // made in one step. etags: 'apache' (weak for a second after a change),
-// 'strong' or 'none'; listEtag: how the listing gives them.
+// 'strong' or 'none'; listEtag: how the listing gives them. tagDecoded: an
+// If header's tag names the file by its path's bytes, not percent-encoded.
 const PROFILES = {
   apache: { dav: '1,2', locks: true, lockNull: true, conditions: true, atomic: false,
             etags: 'apache', listEtag: 'quoted', untaggedIf424: true },
   'apache-nolock': { dav: '1', locks: false, lockStatus: 405, conditions: true, atomic: false,
                      etags: 'apache', listEtag: 'quoted' },
-  nginx: { dav: '1,2', locks: true, conditions: false, etags: 'strong', listEtag: 'none' },
+  nginx: { dav: '2', locks: true, conditions: false, etags: 'strong', listEtag: 'none',
+           tagDecoded: true },
   lighttpd: { dav: '1,2,3', locks: true, conditions: true, atomic: true, etags: 'strong',
               listEtag: 'quoted' },
   'lighttpd-nolock': { dav: '1,3', locks: false, lockStatus: 500, conditions: true, atomic: true,
@@ -272,11 +274,21 @@ class DavModel {
       if (this.profile.untaggedIf424 && req.method === 'DELETE' && tokens.some((t) => !t.tag)) {
         return 424;
       }
-      if (!lock || !tokens.some((t) => t.token === lock.token)) return 412;
+      const ours = tokens.some((t) => t.token === (lock && lock.token) && this.names(t.tag, req.name));
+      if (!ours) return lock ? 423 : 412;
       req.holds = true;
       return null;
     }
     return lock ? 423 : null;
+  }
+
+  // Whether an If header's tag names the file `name` (an untagged list
+  // names the request's own).
+  names(tag, name) {
+    if (!tag) return true;
+    const path = tag.replace(/^https?:\/\/[^/]*/, '');
+    if (this.profile.tagDecoded) return path === FOLDER + name;
+    return new URL(tag, 'http://x/').pathname === path && segmentName(path.slice(FOLDER.length)) === name;
   }
 
   // Whether the conditions let a write go ahead: null, or 412.

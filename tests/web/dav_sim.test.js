@@ -12,7 +12,7 @@ const test = require('node:test');
 const fc = require('fast-check');
 
 const KlovixDav = require('../../src/present/web/static/dav.js');
-const { DavModel, Clock, PROFILES, ifTokens, segmentName, latin1, bytesOf, parseXml, FOLDER } =
+const { DavModel, Clock, PROFILES, ifTokens, latin1, bytesOf, parseXml, FOLDER } =
   require('./dav_model.js');
 
 const URL_BASE = `http://127.0.0.1:8${FOLDER}`;
@@ -257,8 +257,7 @@ function checkRequests(world) {
     if (!['PUT', 'DELETE', 'MOVE'].includes(e.method) || hidden(e.name)) continue;
     const tokens = ifTokens(e.headers.if || '');
     const locked = e.method !== 'MOVE' && tokens.length > 0 && tokens.every((t) =>
-      t.tag && segmentName(new URL(t.tag).pathname.slice(FOLDER.length)) === e.name &&
-      model.granted.has(`${e.name} ${t.token}`));
+      t.tag && model.names(t.tag, e.name) && model.granted.has(`${e.name} ${t.token}`));
     const conditioned = model.profile.conditions &&
       (e.headers['if-none-match'] === '*' || Boolean(e.headers['if-match']));
     assert.ok(locked || conditioned, `unguarded ${e.method} of ${e.name}: ${JSON.stringify(e.headers)}`);

@@ -320,7 +320,16 @@
 
     const urlOf = (name) =>
       new URL(segments.get(name) || encodeURIComponent(name), folderUrl).href;
-    const tagged = (name, token) => ({ If: `<${urlOf(name)}> (<${token}>)` });
+    // How the If header's tag names a file: most servers match the address
+    // as sent (percent-encoded); nginx matches it decoded, its bytes as they
+    // are. Learnt on the probe, whose name is not ASCII for that reason.
+    let tagForm = 'encoded';
+    const tagged = (name, token) => {
+      const url = new URL(urlOf(name));
+      const path = tagForm === 'decoded'
+        ? String.fromCharCode(...segmentBytes(url.pathname)) : url.pathname;
+      return { If: `<${url.origin}${path}> (<${token}>)` };
+    };
 
     // One exchange, with a deadline for the whole answer, body included.
     async function request(method, url, { headers = {}, body = null, limit = SMALL_LIMIT,
@@ -481,9 +490,10 @@
     function forget() {
       learning = null;
       known = null;
+      tagForm = 'encoded';
     }
 
-    // {locks, lockNull, conditions, etags, davClasses, allow, safe, lacks},
+    // {locks, lockNull, conditions, etags, tagForm, davClasses, allow, safe, lacks},
     // learnt once and kept until a request shows it wrong.
     function capabilities() {
       if (known) return Promise.resolve(known);
@@ -508,9 +518,10 @@
       if (!written(answer.status)) throw refused(answer);
       const items = (header) => (answer.headers.get(header) || '').split(',')
         .map((s) => s.trim()).filter(Boolean);
-      const found = { locks: false, lockNull: false, conditions: false, etags: 'none',
+      tagForm = 'encoded';
+      const found = { locks: false, lockNull: false, conditions: false, etags: 'none', tagForm,
                       davClasses: items('DAV'), allow: items('Allow').map((m) => m.toUpperCase()) };
-      const probe = `.klovix-probe-${Math.floor(random() * 2 ** 48).toString(36)}`;
+      const probe = `.klovix-probe-é${Math.floor(random() * 2 ** 48).toString(36)}`;
       const lk = await probeLock(probe, found);
       try {
         await probeWrites(probe, found, lk);
@@ -546,10 +557,15 @@
     // Writes the probe, then tries the two conditions on it: both must be
     // refused with 412 for conditions to count as honoured.
     async function probeWrites(probe, found, lk) {
-      const guard = lk ? tagged(probe, lk.token) : {};
       const text = (t) => new TextEncoder().encode(t);
-      const first = await put(probe, text('probe'), lk ? guard : { 'If-None-Match': '*' });
+      let first = await put(probe, text('probe'), lk ? tagged(probe, lk.token) : { 'If-None-Match': '*' });
+      if (lk && (first.status === 412 || first.status === 423)) {
+        tagForm = 'decoded';
+        first = await put(probe, text('probe'), tagged(probe, lk.token));
+      }
       if (!written(first.status)) throw refused(first);
+      found.tagForm = tagForm;
+      const guard = lk ? tagged(probe, lk.token) : {};
       const again = await put(probe, text('taken'), { ...guard, 'If-None-Match': '*' });
       const wrong = await put(probe, text('wrong'), { ...guard, 'If-Match': '"klovix-wrong"' });
       for (const tried of [again, wrong]) {
