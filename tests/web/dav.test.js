@@ -118,7 +118,8 @@ test('each change goes out in the one safe form the server offers', async () => 
   const cases = [
     // [profile, the headers of the append's PUT (besides Content-Type)]
     ['apache', ['if', 'if-match']],
-    ['lighttpd', ['if', 'if-match']],
+    // lighttpd's GET has no ETag: under a lock none is needed.
+    ['lighttpd', ['if']],
     ['nginx', ['if']],
     ['lighttpd-nolock', ['if-match']],
     ['apache-nolock', ['if-match']],

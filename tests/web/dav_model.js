@@ -24,6 +24,8 @@ function parseXml(text) {
 // made in one step. etags: 'apache' (weak for a second after a change),
 // 'strong' or 'none'; listEtag: how the listing gives them. tagDecoded: an
 // If header's tag names the file by its path's bytes, not percent-encoded.
+// getEtag false: a GET answers without ETag or date (the listing has them).
+// lockLeavesFile: a refused LOCK of a free name makes it an empty file.
 const PROFILES = {
   apache: { dav: '1,2', locks: true, lockNull: true, conditions: true, atomic: false,
             etags: 'apache', listEtag: 'quoted', untaggedIf424: true },
@@ -32,9 +34,10 @@ const PROFILES = {
   nginx: { dav: '2', locks: true, conditions: false, etags: 'strong', listEtag: 'none',
            tagDecoded: true },
   lighttpd: { dav: '1,2,3', locks: true, conditions: true, atomic: true, etags: 'strong',
-              listEtag: 'quoted' },
-  'lighttpd-nolock': { dav: '1,3', locks: false, lockStatus: 500, conditions: true, atomic: true,
-                       etags: 'strong', listEtag: 'quoted' },
+              listEtag: 'quoted', getEtag: false },
+  'lighttpd-nolock': { dav: '1,3', locks: false, lockStatus: 500, lockLeavesFile: true,
+                       conditions: true, atomic: true, etags: 'strong', listEtag: 'quoted',
+                       getEtag: false },
   rclone: { dav: '1,2', locks: true, conditions: false, etags: 'strong', listEtag: 'bare' },
   'webdav-server': { dav: '1,2', locks: true, conditions: false, etags: 'none', listEtag: 'none' },
   // No locks and no conditions: nothing can be changed safely.
@@ -215,7 +218,7 @@ class DavModel {
       case 'OPTIONS':
         return { status: 200, headers: { DAV: this.profile.dav,
                                          Allow: 'OPTIONS, GET, PUT, DELETE, PROPFIND, LOCK, UNLOCK, MOVE' } };
-      case 'PROPFIND': return this.propfind();
+      case 'PROPFIND': return this.propfind(req.name);
       case 'GET': return this.get(req.name);
       case 'PUT': case 'DELETE': case 'MOVE': return this.change(req);
       case 'LOCK': return this.lock(req);
@@ -243,16 +246,20 @@ class DavModel {
     const file = this.files.get(name);
     if (!file) return { status: 404 };
     const etag = this.etagOf(file);
+    if (this.profile.getEtag === false) return { status: 200, body: file.data };
     return { status: 200, body: file.data,
              headers: { ...(etag ? { ETag: etag } : {}),
                         'Last-Modified': new Date(file.mtime).toUTCString() } };
   }
 
-  propfind() {
+  // The folder with its files, or (depth 0) one file.
+  propfind(only) {
     const entry = (href, props) => `<D:response><D:href>${href}</D:href><D:propstat><D:prop>` +
       `${props}</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>`;
-    const rows = [entry(FOLDER, '<D:resourcetype><D:collection/></D:resourcetype>')];
+    if (only && !this.files.has(only)) return { status: 404 };
+    const rows = only ? [] : [entry(FOLDER, '<D:resourcetype><D:collection/></D:resourcetype>')];
     for (const [name, file] of this.files) {
+      if (only && name !== only) continue;
       const etag = this.etagOf(file);
       const shown = { quoted: etag, bare: etag && etag.replace(/"/g, ''), none: null }[this.profile.listEtag];
       rows.push(entry(hrefOf(name), '<D:resourcetype/>' +
@@ -341,19 +348,24 @@ class DavModel {
   }
 
   lock(req) {
-    if (!this.profile.locks) return { status: this.profile.lockStatus };
+    if (!this.profile.locks) {
+      if (this.profile.lockLeavesFile && !this.files.has(req.name)) {
+        this.files.set(req.name, { data: new Uint8Array(0), mtime: this.clock.now(), tag: ++this.tags });
+      }
+      return { status: this.profile.lockStatus };
+    }
     if (this.locks.has(req.name)) return { status: 423 };
     const token = `opaquelocktoken:model-${++this.tokens}`;
     this.locks.set(req.name, { token, expires: this.clock.now() + LOCK_MS });
     this.granted.add(`${req.name} ${token}`);
     let status = 200;
-    if (!this.files.has(req.name)) {
+    // Apache answers 200 for a lock-null resource, the others 201 for the
+    // empty file they make.
+    if (!this.files.has(req.name) && !this.profile.lockNull) {
       status = 201;
-      if (!this.profile.lockNull) {
-        this.files.set(req.name, { data: new Uint8Array(0), mtime: this.clock.now(), tag: ++this.tags });
-        this.history.push({ device: req.device, op: req.op, method: 'LOCK', name: req.name,
-                            before: null, after: new Uint8Array(0), holds: true });
-      }
+      this.files.set(req.name, { data: new Uint8Array(0), mtime: this.clock.now(), tag: ++this.tags });
+      this.history.push({ device: req.device, op: req.op, method: 'LOCK', name: req.name,
+                          before: null, after: new Uint8Array(0), holds: true });
     }
     return { status, headers: { 'Lock-Token': `<${token}>` },
              body: bytesOf('<?xml version="1.0"?><D:prop xmlns:D="DAV:"><D:lockdiscovery>' +

@@ -324,6 +324,8 @@
     // as sent (percent-encoded); nginx matches it decoded, its bytes as they
     // are. Learnt on the probe, whose name is not ASCII for that reason.
     let tagForm = 'encoded';
+    // Whether ETags come from a listing of the file only (its GET has none).
+    let etagsListed = false;
     const tagged = (name, token) => {
       const url = new URL(urlOf(name));
       const path = tagForm === 'decoded'
@@ -406,7 +408,7 @@
 
     // An answer that shows the learnt ETag strength wrong corrects it.
     function noteEtag(etag) {
-      if (!known) return;
+      if (!known || (etag === null && etagsListed)) return;
       const seen = etag === null ? 'none' : isStrong(etag) ? 'strong' : null;
       if (seen && seen !== known.etags) known = finished({ ...known, etags: seen });
     }
@@ -415,10 +417,35 @@
     async function getStrong(name) {
       const until = now() + STRONG_WAIT_MS;
       for (;;) {
-        const file = await get(name);
+        const file = etagsListed ? await getListed(name) : await get(name);
         if (!file || !isWeak(file.etag) || now() > until) return file;
         await sleep(STRONG_POLL_MS);
       }
+    }
+
+    // The ETag a server gives `name` in a listing of it alone (PROPFIND,
+    // depth 0); null when there is none.
+    async function listedEtag(name) {
+      const answer = await request('PROPFIND', urlOf(name), {
+        headers: { Depth: '0', 'Content-Type': 'application/xml; charset=utf-8' },
+        body: PROPFIND_BODY });
+      if (answer.status === 404) return null;
+      if (answer.status !== 207) throw refused(answer);
+      const doc = parseXml(new TextDecoder().decode(answer.data));
+      const response = doc && doc.getElementsByTagNameNS('DAV:', 'response')[0];
+      const props = response && okProps(response, 'DAV:');
+      const etag = props && props.getElementsByTagNameNS('DAV:', 'getetag')[0];
+      return etag ? normalEtag(etag.textContent) : null;
+    }
+
+    // `name` with the ETag of its listing, for a server whose GET gives none
+    // (lighttpd). The ETag is read first: bytes that changed after it make
+    // a write under If-Match with it fail, so it never stands for newer ones.
+    async function getListed(name) {
+      const etag = await listedEtag(name);
+      const file = await get(name);
+      if (!file) return null;
+      return { ...file, etag, version: versionOf(etag, null, file.data.length) };
     }
 
     const put = (name, data, headers) => request('PUT', urlOf(name), {
@@ -491,9 +518,11 @@
       learning = null;
       known = null;
       tagForm = 'encoded';
+      etagsListed = false;
     }
 
-    // {locks, lockNull, conditions, etags, tagForm, davClasses, allow, safe, lacks},
+    // {locks, lockNull, conditions, etags, etagsListed, tagForm, davClasses,
+    // allow, safe, lacks},
     // learnt once and kept until a request shows it wrong.
     function capabilities() {
       if (known) return Promise.resolve(known);
@@ -519,6 +548,7 @@
       const items = (header) => (answer.headers.get(header) || '').split(',')
         .map((s) => s.trim()).filter(Boolean);
       tagForm = 'encoded';
+      etagsListed = false;
       const found = { locks: false, lockNull: false, conditions: false, etags: 'none', tagForm,
                       davClasses: items('DAV'), allow: items('Allow').map((m) => m.toUpperCase()) };
       const probe = `.klovix-probe-é${Math.floor(random() * 2 ** 48).toString(36)}`;
@@ -554,15 +584,28 @@
       throw refused(answer);
     }
 
+    // The probe's first write. Under its lock: the If header's tag as sent,
+    // else decoded. Without: a server that refused the LOCK may have made
+    // the name all the same (lighttpd without its lock database), as an
+    // empty file: that one is the probe's own.
+    async function firstProbeWrite(probe, data, lk) {
+      if (lk) {
+        const answer = await put(probe, data, tagged(probe, lk.token));
+        if (answer.status !== 412 && answer.status !== 423) return answer;
+        tagForm = 'decoded';
+        return put(probe, data, tagged(probe, lk.token));
+      }
+      const answer = await put(probe, data, { 'If-None-Match': '*' });
+      if (answer.status !== 412) return answer;
+      const there = await get(probe);
+      return there && !there.data.length ? put(probe, data, {}) : answer;
+    }
+
     // Writes the probe, then tries the two conditions on it: both must be
     // refused with 412 for conditions to count as honoured.
     async function probeWrites(probe, found, lk) {
       const text = (t) => new TextEncoder().encode(t);
-      let first = await put(probe, text('probe'), lk ? tagged(probe, lk.token) : { 'If-None-Match': '*' });
-      if (lk && (first.status === 412 || first.status === 423)) {
-        tagForm = 'decoded';
-        first = await put(probe, text('probe'), tagged(probe, lk.token));
-      }
+      const first = await firstProbeWrite(probe, text('probe'), lk);
       if (!written(first.status)) throw refused(first);
       found.tagForm = tagForm;
       const guard = lk ? tagged(probe, lk.token) : {};
@@ -573,8 +616,12 @@
       }
       found.conditions = again.status === 412 && wrong.status === 412;
       let file = await get(probe);
-      if (file && isWeak(file.etag) && !found.locks) file = await getStrong(probe);
-      found.etags = !file || !file.etag ? 'none' : isWeak(file.etag) ? 'weak' : 'strong';
+      const listedTag = file && !file.etag ? await listedEtag(probe) : null;
+      etagsListed = Boolean(listedTag);
+      if (file && !found.locks && (isWeak(file.etag) || etagsListed)) file = await getStrong(probe);
+      const etag = file && (file.etag || listedTag);
+      found.etagsListed = etagsListed;
+      found.etags = !etag ? 'none' : isWeak(etag) ? 'weak' : 'strong';
     }
 
     // The probe is this client's own hidden file: when its lock was lost
