@@ -98,7 +98,7 @@ test('what each server offers is learnt on a hidden file that is gone after', as
     ['lighttpd', true, false, true, 'strong', true],
     ['lighttpd-nolock', false, false, true, 'strong', true],
     ['rclone', true, false, false, 'strong', true],
-    ['webdav-server', true, false, false, 'none', true],
+    ['webdav-server', true, true, false, 'strong', true],
     ['bare', false, false, false, 'strong', false],
   ];
   for (const [profile, locks, lockNull, conditions, etags, safe] of cases) {

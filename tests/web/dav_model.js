@@ -39,7 +39,8 @@ const PROFILES = {
                        conditions: true, atomic: true, etags: 'strong', listEtag: 'quoted',
                        getEtag: false },
   rclone: { dav: '1,2', locks: true, conditions: false, etags: 'strong', listEtag: 'bare' },
-  'webdav-server': { dav: '1,2', locks: true, conditions: false, etags: 'none', listEtag: 'none' },
+  'webdav-server': { dav: '1,2', locks: true, lockNull: true, conditions: false, etags: 'strong',
+                     listEtag: 'quoted', getEtag: false },
   // No locks and no conditions: nothing can be changed safely.
   bare: { dav: '1', locks: false, lockStatus: 405, conditions: false, etags: 'strong',
           listEtag: 'quoted' },
