@@ -29,7 +29,8 @@ function parseXml(text) {
 const PROFILES = {
   apache: { dav: '1,2', locks: true, lockNull: true, conditions: true, atomic: false,
             etags: 'apache', listEtag: 'quoted', untaggedIf424: true },
-  'apache-nolock': { dav: '1', locks: false, lockStatus: 405, conditions: true, atomic: false,
+  // Without DAVLockDB Apache still says class 2, and LOCK fails with 500.
+  'apache-nolock': { dav: '1,2', locks: false, lockStatus: 500, conditions: true, atomic: false,
                      etags: 'apache', listEtag: 'quoted' },
   nginx: { dav: '2', locks: true, conditions: false, etags: 'strong', listEtag: 'none',
            tagDecoded: true },

@@ -22,6 +22,7 @@
   // one for at most this long.
   const STRONG_WAIT_MS = 2500;
   const STRONG_POLL_MS = 150;
+  const PROBE_AGAIN_MS = 200;
   // Another device's lock is usually released within a request or two: a
   // few short waits before the refusal goes to the caller's backoff.
   const LOCK_TRIES = 6;
@@ -457,10 +458,7 @@
     async function lock(name) {
       if (held.has(name)) await unlock(name, held.get(name));
       for (let tries = 0; ; tries++) {
-        const answer = await request('LOCK', urlOf(name), {
-          headers: { Timeout: `Second-${LOCK_SECONDS}`, Depth: '0',
-                     'Content-Type': 'application/xml; charset=utf-8' },
-          body: LOCK_BODY });
+        const answer = await lockRequest(name);
         if (answer.status === 200 || answer.status === 201) {
           const token = tokenOf(answer);
           if (token) return { token, created: answer.status === 201, wrote: false };
@@ -476,6 +474,11 @@
         throw refused(answer, { retryable: true });
       }
     }
+
+    const lockRequest = (name) => request('LOCK', urlOf(name), {
+      headers: { Timeout: `Second-${LOCK_SECONDS}`, Depth: '0',
+                 'Content-Type': 'application/xml; charset=utf-8' },
+      body: LOCK_BODY });
 
     // True when the server answered; a lock whose UNLOCK got no answer is
     // kept to be released before the next LOCK of the name.
@@ -528,7 +531,8 @@
       if (known) return Promise.resolve(known);
       if (!learning) {
         const run = learn().then((found) => {
-          if (learning === run) known = found;
+          if (learning === run && found.guessed && !found.safe) learning = null;
+          else if (learning === run) known = found;
           return found;
         });
         learning = run;
@@ -564,10 +568,16 @@
     // Locks the free probe name: whether locks work, and whether the lock
     // left a lock-null resource (GET 404) or an empty file.
     async function probeLock(probe, found) {
-      const answer = await request('LOCK', urlOf(probe), {
-        headers: { Timeout: `Second-${LOCK_SECONDS}`, Depth: '0',
-                   'Content-Type': 'application/xml; charset=utf-8' },
-        body: LOCK_BODY });
+      const classTwo = found.davClasses.includes('2');
+      let answer = await lockRequest(probe);
+      // Apache without its lock database says class 2 and answers 500: a
+      // second 500 is taken for no locks, a guess that is learnt again at
+      // the next change while it leaves no safe form.
+      if (answer.status === 500 && classTwo) {
+        await sleep(PROBE_AGAIN_MS);
+        answer = await lockRequest(probe);
+        found.guessed = answer.status === 500;
+      }
       if (answer.status === 200 || answer.status === 201) {
         const token = tokenOf(answer);
         if (!token) return null;
@@ -577,10 +587,7 @@
         found.lockNull = there.status === 404;
         return { token };
       }
-      const classTwo = found.davClasses.includes('2');
-      if ([405, 501].includes(answer.status) || ([403, 500].includes(answer.status) && !classTwo)) {
-        return null;
-      }
+      if ([405, 500, 501].includes(answer.status) || (answer.status === 403 && !classTwo)) return null;
       throw refused(answer);
     }
 
