@@ -330,3 +330,18 @@ test('a file of the old desktop form is written where it is', async () => {
     assert.deepEqual([...model.files.keys()], ['JOS\x82.RPT'], String(listFirst));
   }
 });
+
+test('a LOCK that fails twice with 500 is no locks only while that leaves a safe form', async () => {
+  for (const [profile, kept] of [['nginx', false], ['lighttpd', true]]) {
+    const { client, run, model } = server(profile, { 'ANN.RPT': R1 });
+    const c = client();
+    const healthy = model.profile;
+    model.profile = { ...healthy, locks: false, lockStatus: 500 };
+    const guessed = await run(() => c.capabilities());
+    assert.equal(guessed.locks, false, profile);
+    model.profile = healthy;
+    assert.equal((await run(() => c.capabilities())).locks, !kept, profile);
+    assert.equal(await run(() => c.append(appendOp('ANN.RPT', R2), keep)), 'appended', profile);
+    assert.equal(model.text('ANN.RPT'), R1 + R2, profile);
+  }
+});
