@@ -345,3 +345,13 @@ test('a LOCK that fails twice with 500 is no locks only while that leaves a safe
     assert.equal(model.text('ANN.RPT'), R1 + R2, profile);
   }
 });
+
+test('a server that takes no name outside ASCII is probed on an ASCII one', async () => {
+  const { client, run, model } = server('apache', { 'ANN.RPT': R1 });
+  const handle = model.handle.bind(model);
+  model.handle = (req) => (/[\x80-\xff]/.test(req.name) ? { status: 400 } : handle(req));
+  const c = client();
+  assert.equal((await run(() => c.capabilities())).locks, true);
+  assert.equal(await run(() => c.append(appendOp('ANN.RPT', R2), keep)), 'appended');
+  assert.deepEqual([...model.files.keys()], ['ANN.RPT']);
+});

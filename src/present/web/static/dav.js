@@ -555,7 +555,18 @@
       etagsListed = false;
       const found = { locks: false, lockNull: false, conditions: false, etags: 'none', tagForm,
                       davClasses: items('DAV'), allow: items('Allow').map((m) => m.toUpperCase()) };
-      const probe = `.klovix-probe-é${Math.floor(random() * 2 ** 48).toString(36)}`;
+      const id = Math.floor(random() * 2 ** 48).toString(36);
+      try {
+        return await probeOn(`.klovix-probe-é${id}`, found);
+      } catch (err) {
+        // A server that takes no such name still serves the ASCII ones.
+        if (!(err instanceof DavError) || err.retryable || !err.status) throw err;
+        return probeOn(`.klovix-probe-${id}`, { ...found, locks: false, lockNull: false });
+      }
+    }
+
+    async function probeOn(probe, found) {
+      tagForm = 'encoded';
       const lk = await probeLock(probe, found);
       try {
         await probeWrites(probe, found, lk);
