@@ -1,9 +1,8 @@
 // The class folder on a WebDAV server. No request that could overwrite or
 // delete a file unconditionally is ever sent: every change is made under a
-// lock the server granted, with its token, or, on a server without locks,
-// under a condition the server was seen to honour; where it offers neither,
-// nothing is sent and the error says what the server lacks. What a server
-// can do is learnt once per client with a probe on a hidden file of its own.
+// lock the server granted, or, without locks, under a condition the server
+// was seen to honour (learnt once per client on a hidden file of its own);
+// where it offers neither, nothing is sent and the error says what it lacks.
 // What the server says is data only: names are reduced to the last part of
 // their path and checked against the store's name rules, answers are read up
 // to a bound and within a deadline, and the listing is parsed without
@@ -36,32 +35,10 @@
   const NO_STRONG_TEXT = 'the class folder offers no locks and no strong ETags: ' +
     'turn on WebDAV locks (see the README)';
 
-  // The upper half of the program's code page, 0x80-0xFF, as Unicode.
-  const UPPER_HALF = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ' +
-    'áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
-    '└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀' +
-    'αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
-  const UPPER_INDEX = new Map([...UPPER_HALF].map((c, i) => [c, 0x80 + i]));
-
-  // Code-page bytes (a Uint8Array or an array) as the Unicode string the page
-  // and the server use for them.
-  function toUnicode(bytes) {
-    let out = '';
-    for (const b of bytes) out += b < 0x80 ? String.fromCharCode(b) : UPPER_HALF[b - 0x80];
-    return out;
-  }
-
-  // The code-page bytes of `text`, or null when a character has none.
-  function fromUnicode(text) {
-    const out = [];
-    for (const c of String(text)) {
-      const code = c.codePointAt(0);
-      if (code < 0x80) out.push(code);
-      else if (UPPER_INDEX.has(c)) out.push(UPPER_INDEX.get(c));
-      else return null;
-    }
-    return Uint8Array.from(out);
-  }
+  // The program's code page: its bytes as the page's and the server's
+  // Unicode, and back.
+  const { toUnicode, fromUnicode } = typeof module !== 'undefined' && module.exports
+    ? require('./codepage.js') : root.KlovixCodepage;
 
   // What a request ended with. No answer (offline, a dropped connection, a
   // deadline): `offline`. A refusal has the status. `retryable`: trying
