@@ -7,31 +7,13 @@
 (function (root) {
   'use strict';
 
-  // The characters of the code page's bytes 127-255, in byte order. On the
-  // desktop a class file's name holds them as single bytes (JOS\x82.RPT); the
-  // page spells the same name with the characters ("JOSé.RPT").
-  const CP437_HIGH = '⌂ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
-    '└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
-  const CP437_BYTE = new Map([...CP437_HIGH].map((ch, i) => [ch, 127 + i]));
-
-  // The code page's bytes of `name`, or null when a character has none.
-  function cp437Bytes(name) {
-    const bytes = [];
-    for (const ch of name) {
-      const code = ch.codePointAt(0);
-      const byte = code < 127 ? code : CP437_BYTE.get(ch);
-      if (byte === undefined) return null;
-      bytes.push(byte);
-    }
-    return new Uint8Array(bytes);
-  }
-
-  // The name that the code page's `bytes` spell.
-  function cp437Text(bytes) {
-    let text = '';
-    for (const byte of bytes) text += byte < 127 ? String.fromCharCode(byte) : CP437_HIGH[byte - 127];
-    return text;
-  }
+  // On the desktop a class file's name holds the code page's letters as
+  // single bytes (JOS\x82.RPT); the page spells the same name with the
+  // characters ("JOSé.RPT").
+  const codepage = typeof module !== 'undefined' && module.exports
+    ? require('./codepage.js') : root.KlovixCodepage;
+  const cp437Bytes = (name) => codepage.fromUnicode(name);
+  const cp437Text = (bytes) => codepage.toUnicode(bytes);
 
   // What a name may not hold besides bytes below 32; a-z is refused as well,
   // since the store's names are upper case.
