@@ -803,6 +803,9 @@
       refresh: (names) => queue(() => refresh(names ? new Set(names) : null)),
       // Whether a change of the files is not yet with the keeper.
       unsaved: () => touched.size > 0 || failures > 0,
+      close: () => {
+        if (channel) channel.close();
+      },
       whenSaved: async () => {
         for (;;) {
           const at = chain;
