@@ -45,9 +45,11 @@ function fakeDav(start = {}) {
     stamp(name);
   };
   Object.assign(dav, {
+    // The listing is what the folder held when it was asked.
     async list() {
+      const listed = [...files.keys()].map((name) => ({ name, version: stamps.get(name) }));
       await call('list');
-      return [...files.keys()].map((name) => ({ name, version: stamps.get(name) }));
+      return listed;
     },
     async get(name) {
       await call('get', name);
@@ -281,20 +283,21 @@ test('a file deleted on the folder leaves the copy; one this device wrote meanwh
   // ANN.RPT goes away too, but this device writes it again while the
   // listing is on its way.
   dav.files.delete('ANN.RPT');
-  let openListing;
-  dav.gate = (method) => (method === 'list' && !openListing
-    ? new Promise((resolve) => { openListing = resolve; }) : null);
+  const held = [];
+  dav.gate = (method) => (method === 'list' ? new Promise((resolve) => held.push(resolve)) : null);
   const reading = keeper.pull();
-  while (!openListing) await new Promise(setImmediate);
+  while (!held.length) await new Promise(setImmediate);
   await keeper.commit([{ kind: 'create', name: 'ANN.RPT', data: b(R2) }]);
-  dav.gate = () => null;
   const sending = keeper.send();
   while (dav.text('ANN.RPT') !== R2) await new Promise(setImmediate);
-  openListing();
-  await Promise.all([reading, sending]);
+  held.shift()();
+  await reading;
   const view = await keeper.load();
   assert.deepEqual([...view.keys()], ['ANN.RPT']);
   assert.equal(s(view.get('ANN.RPT').data), R2);
+  while (!held.length) await new Promise(setImmediate);
+  held.shift()();
+  await sending;
   keeper.close();
 });
 
