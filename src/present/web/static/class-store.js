@@ -794,10 +794,10 @@
     }
 
     return {
-      // Starts from the keeper's class.
-      async start() {
-        const view = await keeper.load();
-        show(view, new Set(view.keys()));
+      // Starts from the keeper's class (`view` when it was read already).
+      async start(view) {
+        const files = view || (await keeper.load());
+        show(files, new Set(files.keys()));
       },
       save,
       refresh: (names) => queue(() => refresh(names ? new Set(names) : null)),
