@@ -34,7 +34,7 @@ if ! cmp -s package-lock.json node_modules/.klovix-lock.json 2>/dev/null; then
 fi
 export KLOVIX_WEB_SITE=$site KLOVIX_NATIVE_BINARY=$native/klovix
 export KLOVIX_SPEECH_SAMPLE=$native/tests/klovix_speech_sample
-node --test zip.test.js compat.test.js class_sync.test.js web.test.js
+node --test zip.test.js compat.test.js class_sync.test.js keeper.test.js web.test.js
 # After the others, one file at a time, so that only one Chromium runs at once.
 node --test citizen.test.js
 node --test speech.test.js
