@@ -545,3 +545,43 @@ test('an import of 4,000 files is one save of 4,000 operations', async () => {
   keeper.close();
   klass.close();
 });
+
+test('an outbox and copy kept by the page before go on: nothing is read again from nothing', async () => {
+  // The stores as an earlier page made them: a copy and an outbox, no versions.
+  const name = 'klovix-folder http://dav.test/earlier/';
+  await new Promise((resolve, reject) => {
+    const request = indexedDB.open(name, 1);
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      db.createObjectStore('copy', { keyPath: 'name' });
+      db.createObjectStore('outbox', { autoIncrement: true });
+    };
+    request.onsuccess = () => {
+      const db = request.result;
+      const tx = db.transaction(['copy', 'outbox'], 'readwrite');
+      tx.objectStore('copy').put({ name: 'ANN.RPT', data: b(R1), etag: '"1"', mtime: new Date() });
+      tx.objectStore('copy').put({ name: 'GONE.FIL', data: b('"X"\r\n'), etag: '"2"', mtime: new Date() });
+      tx.objectStore('outbox').add(append('ANN.RPT', R2));
+      tx.oncomplete = () => {
+        db.close();
+        resolve();
+      };
+      tx.onerror = () => reject(tx.error);
+    };
+    request.onerror = () => reject(request.error);
+  });
+  const dav = fakeDav({ 'ANN.RPT': R1 });
+  const events = [];
+  const keeper = KlovixClass.folderKeeper('http://dav.test/earlier/', (e) => events.push(e), {
+    dav, timers: manualTimers(), random: () => 0, store: KlovixSync.idbFolderStore(name) });
+  // A device offline after the update still starts on its copy.
+  assert.equal(await keeper.firstVisit(), false);
+  const view = await keeper.load();
+  assert.equal(s(view.get('ANN.RPT').data), R1 + R2);
+  await keeper.send();
+  assert.equal(dav.text('ANN.RPT'), R1 + R2);
+  const after = await keeper.load();
+  assert.deepEqual([...after.keys()], ['ANN.RPT']);
+  assert.equal(events[events.length - 1].state, 'saved');
+  keeper.close();
+});

@@ -541,7 +541,8 @@
 
     const keeper = {
       folder, dav, load, commit, pending, send, pull, nextMs: null,
-      firstVisit: async () => !(await store.getMeta('read')),
+      // No copy yet, nor a reading of the folder (an empty one) before.
+      firstVisit: async () => !(await store.getMeta('read')) && !(await store.versions()).size,
       watch: (fn) => watchers.add(fn),
       // The teacher's clearing of a change that cannot be sent.
       clear: async (name) => {

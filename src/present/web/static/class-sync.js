@@ -279,10 +279,15 @@
       return { copy, outbox: found.sort((a, b) => a.key - b.key) };
     }
 
+    // The version of each file copied; a copy kept before versions were
+    // (an older page's) has none.
     async function versions() {
-      const tx = (await db()).transaction(['versions']);
-      const list = await promised(tx.objectStore('versions').getAll());
-      return new Map(list.map((v) => [v.name, v.version]));
+      const tx = (await db()).transaction(['versions', 'copy']);
+      const [list, names] = await Promise.all([promised(tx.objectStore('versions').getAll()),
+                                               promised(tx.objectStore('copy').getAllKeys())]);
+      const found = new Map(names.map((name) => [name, undefined]));
+      for (const v of list) found.set(v.name, v.version);
+      return found;
     }
 
     async function add(ops) {
@@ -379,7 +384,7 @@
         return { copy: new Map([...copy].filter(([n]) => wanted.has(n)).map(([n, f]) => [n, clone(f)])),
                  outbox: outboxNow().filter((e) => wanted.has(e.op.name)) };
       },
-      versions: async () => new Map(versionOf),
+      versions: async () => new Map([...copy.keys()].map((name) => [name, versionOf.get(name)])),
       add: async (list) => list.forEach((op) => ops.set(nextKey++, clone(op))),
       update: async (key, op) => {
         ops.set(key, clone(op));
