@@ -546,7 +546,7 @@ test('an import of 4,000 files is one save of 4,000 operations', async () => {
   klass.close();
 });
 
-test('an outbox and copy kept by the page before go on: nothing is read again from nothing', async () => {
+test('an outbox and copy kept by the earlier page go on after the update', async () => {
   // The stores as an earlier page made them: a copy and an outbox, no versions.
   const name = 'klovix-folder http://dav.test/earlier/';
   await new Promise((resolve, reject) => {
