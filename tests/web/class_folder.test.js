@@ -263,6 +263,19 @@ describe('a class folder that says no', () => {
       const waiting = await d.page.evaluate(async () =>
         (await window.klovixPage.keeper.pending()).map((op) => [op.kind, op.name]));
       assert.deepEqual(waiting, [['append', 'ANN.RPT']]);
+      // The teacher view of this browser lists it, and clears it when told.
+      await d.page.goto(`${dav.url}?view=teacher&class=dav/readonly/`);
+      const listed = () => d.page.evaluate(() => {
+        const box = document.getElementById('waiting');
+        return box && !box.hidden ? [...box.querySelectorAll('li')].map((li) => li.textContent) : [];
+      });
+      for (let until = Date.now() + 15000; !(await listed()).length && Date.now() < until;) await sleep(100);
+      assert.deepEqual(await listed(), ['ANN.RPT: 1 change (403 Forbidden) Clear']);
+      await d.page.click('#waiting button');
+      for (let until = Date.now() + 15000; (await listed()).length && Date.now() < until;) await sleep(100);
+      assert.deepEqual(await listed(), []);
+      assert.deepEqual(await d.page.evaluate(() => window.klovixPage.keeper.pending()), []);
+      assert.equal(fs.readFileSync(path.join(dir, 'ANN.RPT'), 'latin1'), '');
     } finally {
       await d.close();
     }
