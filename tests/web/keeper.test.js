@@ -467,12 +467,15 @@ test('a save reads only the files the program touched', async () => {
   FS.writeFile('/klovix/.T1', '"DOG"\r\n');
   FS.rename('/klovix/.T1', '/klovix/DOG.FIL');
   FS.unlink('/klovix/S9.RPT');
+  // A student's name with a letter of the code page's upper half.
+  programAppends(FS, 'JOS\u00e9.RPT', R1);
   await klass.whenSaved();
   const ops = keeper.commits.flat().map(([kind, name]) => `${kind} ${name}`).sort();
-  assert.deepEqual(ops, ['append S7.RPT', 'create DOG.FIL', 'delete S9.RPT']);
-  assert.ok(FS.reads.every((name) => ['S7.RPT', 'DOG.FIL'].includes(name)), FS.reads.join(' '));
+  assert.deepEqual(ops, ['append S7.RPT', 'create DOG.FIL', 'create JOS\u00e9.RPT', 'delete S9.RPT']);
+  assert.ok(FS.reads.every((name) => ['S7.RPT', 'DOG.FIL', 'JOS\u00e9.RPT'].includes(name)),
+            FS.reads.join(' '));
   const view = await keeper.load();
-  assert.equal(view.size, 200);
+  assert.equal(view.size, 201);
   assert.equal(s(view.get('S7.RPT').data), R1 + R2);
   klass.close();
 });
