@@ -588,3 +588,53 @@ test('an outbox and copy kept by the earlier page go on after the update', async
   assert.equal(events[events.length - 1].state, 'saved');
   keeper.close();
 });
+
+test('two tabs on one class folder: a record written in one comes into the other\'s files', async () => {
+  const dav = fakeDav({ 'ANN.RPT': R1, 'CAT.FIL': '"CAT"\r\n' });
+  const folder = 'http://dav.test/tabs/';
+  const tab = () => {
+    const FS = fakeFS();
+    const keeper = KlovixClass.folderKeeper(folder, () => {}, {
+      dav, timers: manualTimers(), random: () => 0, store: KlovixSync.idbFolderStore('keeper-test-tabs') });
+    const klass = KlovixClass.attach(FS, '/klovix', keeper, { timers: manualTimers() });
+    return { FS, keeper, klass };
+  };
+  const a = tab();
+  await a.keeper.pull();
+  const b = tab();
+  await a.klass.start();
+  await b.klass.start();
+  programAppends(a.FS, 'ANN.RPT', R2);
+  await a.klass.whenSaved();
+  // Tab b hears the name on the channel and reads that file only.
+  for (let i = 0; i < 1000 && s(b.FS.files.get('/klovix/ANN.RPT')) !== R1 + R2; i++) {
+    await new Promise(setImmediate);
+  }
+  assert.equal(s(b.FS.files.get('/klovix/ANN.RPT')), R1 + R2);
+  await a.keeper.send();
+  assert.equal(dav.text('ANN.RPT'), R1 + R2);
+  for (const t of [a, b]) {
+    t.klass.close();
+    t.keeper.close();
+  }
+});
+
+test('what the folder client remembers before its write is in the outbox when the answer is lost', async () => {
+  const dav = fakeDav({ 'ANN.RPT': R1 });
+  const store = KlovixSync.idbFolderStore('keeper-test-remember');
+  const lost = dav.append;
+  dav.append = async (op, remember) => {
+    op.attempt = { length: R1.length, version: '"v1"' };
+    await remember(op);
+    await lost(op);
+    throw offline();
+  };
+  const first = keeperOf(dav, { store });
+  await first.keeper.commit([append('ANN.RPT', R2)]);
+  await first.keeper.send();
+  first.keeper.close();
+  // The page is opened again: the next try knows where the record went.
+  const [op] = await keeperOf(dav, { store }).keeper.pending();
+  assert.deepEqual(op.attempt, { length: R1.length, version: '"v1"' });
+  assert.equal(s(op.tail), R2);
+});
