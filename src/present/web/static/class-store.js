@@ -238,7 +238,8 @@
 
     const backoffMs = (tries) =>
       Math.min(RETRY_MOST_MS, RETRY_FIRST_MS * 2 ** Math.min(tries - 1, 16) * (1 + 0.2 * random()));
-    const ownMark = () => `own ${now()} ${random()}`;
+    let writes = 0;
+    const ownMark = () => `own ${now()} ${++writes} ${random()}`;
     const isOffline = (err) => err instanceof DavError && err.offline && !err.status;
 
     // A pending operation on `files`, as the folder will take it; a new

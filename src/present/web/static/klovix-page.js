@@ -731,7 +731,11 @@
     page.keeper = keeper;
     if (first) await readFirst(keeper);
     page.klass = KlovixClass.attach(FS, path, keeper, { onState: folderFilesState });
-    await page.klass.start();
+    try {
+      await page.klass.start();
+    } catch (err) {
+      status(`The copy of the class folder in this browser could not be read: ${err.message}`);
+    }
     // A later visit runs on its copy; the folder's changes come in if it
     // answers quickly, else in the background.
     const sent = keeper.send();
@@ -770,8 +774,13 @@
     page.classFolder = choice.folder;
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
     await estimateStorage();
-    if (choice.folder) await mountFolder(FS, path, choice.folder);
-    else await mountLocal(FS, path);
+    try {
+      if (choice.folder) await mountFolder(FS, path, choice.folder);
+      else await mountLocal(FS, path);
+    } catch (err) {
+      // The program starts all the same, on what it has.
+      status(`The class could not be read: ${err.message}`);
+    }
   };
 
   function classFiles() {
