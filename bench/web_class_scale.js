@@ -87,6 +87,36 @@ async function zipImport(browser, url) {
   }
 }
 
+// The teacher view of the class: a first visit, a visit again (on the
+// copy kept), and the same overview as a static page of the server.
+async function teacherView(browser, dav, site) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const view = `${dav.url}?view=teacher&class=dav/class/`;
+    const timed = async (url, shown) => {
+      const started = Date.now();
+      await page.goto(url);
+      await page.waitForFunction(shown, { timeout: 120000, polling: 20 });
+      return Date.now() - started;
+    };
+    const isShown = () => window.klovixPage && window.klovixPage.teacherShown;
+    const first = await timed(view, isShown);
+    const again = await timed(view, isShown);
+    const html = await page.evaluate(() => document.getElementById('teacher').srcdoc);
+    const file = path.join(site, 'bench-overview.html');
+    fs.writeFileSync(file, html);
+    try {
+      const still = await timed(`${dav.url}bench-overview.html`, () => document.readyState === 'complete');
+      return { first, again, still };
+    } finally {
+      fs.rmSync(file, { force: true });
+    }
+  } finally {
+    await context.close();
+  }
+}
+
 async function main() {
   const dav = await startDav({ site });
   fillClass(dav.folder);
@@ -100,6 +130,7 @@ async function main() {
     all.push(...await Promise.all(Array.from({ length: more }, () => openDevice(browser, url))));
     const arrivals = await resultsToServer(dav, all.slice(0, finishing));
     const imported = await zipImport(browser, `${dav.url}?time-scale=0`);
+    const teacher = await teacherView(browser, dav, site);
     const size = `${students} students × ${tests} tests`;
     console.log(`| web: first visit of ${devices} devices at once, ${size}, to the title screen (median, slowest) | < 2 s | | ` +
                 `${median(visits)} ms, ${most(visits)} ms |`);
@@ -107,6 +138,8 @@ async function main() {
                 `${median(arrivals)} ms, ${most(arrivals)} ms |`);
     console.log(`| web: import of a zip of ${ZIP_FILES} reports into the browser's class | < 5 s | | ` +
                 `${Math.round(imported)} ms |`);
+    console.log(`| web: teacher view of ${size}, first visit, visit again | ≤ 1.5 × the static page | ` +
+                `the same overview as a static page: ${teacher.still} ms | ${teacher.first} ms, ${teacher.again} ms |`);
   } finally {
     await Promise.all(all.map((d) => d.close()));
     await browser.close();
