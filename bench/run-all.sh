@@ -150,5 +150,8 @@ if command -v emcmake >/dev/null && command -v chromium >/dev/null; then
   row "web: CPU during the announcement at 33 MHz, all of Chromium's processes" \
     "≤ 1.5 × the window" "the window, same run: ${r[window announcement at 33 MHz]}" \
     "${w[web announcement at 33 MHz]}"
-  if [ -x /usr/sbin/apache2 ]; then node "$here/bench/web_class_folder.js" "$site"; fi
+  if [ -x /usr/sbin/apache2 ]; then
+    node "$here/bench/web_class_folder.js" "$site"
+    node "$here/bench/web_class_scale.js" "$site"
+  fi
 fi

@@ -34,7 +34,7 @@ if ! cmp -s package-lock.json node_modules/.klovix-lock.json 2>/dev/null; then
 fi
 export KLOVIX_WEB_SITE=$site KLOVIX_NATIVE_BINARY=$native/klovix
 export KLOVIX_SPEECH_SAMPLE=$native/tests/klovix_speech_sample
-node --test zip.test.js compat.test.js class_sync.test.js teacher_import_parts.test.js dav.test.js dav_sim.test.js web.test.js
+node --test zip.test.js compat.test.js class_sync.test.js teacher_import_parts.test.js dav.test.js dav_sim.test.js keeper.test.js web.test.js
 # The real WebDAV servers of tests/servers/ (the lost-answer test starts a
 # Chromium of its own, so these run before the browser tests, not beside them).
 node --test ../servers/capabilities.test.js ../servers/readme_setup.test.js \

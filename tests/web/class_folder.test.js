@@ -93,8 +93,9 @@ const START = { 'KLOVIX10.MHZ': '33\r\n', 'CAT.FIL': '"CAT"\r\n', 'ANN.RPT': '' 
 // --- devices ------------------------------------------------------------
 
 // A device: a page in a browser context of its own.
-async function openDevice(query, origin = dav.url) {
-  const page = await openPage(browser, `${origin}${query}`, { viewport: { width: 800, height: 640 } });
+async function openDevice(query, origin = dav.url, { beforeLoad = null } = {}) {
+  const page = await openPage(browser, `${origin}${query}`, { viewport: { width: 800, height: 640 },
+                                                              beforeLoad });
   const d = new WebDriver(page);
   d.context = page.browserContext();
   d.close = () => page.close();
@@ -262,6 +263,19 @@ describe('a class folder that says no', () => {
       const waiting = await d.page.evaluate(async () =>
         (await window.klovixPage.keeper.pending()).map((op) => [op.kind, op.name]));
       assert.deepEqual(waiting, [['append', 'ANN.RPT']]);
+      // The teacher view of this browser lists it, and clears it when told.
+      await d.page.goto(`${dav.url}?view=teacher&class=dav/readonly/`);
+      const listed = () => d.page.evaluate(() => {
+        const box = document.getElementById('waiting');
+        return box && !box.hidden ? [...box.querySelectorAll('li')].map((li) => li.textContent) : [];
+      });
+      for (let until = Date.now() + 15000; !(await listed()).length && Date.now() < until;) await sleep(100);
+      assert.deepEqual(await listed(), ['ANN.RPT: 1 change (403 Forbidden) Clear']);
+      await d.page.click('#waiting button');
+      for (let until = Date.now() + 15000; (await listed()).length && Date.now() < until;) await sleep(100);
+      assert.deepEqual(await listed(), []);
+      assert.deepEqual(await d.page.evaluate(() => window.klovixPage.keeper.pending()), []);
+      assert.equal(fs.readFileSync(path.join(dir, 'ANN.RPT'), 'latin1'), '');
     } finally {
       await d.close();
     }
@@ -293,12 +307,17 @@ describe('a class folder that says no', () => {
 // A proxy in front of httpd that can drop the answer to a request after
 // forwarding it, or answer a PROPFIND itself.
 function startProxy(target) {
-  const state = { dropNextAppend: false, dropped: 0, listing: null };
+  const state = { dropNextAppend: false, dropped: 0, listing: null, slow: null };
   const server = http.createServer((req, res) => {
     const chunks = [];
     req.on('data', (c) => chunks.push(c));
-    req.on('end', () => {
+    req.on('end', async () => {
       const body = Buffer.concat(chunks);
+      // A slow answer: held until the test lets it go.
+      if (state.slow && state.slow.pattern.test(req.url)) {
+        state.slow.asked++;
+        await state.slow.until;
+      }
       if (req.method === 'PROPFIND' && state.listing) {
         const text = state.listing;
         res.writeHead(207, { 'Content-Type': 'application/xml; charset=utf-8' });
@@ -577,6 +596,126 @@ describe('one class in many places', () => {
       assert.match(lines[2], /^"\d\d-\d\d-\d{4}","D-",66,1,2,3,1,"CAT\.FIL"\r\n$/);
     } finally {
       await d.close();
+    }
+  });
+});
+
+const statusLine = (d) => d.page.evaluate(() => document.getElementById('status').textContent);
+
+async function waitStatus(d, pattern, timeoutMs = 15000) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const line = await statusLine(d);
+    if (pattern.test(line)) return line;
+    if (Date.now() > until) throw new Error(`the status line says "${line}", not ${pattern}`);
+    await sleep(100);
+  }
+}
+
+// A browser that keeps no files for the page: its storage refuses to open.
+const refuseStorage = (page) => page.evaluateOnNewDocument(() => {
+  indexedDB.open = () => {
+    throw new DOMException('The user denied permission to access the database.', 'InvalidStateError');
+  };
+});
+
+const settingsFile = () => path.join(dav.siteCopy, 'klovix.json');
+function writeSettings(text) {
+  fs.writeFileSync(settingsFile(), text);
+  fs.chmodSync(settingsFile(), 0o644);
+}
+
+describe('the page always starts', () => {
+  test('a malformed or refused start gives its line and a working program', async (t) => {
+    if (skip) return t.skip(skip);
+    const folder = await freshFolder('noidb', START);
+    const cases = [
+      // [what, the address, before it loads, the status line, the class line]
+      ['a malformed class folder in the address', '?time-scale=0&class=%2F100%25%2F', null,
+       /^The class folder in the address is not used: it is not a web address of a folder, or it holds a login\.$/,
+       /^$/],
+      ['no storage, no class folder', '?time-scale=0', refuseStorage,
+       /^This browser keeps no files for this page; export the class to keep it\.$/, /^$/],
+      ['no storage, a class folder', testQuery('dav/noidb/'), refuseStorage,
+       /^This browser keeps no files for this page: the class folder is used while the page is open\.$/,
+       / — saved$/],
+    ];
+    for (const [what, query, beforeLoad, shownStatus, shownLine] of cases) {
+      const d = await openDevice(query, dav.url, { beforeLoad });
+      try {
+        await d.waitFor('Ver. - 1.0', 30000);
+        await waitStatus(d, shownStatus);
+        if (shownLine.test('')) {
+          await steps.firstStart(d);
+          assert.equal(await classLine(d), '', what);
+        } else {
+          await waitLine(d, shownLine);
+          await toMenu(d);
+          // The result reaches the folder all the same.
+          await steps.takeTest(d, 'ann', 'cat', ['CAT']);
+          await steps.continueToMenu(d);
+          await d.page.evaluate(() => window.klovixPage.whenSent());
+          assert.match(await onServer(folder, 'ANN.RPT'), RECORD, what);
+        }
+        assert.deepEqual(d.page.problems, [], what);
+      } finally {
+        await d.close();
+      }
+    }
+  });
+
+  test('a broken klovix.json keeps the last good one', async (t) => {
+    if (skip) return t.skip(skip);
+    await freshFolder('kept', START);
+    writeSettings(JSON.stringify({ classFolder: 'dav/kept/' }));
+    const d = await openDevice('?time-scale=0');
+    try {
+      await toMenu(d);
+      writeSettings('{"classFolder": "dav/kept/"');
+      await d.page.reload();
+      await d.waitFor('Ver. - 1.0', 30000);
+      await waitLine(d, /^Class folder: 127\.0\.0\.1:\d+\/dav\/kept — saved$/);
+      assert.equal(await statusLine(d),
+                   'klovix.json is broken (not a JSON object); the settings read before are used.');
+      // Still so when the site has it no more for a moment.
+      writeSettings('[1, 2]');
+      await d.page.reload();
+      await waitLine(d, /^Class folder: 127\.0\.0\.1:\d+\/dav\/kept — saved$/);
+      assert.deepEqual(d.page.problems, []);
+    } finally {
+      fs.rmSync(settingsFile(), { force: true });
+      await d.close();
+    }
+  });
+
+  test('a first visit waits for a slow klovix.json and a slow folder, saying so', async (t) => {
+    if (skip) return t.skip(skip);
+    const proxy = await startProxy(dav.url);
+    await freshFolder('slow', START);
+    writeSettings(JSON.stringify({ classFolder: 'dav/slow/' }));
+    let letGo;
+    proxy.slow = { pattern: /klovix\.json|dav\/slow\/$/, asked: 0,
+                   until: new Promise((resolve) => { letGo = resolve; }) };
+    const d = await openDevice('?time-scale=0', proxy.url);
+    try {
+      await waitStatus(d, /^Waiting for the site's settings \(klovix\.json\)…$/);
+      assert.equal(await d.page.evaluate(() => !!window.klovixPage.klass), false);
+      // The settings come; the folder's listing is still slow.
+      proxy.slow.pattern = /dav\/slow\/$/;
+      const release = letGo;
+      proxy.slow.until = new Promise((resolve) => { letGo = resolve; });
+      release();
+      await waitLine(d, /^Class folder: 127\.0\.0\.1:\d+\/dav\/slow — reading the class folder…$/);
+      assert.equal(await d.page.evaluate(() => !!window.klovixPage.klass), false);
+      proxy.slow = null;
+      letGo();
+      await toMenu(d);
+      assert.deepEqual(d.page.problems, []);
+    } finally {
+      if (letGo) letGo();
+      fs.rmSync(settingsFile(), { force: true });
+      await d.close();
+      await proxy.close();
     }
   });
 });

@@ -35,6 +35,25 @@ test('a change becomes the operations that make it', () => {
   assert.deepEqual(KlovixSync.diff(files({ A: 'x' }), files({ A: 'x' })), []);
 });
 
+test('a report whose end mark the program\'s append replaced is an append', () => {
+  const cases = [
+    // [what, before, after, the operation]
+    ['the record in the mark\'s place', R1 + '\x1a', R1 + R2, ['append', R2, true]],
+    ['the mark and what follows it cut', R1 + '\x1a\x1a junk', R1 + R2, ['append', R2, true]],
+    ['a mark far from the end is data', R1 + '\x1a' + 'x'.repeat(200), R1 + R2, ['replace', R1 + R2, false]],
+    ['a list is made whole', '"CAT"\r\n\x1a', '"CAT"\r\n"DOG"\r\n', ['replace', '"CAT"\r\n"DOG"\r\n', false]],
+  ];
+  for (const [what, before, after, [kind, text, dropped]] of cases) {
+    const name = kind === 'replace' && what.startsWith('a list') ? 'CAT.FIL' : 'ANN.RPT';
+    const [op] = KlovixSync.diff(files({ [name]: before }), files({ [name]: after }));
+    assert.deepEqual([op.kind, s(op.tail || op.data), op.dropEndMark === true], [kind, text, dropped], what);
+    // The keeper's copy takes it the same way.
+    const map = files({ [name]: before });
+    KlovixSync.applyOp(map, op);
+    assert.equal(s(map.get(name)), after, what);
+  }
+});
+
 test('the keeper settles operations on what another writer left', () => {
   const cases = [
     // [what, there before, the operation, there after]
@@ -97,6 +116,9 @@ test('the class folder comes from klovix.json or the address, never from a stran
     [{}, 'https://user:pw@klovix.school.example/c/', null, true],
     [{}, 'javascript:alert(1)', null, true],
     [{ classFolder: 42 }, null, null, false],
+    // A malformed escape in the path: one line, and the site's folder.
+    [site, '/100%/', 'https://klovix.school.example/classes/5a/', true],
+    [{}, '/100%/', null, true],
   ];
   for (const [settings, asked, folder, refused] of cases) {
     const url = new URL(page);
@@ -109,6 +131,7 @@ test('the class folder comes from klovix.json or the address, never from a stran
                /^The class folder evil\.example in the address is not used: it is on another site, and klovix\.json does not allow it\.$/);
   assert.equal(KlovixClass.shownFolder('https://files.school.example/klovix/class5/'),
                'files.school.example/klovix/class5');
+  assert.equal(KlovixClass.shownFolder('https://files.school.example/100%/'), 'files.school.example/100%');
 });
 
 test('a listing names only plain store names, reduced to the last part', () => {

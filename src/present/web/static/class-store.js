@@ -1,12 +1,13 @@
 // Where the class lives and how the page keeps it: the setting of the class
 // folder (klovix.json beside the page, ?class= in the address), the two
 // keepers of a class (this browser's storage; a WebDAV class folder with a
-// copy and an outbox in this browser), and the line below the picture that
-// says where the class is and in what state.
+// copy and an outbox in this browser), and the joining of the program's
+// files in memory to the keeper.
 (function (root) {
   'use strict';
 
-  const { diff, applyOp, openDb, promised, done, exclusive } = root.KlovixSync;
+  const { diff, applyOp, openDb, promised, done, exclusive, equalBytes, isList, growsByRecords } =
+    root.KlovixSync;
 
   // --- settings -----------------------------------------------------------
 
@@ -14,12 +15,13 @@
   const siteSettings = () => root.KlovixSettings.json();
 
   // A folder address: absolute, http or https, no login in it, ending in a
-  // slash; null otherwise.
+  // slash, its path's escapes well formed; null otherwise.
   function folderUrl(text, base) {
     if (typeof text !== 'string' || !text.trim()) return null;
     let url;
     try {
       url = new URL(text.trim(), base);
+      decodeURIComponent(url.pathname);
     } catch (err) {
       return null;
     }
@@ -57,22 +59,41 @@
   // "files.school.example/klovix/class5" for the line below the picture.
   function shownFolder(folder) {
     const url = new URL(folder);
-    return `${url.host}${decodeURIComponent(url.pathname).replace(/\/$/, '')}`;
+    let where = url.pathname;
+    try {
+      where = decodeURIComponent(where);
+    } catch (err) {
+      // A folder's escapes are checked when it is chosen; shown as it is.
+    }
+    return `${url.host}${where.replace(/\/$/, '')}`;
   }
 
+
   const REASONS = { 401: 'Unauthorized', 403: 'Forbidden', 404: 'Not Found',
-                    405: 'Method Not Allowed', 409: 'Conflict', 413: 'Payload Too Large',
-                    423: 'Locked', 500: 'Internal Server Error', 507: 'Insufficient Storage' };
+                    405: 'Method Not Allowed', 409: 'Conflict', 412: 'Precondition Failed',
+                    413: 'Payload Too Large', 423: 'Locked', 424: 'Failed Dependency',
+                    500: 'Internal Server Error', 502: 'Bad Gateway', 503: 'Service Unavailable',
+                    507: 'Insufficient Storage' };
+
+  // The names an operation's change ends up under: its own, and the free
+  // name a taken list moved to.
+  const namesOf = (ops) => {
+    const names = new Set();
+    for (const op of ops) {
+      names.add(op.name);
+      if (op.movedTo) names.add(op.movedTo);
+    }
+    return names;
+  };
 
   // --- this browser's own class -------------------------------------------
 
   // The class in this browser's storage, in the entries IDBFS would keep under
   // `path`, changed operation by operation, so that tabs never undo each
-  // other's changes.
+  // other's changes. `load(names)` reads only the files named (all without).
   function localKeeper(path) {
-    const dbName = path;
     const key = (name) => `${path}/${name}`;
-    const open = () => openDb(dbName, 21, {}, (db, tx) => {
+    const open = () => openDb(path, 21, {}, (db, tx) => {
       const store = db.objectStoreNames.contains('FILE_DATA')
         ? tx.objectStore('FILE_DATA') : db.createObjectStore('FILE_DATA');
       if (!store.indexNames.contains('timestamp')) {
@@ -81,8 +102,10 @@
     });
     let dbPromise = null;
     const db = () => (dbPromise = dbPromise || open());
+    const fileOf = (value) => (value && value.contents
+      ? { data: new Uint8Array(value.contents), mtime: value.timestamp } : null);
 
-    async function load() {
+    async function loadAll() {
       const store = (await db()).transaction(['FILE_DATA']).objectStore('FILE_DATA');
       const range = IDBKeyRange.bound(`${path}/`, `${path}/\uffff`);
       const [keys, values] = await Promise.all([promised(store.getAllKeys(range)),
@@ -90,24 +113,52 @@
       const files = new Map();
       keys.forEach((k, i) => {
         const name = k.slice(path.length + 1);
-        if (!name.includes('/') && values[i] && values[i].contents) {
-          files.set(name, { data: new Uint8Array(values[i].contents), mtime: values[i].timestamp });
-        }
+        const file = fileOf(values[i]);
+        if (!name.includes('/') && file) files.set(name, file);
       });
       return files;
     }
 
+    async function load(names) {
+      if (!names) return loadAll();
+      const store = (await db()).transaction(['FILE_DATA']).objectStore('FILE_DATA');
+      const list = [...names];
+      const values = await Promise.all(list.map((name) => promised(store.get(key(name)))));
+      const files = new Map();
+      list.forEach((name, i) => {
+        const file = fileOf(values[i]);
+        if (file) files.set(name, file);
+      });
+      return files;
+    }
+
+    // The names the class has, without their contents: a list whose name is
+    // taken needs them to find a free one.
+    async function allNames() {
+      const store = (await db()).transaction(['FILE_DATA']).objectStore('FILE_DATA');
+      const range = IDBKeyRange.bound(`${path}/`, `${path}/\uffff`);
+      const keys = await promised(store.getAllKeys(range));
+      return keys.map((k) => k.slice(path.length + 1)).filter((n) => !n.includes('/'));
+    }
+
     async function commit(ops) {
       return exclusive(`klovix-class ${path}`, async () => {
-        const current = new Map([...(await load())].map(([n, f]) => [n, f.data]));
-        const tx = (await db()).transaction(['FILE_DATA'], 'readwrite');
-        const store = tx.objectStore('FILE_DATA');
-        const now = new Date();
+        const current = new Map([...(await load(namesOf(ops)))].map(([n, f]) => [n, f.data]));
+        const taken = ops.some((op) => op.kind === 'create' && isList(op.name) && current.has(op.name));
+        if (taken) {
+          for (const name of await allNames()) if (!current.has(name)) current.set(name, null);
+        }
+        const written = new Set();
         const notes = [];
         for (const op of ops) {
           const name = applyOp(current, op);
           if (op.movedTo) notes.push(op);
-          if (name === null) continue;
+          if (name !== null) written.add(name);
+        }
+        const tx = (await db()).transaction(['FILE_DATA'], 'readwrite');
+        const store = tx.objectStore('FILE_DATA');
+        const now = new Date();
+        for (const name of written) {
           if (current.has(name)) {
             store.put({ timestamp: now, mode: 33206, contents: current.get(name) }, key(name));
           } else store.delete(key(name));
@@ -118,247 +169,501 @@
       });
     }
 
-    return { load, commit, pending: async () => 0, send: async () => {}, pull: async () => false };
+    return { load, commit, pending: async () => [], send: async () => {} };
+  }
+
+  // A class kept only in this page's memory, for a browser that keeps no
+  // files for the page: it works until the page closes.
+  function memoryKeeper() {
+    const files = new Map();
+    const now = () => new Date();
+    return {
+      memory: true,
+      async load(names) {
+        const out = new Map();
+        for (const name of names || files.keys()) {
+          if (files.has(name)) out.set(name, { data: files.get(name), mtime: now() });
+        }
+        return out;
+      },
+      async commit(ops) {
+        const notes = [];
+        for (const op of ops) {
+          applyOp(files, op);
+          if (op.movedTo) notes.push(op);
+        }
+        return notes;
+      },
+      pending: async () => [],
+      send: async () => {},
+    };
   }
 
   // --- a class folder -------------------------------------------------------
 
-  // The class in a WebDAV folder: this browser keeps a copy of it and an
-  // outbox of the changes not yet sent, both in IndexedDB, so that the class
-  // works offline and no change is lost when the page closes.
-  function folderKeeper(folder, report) {
-    const dav = root.KlovixDav.client(folder);
-    const dbName = `klovix-folder ${folder}`;
-    let dbPromise = null;
-    const db = () => (dbPromise = dbPromise ||
-      openDb(dbName, 1, { copy: { keyPath: 'name' }, outbox: { autoIncrement: true } }));
+  // A stuck change waits 1 s before it is tried again, then twice as long
+  // each time, at most a minute; with nothing to send, the folder is asked
+  // once a minute.
+  const RETRY_FIRST_MS = 1000;
+  const RETRY_MOST_MS = 60000;
+  const IDLE_MS = 60000;
+  // A first visit reads this many files at once.
+  const PARALLEL_GETS = 6;
+  // A new file taken and gone again this often in a row is left for later.
+  const CREATE_TRIES = 3;
 
-    async function read() {
-      const tx = (await db()).transaction(['copy', 'outbox']);
-      const copy = await promised(tx.objectStore('copy').getAll());
-      const outbox = tx.objectStore('outbox');
-      const [keys, ops] = await Promise.all([promised(outbox.getAllKeys()),
-                                             promised(outbox.getAll())]);
-      return { copy, outbox: keys.map((k, i) => ({ key: k, op: ops[i] })) };
+  // What tells whether a file changed on the folder: its ETag, else its
+  // date and length; null when the listing gives neither.
+  const versionOf = (entry) => entry.version || entry.etag || null;
+
+  // The class in a WebDAV folder: this browser keeps a copy of it and an
+  // outbox of the changes not yet sent, so that the class works offline and
+  // no change is lost when the page closes. `report(event)` hears the state
+  // for the line below the picture. `options`: dav (a client), store (where
+  // the copy and outbox live), timers {set, clear}, now, random, idleMs.
+  function folderKeeper(folder, report = () => {}, options = {}) {
+    const dav = options.dav || root.KlovixDav.client(folder);
+    const store = options.store || root.KlovixSync.idbFolderStore(`klovix-folder ${folder}`);
+    const timers = options.timers ||
+      { set: (fn, ms) => setTimeout(fn, ms), clear: (id) => clearTimeout(id) };
+    const now = options.now || (() => Date.now());
+    const random = options.random || Math.random;
+    const idleMs = options.idleMs || IDLE_MS;
+    const DavError = root.KlovixDav.DavError;
+    const watchers = new Set();
+    const stuck = new Map(); // name -> {tries, until, error}
+    let offlineTries = 0;
+    let timer = null;
+    let closed = false;
+
+    const backoffMs = (tries) =>
+      Math.min(RETRY_MOST_MS, RETRY_FIRST_MS * 2 ** Math.min(tries - 1, 16) * (1 + 0.2 * random()));
+    let writes = 0;
+    const ownMark = () => `own ${now()} ${++writes} ${random()}`;
+    const isOffline = (err) => err instanceof DavError && err.offline && !err.status;
+
+    // A pending operation on `files`, as the folder will take it; a new
+    // list over a taken name shows as this device's until the folder has
+    // settled which name it keeps.
+    function pendingOn(files, op) {
+      const have = files.get(op.name);
+      if (op.kind === 'create' && isList(op.name) && have !== undefined && !equalBytes(have, op.data)) {
+        files.set(op.name, op.data);
+      } else applyOp(files, { ...op });
     }
 
-    // The class as it will be once the outbox is sent: the copy with the
-    // outbox's operations on it, in order.
-    async function load() {
-      const { copy, outbox } = await read();
-      const files = new Map(copy.map((f) => [f.name, f.data]));
-      for (const { op } of outbox) applyOp(files, { ...op });
-      const mtimes = new Map(copy.map((f) => [f.name, f.mtime]));
-      const now = new Date();
-      return new Map([...files].map(([n, data]) => [n, { data, mtime: mtimes.get(n) || now }]));
+    // The class as it will be once the outbox is sent (only the files
+    // `names` when given): {data, mtime} by name.
+    async function load(names) {
+      const { copy, outbox } = names ? await store.named(names) : await store.all();
+      const files = new Map([...copy].map(([n, f]) => [n, f.data]));
+      for (const { op } of outbox) pendingOn(files, op);
+      const at = new Date();
+      const view = new Map();
+      for (const [name, data] of files) {
+        if (names && !names.includes(name)) continue;
+        view.set(name, { data, mtime: copy.has(name) ? copy.get(name).mtime : at });
+      }
+      return view;
     }
 
     async function commit(ops) {
-      return exclusive(`klovix-outbox ${folder}`, async () => {
-        const tx = (await db()).transaction(['outbox'], 'readwrite');
-        for (const op of ops) tx.objectStore('outbox').add(op);
-        await done(tx);
-        return [];
-      });
+      await store.add(ops);
+      return [];
     }
 
-    async function pending() {
-      const { outbox } = await read();
-      return outbox.map((entry) => entry.op);
-    }
+    const pending = async () => (await store.outbox()).map((entry) => entry.op);
+    const copyOf = async (name) => (await store.named([name])).copy.get(name) || null;
 
-    // Sends the outbox, oldest first, one operation at a time; stops at the
-    // first that gets no answer or is refused, to try again later.
-    async function sendAll() {
-      const notes = [];
-      for (;;) {
-        const { outbox } = await read();
-        if (!outbox.length) return notes;
-        const { key, op } = outbox[0];
-        const remember = async (changed) => {
-          const tx = (await db()).transaction(['outbox'], 'readwrite');
-          tx.objectStore('outbox').put(changed, key);
-          await done(tx);
-        };
-        const result = await sendOne(op, remember);
-        const tx = (await db()).transaction(['outbox', 'copy'], 'readwrite');
-        tx.objectStore('outbox').delete(key);
-        for (const [name, data] of result.copy) {
-          if (data === null) tx.objectStore('copy').delete(name);
-          else tx.objectStore('copy').put({ name, data, etag: null, mtime: new Date() });
-        }
-        await done(tx);
-        if (result.note) notes.push(result.note);
+    // A new file whose name the folder has: the same bytes are one file; a
+    // list is kept under a free name; a report or log begun on two devices
+    // gets this device's records after the other's; a speed file or switch
+    // made elsewhere first stays.
+    async function sendCreate(op, remember, tries = 1) {
+      if (await dav.putNew(op.name, op.data)) return { copy: [[op.name, op.data]] };
+      const there = await dav.get(op.name);
+      if (!there) {
+        if (tries >= CREATE_TRIES) throw new DavError(`the name ${op.name} is held on the class folder`);
+        return sendCreate(op, remember, tries + 1);
       }
+      if (equalBytes(there.data, op.data)) return { copy: [[op.name, there.data]] };
+      if (isList(op.name)) return keepUnderFreeName(op, there.data);
+      if (growsByRecords(op.name) && op.data.length) {
+        const appended = { kind: 'append', name: op.name, tail: op.data };
+        await remember(appended);
+        return sendOne(appended, remember);
+      }
+      return { copy: [[op.name, there.data]] };
     }
 
-    // One operation on the server; {copy: [[name, bytes or null]], note}.
+    async function keepUnderFreeName(op, theirs) {
+      const taken = new Set((await dav.list()).map((f) => f.name));
+      taken.add(op.name);
+      for (let tries = 0; tries < 50; tries++) {
+        const free = root.KlovixSync.freeName(op.name, taken);
+        if (!free) break;
+        if (await dav.putNew(free, op.data)) {
+          return { copy: [[free, op.data], [op.name, theirs]],
+                   note: `the list ${op.name} was taken on the class folder meanwhile; ` +
+                         `this one is kept as ${free}` };
+        }
+        taken.add(free);
+      }
+      throw new DavError(`no free name for the list ${op.name}`);
+    }
+
+    // One operation on the server: {copy: [[name, bytes or null]], note}.
     async function sendOne(op, remember) {
       switch (op.kind) {
-        case 'create': {
-          if (await dav.putNew(op.name, op.data)) return { copy: [[op.name, op.data]] };
-          const there = await dav.get(op.name);
-          // Deleted again meanwhile: the name is free once more.
-          if (!there) return sendOne(op, remember);
-          if (root.KlovixSync.equalBytes(there.data, op.data)) return { copy: [[op.name, there.data]] };
-          if (root.KlovixSync.isList(op.name)) {
-            const taken = new Set((await dav.list()).map((f) => f.name));
-            taken.add(op.name);
-            for (let tries = 0; tries < 50; tries++) {
-              const free = root.KlovixSync.freeName(op.name, taken);
-              if (!free) break;
-              if (await dav.putNew(free, op.data)) {
-                return { copy: [[free, op.data], [op.name, there.data]],
-                         note: `the list ${op.name} was taken on the class folder meanwhile; ` +
-                               `this one is kept as ${free}` };
-              }
-              taken.add(free);
-            }
-            throw new root.KlovixDav.DavError(`no free name for the list ${op.name}`);
-          }
-          if (root.KlovixSync.growsByRecords(op.name) && op.data.length) {
-            // A report or log begun on two devices: this one's records go on.
-            const appended = { kind: 'append', name: op.name, tail: op.data };
-            await remember(appended);
-            return sendOne(appended, remember);
-          }
-          // The other device's speed file or switch stays.
-          return { copy: [[op.name, there.data]] };
-        }
+        case 'create':
+          return sendCreate(op, remember);
         case 'append': {
           await dav.append(op, remember);
-          const now = await dav.get(op.name);
-          return { copy: [[op.name, now ? now.data : null]] };
+          const had = await copyOf(op.name);
+          const files = new Map(had ? [[op.name, had.data]] : []);
+          applyOp(files, { ...op });
+          return { copy: [[op.name, files.get(op.name)]] };
         }
-        case 'replace':
-          await dav.replace(op.name, op.data);
-          return { copy: [[op.name, op.data]] };
+        case 'replace': {
+          if ((await dav.replace(op.name, op.data, op.was)) !== false) return { copy: [[op.name, op.data]] };
+          // Changed on the folder since this device read it.
+          const there = await dav.get(op.name);
+          if (!there) return sendCreate({ kind: 'create', name: op.name, data: op.data }, remember);
+          if (isList(op.name)) return keepUnderFreeName(op, there.data);
+          return { copy: [[op.name, there.data]],
+                   note: `${op.name} was changed on the class folder meanwhile; that one is kept` };
+        }
         case 'delete':
+          // A file changed meanwhile stays; the next reading brings it back.
           if (await dav.remove(op.name, op.was)) return { copy: [[op.name, null]] };
-          return { copy: [] };
+          return { copy: [], names: [op.name] };
         default:
           return { copy: [] };
       }
     }
 
-    // Reads what changed on the server into the copy; true when anything did.
-    async function pull(timeout) {
-      const listed = await dav.list(timeout);
-      const { copy } = await read();
-      const had = new Map(copy.map((f) => [f.name, f]));
-      const fresh = [];
-      for (const entry of listed) {
-        const old = had.get(entry.name);
-        if (old && old.etag && old.etag === entry.etag) continue;
-        const file = await dav.get(entry.name);
-        if (file) fresh.push({ name: entry.name, data: file.data, etag: file.etag, mtime: new Date() });
+    // Sends what waits: each file's changes in the order they were made,
+    // the files side by side, so that one file's refused or stuck change
+    // holds back only that file's later ones. A change without an answer
+    // stops the round: the folder is not there.
+    async function sendRounds(outcome) {
+      for (;;) {
+        const heads = new Map();
+        for (const entry of await store.outbox()) {
+          if (!heads.has(entry.op.name)) heads.set(entry.op.name, entry);
+        }
+        let progress = false;
+        for (const { key, op } of heads.values()) {
+          const hold = stuck.get(op.name);
+          if (hold && hold.until > now()) continue;
+          let result;
+          try {
+            result = await sendOne(op, (changed) => store.update(key, changed));
+          } catch (err) {
+            if (!(err instanceof DavError) || isOffline(err)) throw err;
+            const tries = hold ? hold.tries + 1 : 1;
+            stuck.set(op.name, { tries, until: now() + backoffMs(tries), error: err });
+            continue;
+          }
+          stuck.delete(op.name);
+          await store.finish(key, result.copy.map(([n, data]) => [n, data, ownMark()]));
+          for (const [name] of result.copy) outcome.changed.add(name);
+          for (const name of result.names || []) outcome.changed.add(name);
+          if (result.note) outcome.notes.push(result.note);
+          progress = true;
+        }
+        if (!progress) return;
       }
-      const names = new Set(listed.map((f) => f.name));
-      const gone = copy.filter((f) => !names.has(f.name)).map((f) => f.name);
-      const changed = fresh.filter((f) => {
-        const old = had.get(f.name);
-        return !old || !root.KlovixSync.equalBytes(old.data, f.data);
-      });
-      if (!fresh.length && !gone.length) return false;
-      const tx = (await db()).transaction(['copy'], 'readwrite');
-      for (const f of fresh) tx.objectStore('copy').put(f);
-      for (const name of gone) tx.objectStore('copy').delete(name);
-      await done(tx);
-      return changed.length > 0 || gone.length > 0;
     }
 
-    // Sends what waits, then reads what changed; one tab of the profile at
-    // a time. Reports the state for the line below the picture.
-    async function send() {
-      const lockName = `klovix-send ${folder}`;
-      const run = async () => {
-        let notes = [];
-        try {
-          report({ state: 'sending' });
-          notes = await sendAll();
-          const changed = await pull();
-          report({ state: 'saved', notes, changed });
-        } catch (err) {
-          const waiting = await pending().catch(() => []);
-          if (err.offline) report({ state: 'offline', waiting, notes });
-          else if (err.status) {
-            report({ state: 'refused', status: err.status,
-                     text: err.statusText || REASONS[err.status] || '', waiting, notes });
-          } else report({ state: 'failed', message: err.message, waiting, notes });
+    // Reads what changed on the folder into the copy: the listing, then the
+    // files whose version changed, several at once, the lists, speed file
+    // and switches before the reports and logs. Gives the names changed.
+    async function pull(onProgress = () => {}) {
+      // Read before the listing: a file this device wrote after it is no
+      // file the listing lacks.
+      const had = await store.versions();
+      const listed = await dav.list();
+      const names = new Set(listed.map((entry) => entry.name));
+      const wanted = listed.filter((e) => versionOf(e) === null || had.get(e.name) !== versionOf(e));
+      const changed = new Set();
+      let count = 0;
+      onProgress(0, wanted.length);
+      for (const group of [wanted.filter((e) => !growsByRecords(e.name)),
+                           wanted.filter((e) => growsByRecords(e.name))]) {
+        const read = await readAll(group, () => onProgress(++count, wanted.length));
+        await store.settle(read.map(([name, data, version]) => [name, data, version, had.get(name)]));
+        for (const [name] of read) changed.add(name);
+      }
+      const gone = [...had.keys()].filter((name) => !names.has(name));
+      if (gone.length) await store.settle(gone.map((name) => [name, null, null, had.get(name)]));
+      for (const name of gone) changed.add(name);
+      if (!(await store.getMeta('read'))) await store.setMeta('read', true);
+      return changed;
+    }
+
+    // [[name, bytes or null, version]] of the listing's `entries`.
+    async function readAll(entries, onEach) {
+      const out = [];
+      let next = 0;
+      const worker = async () => {
+        while (next < entries.length) {
+          const entry = entries[next++];
+          const file = await dav.get(entry.name);
+          out.push([entry.name, file ? file.data : null, versionOf(entry)]);
+          onEach();
         }
       };
-      if (root.navigator && root.navigator.locks) {
-        return root.navigator.locks.request(lockName, { ifAvailable: true },
-                                            (lock) => (lock ? run() : null));
-      }
-      return run();
+      await Promise.all(Array.from({ length: Math.min(PARALLEL_GETS, entries.length) }, worker));
+      return out;
     }
 
-    return { folder, load, commit, pending, send, pull, dav };
+    // Only one tab of the profile sends at a time; the others wait their
+    // turn. Pulling is apart from it, so that a slow folder never holds a
+    // result back.
+    function locked(name, body, ifAvailable = false) {
+      const locks = root.navigator && root.navigator.locks;
+      if (!locks) return body();
+      if (!ifAvailable) return locks.request(`${name} ${folder}`, body);
+      return locks.request(`${name} ${folder}`, { ifAvailable: true },
+                           (lock) => (lock ? body() : new Set()));
+    }
+
+    function stateOf(outcome, waiting) {
+      const err = outcome.error || outcome.pullError;
+      const { notes } = outcome;
+      if (isOffline(err)) return { state: 'offline', waiting, notes };
+      const names = new Set(waiting.map((op) => op.name));
+      for (const name of [...stuck.keys()]) if (!names.has(name)) stuck.delete(name);
+      const held = [...stuck.values()];
+      const unsafe = held.find((hold) => hold.error.unsafe);
+      if (unsafe) return { state: 'unsafe', message: unsafe.error.message, waiting, notes };
+      const problem = held.length ? held[0].error : err;
+      if (problem && problem.status) {
+        return { state: 'refused', status: problem.status,
+                 text: problem.statusText || REASONS[problem.status] || '', waiting, notes };
+      }
+      if (problem) return { state: 'failed', message: problem.message, waiting, notes };
+      if (waiting.length) return { state: 'waiting', waiting, notes };
+      return { state: 'saved', notes, changed: outcome.changed };
+    }
+
+    // When to look again: a stuck change's turn, the folder's when it gave
+    // no answer, else a minute on.
+    function schedule(waiting) {
+      if (timer !== null) timers.clear(timer);
+      timer = null;
+      if (closed) return;
+      let delay = idleMs;
+      if (offlineTries) delay = backoffMs(offlineTries);
+      const names = new Set(waiting.map((op) => op.name));
+      for (const [name, hold] of stuck) {
+        if (names.has(name)) delay = Math.min(delay, Math.max(0, hold.until - now()));
+      }
+      keeper.nextMs = delay;
+      timer = timers.set(() => {
+        timer = null;
+        send();
+      }, delay);
+    }
+
+    // Each of sending and reading runs once at a time in this tab; a call
+    // while one runs makes it go round once more, and waits for that.
+    function flight(body) {
+      let running = null;
+      let again = false;
+      return () => {
+        if (running) {
+          again = true;
+          return running;
+        }
+        running = (async () => {
+          try {
+            do {
+              again = false;
+              await body();
+            } while (again && !closed);
+          } finally {
+            running = null;
+          }
+        })();
+        return running;
+      };
+    }
+
+    let sendError = null;
+    let pullError = null;
+    let notes = [];
+    let changedSince = false;
+    const tellChanged = (names) => {
+      if (!names.size) return;
+      changedSince = true;
+      for (const watcher of watchers) watcher(names);
+    };
+
+    const flushOutbox = flight(async () => {
+      const outcome = { changed: new Set(), notes };
+      try {
+        await locked('klovix-send', () => sendRounds(outcome));
+        sendError = null;
+      } catch (err) {
+        sendError = err;
+      }
+      tellChanged(outcome.changed);
+    });
+
+    const readFolder = flight(async () => {
+      if (isOffline(sendError)) return;
+      try {
+        tellChanged(await locked('klovix-pull', () => pull(), true));
+        pullError = null;
+      } catch (err) {
+        pullError = err;
+      }
+    });
+
+    // Sends what waits, at once, then reads what changed (a slow reading
+    // never holds a send back), then says the state and when to look again.
+    async function send() {
+      report({ state: 'sending' });
+      await flushOutbox();
+      await readFolder();
+      const error = sendError || pullError;
+      offlineTries = isOffline(error) ? offlineTries + 1 : 0;
+      const waiting = await pending().catch(() => []);
+      const event = stateOf({ error: sendError, pullError, notes, changed: changedSince }, waiting);
+      if (event.state === 'saved') {
+        notes = [];
+        changedSince = false;
+      }
+      report(event);
+      schedule(waiting);
+    }
+
+    const keeper = {
+      folder, dav, load, commit, pending, send, pull, nextMs: null,
+      // No copy yet, nor a reading of the folder (an empty one) before.
+      firstVisit: async () => !(await store.getMeta('read')) && !(await store.versions()).size,
+      watch: (fn) => watchers.add(fn),
+      // The teacher's clearing of a change that cannot be sent.
+      clear: async (name) => {
+        for (const { key, op } of await store.outbox()) if (op.name === name) await store.removeOp(key);
+        stuck.delete(name);
+      },
+      stuck: () => [...stuck].map(([name, hold]) => ({ name, tries: hold.tries,
+                                                       message: hold.error.message })),
+      close: () => {
+        closed = true;
+        if (timer !== null) timers.clear(timer);
+        timer = null;
+      },
+    };
+    return keeper;
   }
 
   // --- the page's class -------------------------------------------------
 
+  const sameFile = (a, b) => (a === undefined ? b === undefined : b !== undefined && equalBytes(a, b));
+
   // Joins the program's files in memory (the directory `path` of `FS`) to
-  // the keeper: `save()` after each change sends its operations on, and the
-  // other tabs' and devices' changes come into the files between the
-  // program's file operations.
-  function attach(FS, path, keeper, { onState = () => {}, onNote = () => {} } = {}) {
+  // the keeper. The file system's calls the program makes mark the files it
+  // touches; `save()` turns only those files' changes into operations for
+  // the keeper. The other tabs' and devices' changes come into the files
+  // between the program's file operations, file by file.
+  function attach(FS, path, keeper, options = {}) {
+    const { onState = () => {}, onNote = () => {}, retryMs = 2000 } = options;
+    const timers = options.timers ||
+      { set: (fn, ms) => setTimeout(fn, ms), clear: (id) => clearTimeout(id) };
     const channelName = `klovix-class ${keeper.folder || path}`;
     const channel = root.BroadcastChannel ? new root.BroadcastChannel(channelName) : null;
     const orig = { writeFile: FS.writeFile, unlink: FS.unlink, utime: FS.utime };
-    let known = new Map();
+    const known = new Map(); // name -> the bytes the keeper has, as the files show them
+    const touched = new Set(); // files the program changed since they were kept
+    const deferred = new Set();
+    let deferAll = false;
+    let deferTimer = null;
     let openStreams = 0;
     let quiet = false; // the page itself is writing the files
     let chain = Promise.resolve();
+    let scheduled = false;
+    let failures = 0;
 
-    const snapshot = () => {
-      const files = new Map();
-      for (const name of FS.readdir(path)) {
-        if (name.startsWith('.')) continue;
-        const full = `${path}/${name}`;
-        let stat;
-        try {
-          stat = FS.stat(full);
-        } catch (err) {
-          continue;
-        }
-        if (FS.isFile(stat.mode)) files.set(name, FS.readFile(full));
+    const full = (name) => `${path}/${name}`;
+    const inClass = (p) => typeof p === 'string' && p.startsWith(`${path}/`);
+
+    function readFile(name) {
+      try {
+        if (!FS.isFile(FS.stat(full(name)).mode)) return undefined;
+        return FS.readFile(full(name));
+      } catch (err) {
+        return undefined;
       }
-      return files;
-    };
+    }
 
-    const same = (a, b) => a.size === b.size &&
-      [...a].every(([n, d]) => b.has(n) && root.KlovixSync.equalBytes(d, b.get(n)));
+    // A class file's name from a path the program gave, or null: names with
+    // a leading dot are the program's files in the making.
+    function classNameOf(p) {
+      if (typeof p !== 'string') return null;
+      let at = p;
+      if (!at.startsWith('/') && FS.cwd) at = `${FS.cwd().replace(/\/$/, '')}/${at}`;
+      if (!inClass(at)) return null;
+      const name = at.slice(path.length + 1);
+      return name && !name.includes('/') && !name.startsWith('.') ? name : null;
+    }
 
-    // Puts `view` into the files, but only between the program's file
-    // operations and when the files hold nothing unsaved.
-    function show(view) {
-      if (openStreams > 0) return false;
-      const now = snapshot();
-      if (!same(now, known)) return false;
+    const classNames = () => FS.readdir(path).filter((n) => !n.startsWith('.') && readFile(n) !== undefined);
+
+    // Puts the keeper's `view` of the files `names` into the files, each
+    // only when the files hold nothing unsaved of it and no class file is
+    // open; gives the names that must wait.
+    function show(view, names) {
+      if (openStreams > 0 || touched.size > 0) return [...names];
+      const later = [];
       quiet = true;
       try {
-        for (const name of now.keys()) if (!view.has(name)) orig.unlink.call(FS, `${path}/${name}`);
-        for (const [name, file] of view) {
-          const have = now.get(name);
-          if (have && root.KlovixSync.equalBytes(have, file.data)) continue;
-          orig.writeFile.call(FS, `${path}/${name}`, file.data);
-          if (file.mtime) {
-            const ms = new Date(file.mtime).getTime();
-            orig.utime.call(FS, `${path}/${name}`, ms, ms);
+        for (const name of names) {
+          const have = readFile(name);
+          if (!sameFile(have, known.get(name))) {
+            later.push(name);
+            continue;
           }
+          const want = view.get(name);
+          if (!want) {
+            if (have !== undefined) orig.unlink.call(FS, full(name));
+            known.delete(name);
+            continue;
+          }
+          if (have === undefined || !equalBytes(have, want.data)) {
+            orig.writeFile.call(FS, full(name), want.data);
+            if (want.mtime) {
+              const ms = new Date(want.mtime).getTime();
+              orig.utime.call(FS, full(name), ms, ms);
+            }
+          }
+          known.set(name, want.data);
         }
       } finally {
         quiet = false;
       }
-      known = new Map([...view].map(([n, f]) => [n, f.data]));
-      return true;
+      return later;
     }
 
-    async function refresh() {
-      const view = await keeper.load();
-      if (!show(view)) setTimeout(() => queue(refresh), 200);
+    // Shows the keeper's files `names` (all of them without).
+    async function refresh(names) {
+      const view = await keeper.load(names ? [...names] : undefined);
+      const wanted = names || new Set([...view.keys(), ...classNames(), ...known.keys()]);
+      const later = show(view, wanted);
+      if (!later.length) return;
+      if (!names) deferAll = true;
+      for (const name of later) deferred.add(name);
+      if (deferTimer !== null) return;
+      deferTimer = timers.set(() => {
+        deferTimer = null;
+        const again = deferAll ? null : new Set(deferred);
+        deferAll = false;
+        deferred.clear();
+        queue(() => refresh(again));
+      }, 200);
     }
 
     function queue(step) {
@@ -366,39 +671,93 @@
       return chain;
     }
 
-    async function commitChanges() {
-      const now = snapshot();
-      const ops = diff(known, now);
-      if (!ops.length) return;
-      known = now;
-      const notes = await keeper.commit(ops);
-      for (const op of notes) onNote(op);
-      if (channel) channel.postMessage('changed');
-      await refresh();
-      if (keeper.folder) keeper.send().then(() => afterSend());
+    function tell(names) {
+      if (channel) channel.postMessage({ names: [...names] });
     }
 
-    async function afterSend() {
-      if (channel) channel.postMessage('changed');
-      await queue(refresh);
+    // The touched files' changes to the keeper. What the keeper has is
+    // known only once it has them: a failed save is tried again, and its
+    // warning stays until it is saved.
+    async function commitChanges() {
+      scheduled = false;
+      if (!touched.size) return;
+      const names = [...touched];
+      touched.clear();
+      const now = new Map();
+      const before = new Map();
+      for (const name of names) {
+        const data = readFile(name);
+        if (data !== undefined) now.set(name, data);
+        if (known.has(name)) before.set(name, known.get(name));
+      }
+      const ops = diff(before, now);
+      let notes = [];
+      if (ops.length) {
+        try {
+          notes = (await keeper.commit(ops)) || [];
+        } catch (err) {
+          for (const name of names) touched.add(name);
+          failed(err);
+          return;
+        }
+        for (const name of names) {
+          if (now.has(name)) known.set(name, now.get(name));
+          else known.delete(name);
+        }
+      }
+      if (failures) {
+        failures = 0;
+        onState({ state: 'kept' });
+      }
+      if (!ops.length) return;
+      for (const op of notes) onNote(op);
+      const changed = namesOf([...ops, ...notes]);
+      tell(changed);
+      // The send goes at once, before anything else is read.
+      if (keeper.folder) keeper.send();
+      await refresh(changed);
+    }
+
+    function failed(err) {
+      failures++;
+      onState({ state: 'failed', message: err.message });
+      timers.set(save, Math.min(60000, retryMs * 2 ** Math.min(failures - 1, 16)));
     }
 
     function save() {
-      if (quiet) return;
+      if (quiet || scheduled) return;
+      scheduled = true;
       queue(commitChanges);
     }
 
-    if (channel) channel.onmessage = () => queue(refresh);
+    function touch(p) {
+      const name = quiet ? null : classNameOf(p);
+      if (name !== null) touched.add(name);
+      return name;
+    }
 
-    const inClass = (p) => typeof p === 'string' && p.startsWith(`${path}/`);
+    if (channel) {
+      channel.onmessage = (e) => {
+        const names = e.data && Array.isArray(e.data.names) ? new Set(e.data.names) : null;
+        queue(() => refresh(names));
+      };
+    }
+    if (keeper.watch) {
+      keeper.watch((names) => {
+        tell(names);
+        queue(() => refresh(new Set(names)));
+      });
+    }
+
     const O_ACCMODE = 3;
     const O_APPEND = 1024;
-    const { open, close, unlink, rename, write } = FS;
-    FS.open = function (p) {
+    const { open, close, unlink, rename, write, truncate } = FS;
+    FS.open = function () {
       const stream = open.apply(this, arguments);
       if (!quiet && stream && inClass(stream.path)) {
         stream.klovixCounted = true;
         openStreams++;
+        if ((stream.flags & O_ACCMODE) !== 0) touch(stream.path);
       }
       return stream;
     };
@@ -409,32 +768,46 @@
         openStreams--;
       }
       const result = close.apply(this, arguments);
-      if (written && inClass(stream.path)) save();
+      if (written && touch(stream.path) !== null) save();
       return result;
     };
-    FS.unlink = function () {
+    FS.unlink = function (p) {
       const result = unlink.apply(this, arguments);
-      save();
+      if (touch(p) !== null) save();
       return result;
     };
-    FS.rename = function () {
+    FS.rename = function (from, to) {
       const result = rename.apply(this, arguments);
-      save();
+      const a = touch(from);
+      if (touch(to) !== null || a !== null) save();
       return result;
     };
     FS.write = function (stream) {
       const result = write.apply(this, arguments);
-      if ((stream.flags & O_APPEND) !== 0 && inClass(stream.path)) save();
+      if ((stream.flags & O_APPEND) !== 0 && touch(stream.path) !== null) save();
       return result;
     };
+    if (truncate) {
+      FS.truncate = function (p) {
+        const result = truncate.apply(this, arguments);
+        if (typeof p === 'string' && touch(p) !== null) save();
+        return result;
+      };
+    }
 
     return {
-      // Starts from the keeper's class.
-      async start() {
-        show(await keeper.load());
+      // Starts from the keeper's class (`view` when it was read already).
+      async start(view) {
+        const files = view || (await keeper.load());
+        show(files, new Set(files.keys()));
       },
       save,
-      refresh: () => queue(refresh),
+      refresh: (names) => queue(() => refresh(names ? new Set(names) : null)),
+      // Whether a change of the files is not yet with the keeper.
+      unsaved: () => touched.size > 0 || failures > 0,
+      close: () => {
+        if (channel) channel.close();
+      },
       whenSaved: async () => {
         for (;;) {
           const at = chain;
@@ -446,7 +819,7 @@
   }
 
   const KlovixClass = { siteSettings, folderUrl, chooseFolder, shownFolder, localKeeper,
-                        folderKeeper, attach, REASONS };
+                        memoryKeeper, folderKeeper, attach, REASONS };
   if (typeof module !== 'undefined' && module.exports) module.exports = KlovixClass;
   else root.KlovixClass = KlovixClass;
 })(typeof self !== 'undefined' ? self : globalThis);

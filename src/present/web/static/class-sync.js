@@ -4,7 +4,8 @@
 // operations (create, append, replace, delete) and hands them to the class's
 // keeper: the browser's storage, or the outbox that sends them to the class
 // folder in order. Operations, not whole directories, travel, so two writers
-// of one report both keep their records.
+// of one report both keep their records. Where a class folder's copy and
+// outbox are stored is here too.
 (function (root) {
   'use strict';
 
@@ -25,8 +26,31 @@
     return out;
   };
 
+  // Where a file's data ends by the old end mark, as the desktop's append
+  // reads it: the first 0x1A in the last 128 bytes; -1 when there is none.
+  const END_MARK = 0x1a;
+  const END_MARK_WINDOW = 128;
+  function endMarkAt(data) {
+    for (let i = Math.max(0, data.length - END_MARK_WINDOW); i < data.length; i++) {
+      if (data[i] === END_MARK) return i;
+    }
+    return -1;
+  }
+  const withoutEndMark = (data) => {
+    const at = endMarkAt(data);
+    return at < 0 ? data : data.subarray(0, at);
+  };
+
+  // Word lists are made whole by their maker; the others (reports, logs) grow
+  // by records.
+  const isList = (name) => /\.FIL$/.test(name);
+  const growsByRecords = (name) => /\.(RPT|WRD)$/.test(name);
+
   // The operations that turn the files `before` into `after` (Maps of name
-  // to bytes). A file that grew at its end is an append of what it gained.
+  // to bytes; a name missing from `after` is deleted). A file that grew at
+  // its end is an append of what it gained; a report whose end mark the
+  // program's append took the place of is an append too, never a whole
+  // replacement that could erase another device's records.
   function diff(before, after) {
     const ops = [];
     for (const [name, data] of after) {
@@ -35,6 +59,9 @@
       else if (equalBytes(old, data)) continue;
       else if (data.length > old.length && startsWith(data, old)) {
         ops.push({ kind: 'append', name, tail: data.slice(old.length) });
+      } else if (growsAfterEndMark(name, old, data)) {
+        const at = endMarkAt(old);
+        ops.push({ kind: 'append', name, tail: data.slice(at), dropEndMark: true });
       } else ops.push({ kind: 'replace', name, data, was: old });
     }
     for (const [name, data] of before) {
@@ -43,10 +70,11 @@
     return ops;
   }
 
-  // Word lists are made whole by their maker; the others (reports, logs) grow
-  // by records.
-  const isList = (name) => /\.FIL$/.test(name);
-  const growsByRecords = (name) => /\.(RPT|WRD)$/.test(name);
+  function growsAfterEndMark(name, old, data) {
+    if (!growsByRecords(name)) return false;
+    const at = endMarkAt(old);
+    return at >= 0 && data.length > at && startsWith(data, old.subarray(0, at));
+  }
 
   // A name like `name` that is not in `taken`: the end of its base becomes a
   // number (CAT.FIL -> CAT2.FIL, LONGNAME.FIL -> LONGNAM2.FIL).
@@ -62,6 +90,10 @@
     return null;
   }
 
+  // What a record goes after: a report or log ending in the old end mark
+  // loses the mark, as on the desktop.
+  const appendBase = (name, have) => (growsByRecords(name) ? withoutEndMark(have) : have);
+
   // Applies `op` to `files` (a Map, changed in place), as the keeper does.
   // Returns the name the operation's file ended up under (a taken list
   // moves to a free name), or null when the operation was dropped.
@@ -75,7 +107,7 @@
         }
         return settleTaken(files, op, have);
       case 'append':
-        files.set(op.name, have === undefined ? op.tail : joined(have, op.tail));
+        files.set(op.name, have === undefined ? op.tail : joined(appendBase(op.name, have), op.tail));
         return op.name;
       case 'replace':
         files.set(op.name, op.data);
@@ -104,7 +136,7 @@
       return name;
     }
     if (growsByRecords(op.name)) {
-      if (op.data.length) files.set(op.name, joined(have, op.data));
+      if (op.data.length) files.set(op.name, joined(appendBase(op.name, have), op.data));
       return op.name;
     }
     return null;
@@ -184,8 +216,201 @@
     return body();
   }
 
-  const KlovixSync = { diff, mergeHistories, records, applyOp, freeName, isList, growsByRecords, equalBytes, startsWith,
-                       joined, openDb, promised, done, exclusive };
+  // --- a class folder's copy and outbox ----------------------------------
+
+  // Where a class folder's keeper keeps its copy of the folder and its
+  // outbox: `copy` {name, data, mtime}, `versions` {name, version} (the
+  // listing's version of each file copied, or a mark of this device's own
+  // write), `outbox` (operations in the order made, found by name too) and
+  // `meta`. The same surface over IndexedDB and over memory.
+  function idbFolderStore(dbName) {
+    const open = () => openDb(dbName, 2, {
+      copy: { keyPath: 'name' }, versions: { keyPath: 'name' }, outbox: { autoIncrement: true },
+      meta: {},
+    }, (db, tx) => {
+      const outbox = tx.objectStore('outbox');
+      if (!outbox.indexNames.contains('name')) outbox.createIndex('name', 'name', { unique: false });
+    });
+    let dbPromise = null;
+    const db = async () => {
+      dbPromise = dbPromise || open();
+      try {
+        return await dbPromise;
+      } catch (err) {
+        dbPromise = null;
+        throw err;
+      }
+    };
+    const entries = (keys, ops) => keys.map((key, i) => ({ key, op: ops[i] }));
+
+    async function outbox() {
+      const store = (await db()).transaction(['outbox']).objectStore('outbox');
+      const [keys, ops] = await Promise.all([promised(store.getAllKeys()), promised(store.getAll())]);
+      return entries(keys, ops);
+    }
+
+    async function all() {
+      const tx = (await db()).transaction(['copy', 'outbox']);
+      const store = tx.objectStore('outbox');
+      const [copy, keys, ops] = await Promise.all([promised(tx.objectStore('copy').getAll()),
+                                                   promised(store.getAllKeys()),
+                                                   promised(store.getAll())]);
+      return { copy: new Map(copy.map((f) => [f.name, f])), outbox: entries(keys, ops) };
+    }
+
+    async function named(names) {
+      const tx = (await db()).transaction(['copy', 'outbox']);
+      const list = [...names];
+      // Every request is made before the first answer, while the
+      // transaction is surely active.
+      const asked = list.map((name) => {
+        const index = tx.objectStore('outbox').index('name');
+        const only = IDBKeyRange.only(name);
+        return Promise.all([promised(tx.objectStore('copy').get(name)),
+                            promised(index.getAllKeys(only)), promised(index.getAll(only))]);
+      });
+      const answers = await Promise.all(asked);
+      const copy = new Map();
+      const found = [];
+      answers.forEach(([file, keys, ops], i) => {
+        if (file) copy.set(list[i], file);
+        found.push(...entries(keys, ops));
+      });
+      return { copy, outbox: found.sort((a, b) => a.key - b.key) };
+    }
+
+    // The version of each file copied; a copy kept before versions were
+    // (an older page's) has none.
+    async function versions() {
+      const tx = (await db()).transaction(['versions', 'copy']);
+      const [list, names] = await Promise.all([promised(tx.objectStore('versions').getAll()),
+                                               promised(tx.objectStore('copy').getAllKeys())]);
+      const found = new Map(names.map((name) => [name, undefined]));
+      for (const v of list) found.set(v.name, v.version);
+      return found;
+    }
+
+    async function add(ops) {
+      const tx = (await db()).transaction(['outbox'], 'readwrite');
+      for (const op of ops) tx.objectStore('outbox').add(op);
+      await done(tx);
+    }
+
+    async function update(key, op) {
+      const tx = (await db()).transaction(['outbox'], 'readwrite');
+      tx.objectStore('outbox').put(op, key);
+      await done(tx);
+    }
+
+    async function removeOp(key) {
+      const tx = (await db()).transaction(['outbox'], 'readwrite');
+      tx.objectStore('outbox').delete(key);
+      await done(tx);
+    }
+
+    // One operation done: out of the outbox, and the copy as it left it,
+    // in one transaction. `files`: [[name, bytes or null, version]].
+    async function finish(key, files) {
+      const tx = (await db()).transaction(['outbox', 'copy', 'versions'], 'readwrite');
+      tx.objectStore('outbox').delete(key);
+      for (const [name, data, version] of files) writeFile(tx, name, data, version);
+      await done(tx);
+    }
+
+    // What a pull read, written only where the file's version is still the
+    // one the pull started from: a send that finished meanwhile wins.
+    // `files`: [[name, bytes or null, version, the version expected]].
+    async function settle(files) {
+      const tx = (await db()).transaction(['copy', 'versions'], 'readwrite');
+      for (const [name, data, version, expected] of files) {
+        const request = tx.objectStore('versions').get(name);
+        request.onsuccess = () => {
+          const now = request.result ? request.result.version : undefined;
+          if (now === expected) writeFile(tx, name, data, version);
+        };
+      }
+      await done(tx);
+    }
+
+    function writeFile(tx, name, data, version) {
+      if (data === null) {
+        tx.objectStore('copy').delete(name);
+        tx.objectStore('versions').delete(name);
+      } else {
+        tx.objectStore('copy').put({ name, data, mtime: new Date() });
+        tx.objectStore('versions').put({ name, version });
+      }
+    }
+
+    async function getMeta(name) {
+      const tx = (await db()).transaction(['meta']);
+      return promised(tx.objectStore('meta').get(name));
+    }
+
+    async function setMeta(name, value) {
+      const tx = (await db()).transaction(['meta'], 'readwrite');
+      tx.objectStore('meta').put(value, name);
+      await done(tx);
+    }
+
+    return { outbox, all, named, versions, add, update, removeOp, finish, settle, getMeta,
+             setMeta };
+  }
+
+  // The same in this page's memory (copies in and out, as IndexedDB makes).
+  function memoryFolderStore() {
+    const clone = (value) => (value === undefined ? undefined : structuredClone(value));
+    const copy = new Map();
+    const versionOf = new Map();
+    const ops = new Map();
+    const meta = new Map();
+    let nextKey = 1;
+    const outboxNow = () => [...ops].map(([key, op]) => ({ key, op: clone(op) }));
+    const writeFile = (name, data, version) => {
+      if (data === null) {
+        copy.delete(name);
+        versionOf.delete(name);
+      } else {
+        copy.set(name, { name, data: clone(data), mtime: new Date() });
+        versionOf.set(name, version);
+      }
+    };
+    return {
+      outbox: async () => outboxNow(),
+      all: async () => ({ copy: new Map([...copy].map(([n, f]) => [n, clone(f)])),
+                          outbox: outboxNow() }),
+      named: async (names) => {
+        const wanted = new Set(names);
+        return { copy: new Map([...copy].filter(([n]) => wanted.has(n)).map(([n, f]) => [n, clone(f)])),
+                 outbox: outboxNow().filter((e) => wanted.has(e.op.name)) };
+      },
+      versions: async () => new Map([...copy.keys()].map((name) => [name, versionOf.get(name)])),
+      add: async (list) => list.forEach((op) => ops.set(nextKey++, clone(op))),
+      update: async (key, op) => {
+        ops.set(key, clone(op));
+      },
+      removeOp: async (key) => {
+        ops.delete(key);
+      },
+      finish: async (key, files) => {
+        ops.delete(key);
+        for (const [name, data, version] of files) writeFile(name, data, version);
+      },
+      settle: async (files) => {
+        for (const [name, data, version, expected] of files) {
+          if (versionOf.get(name) === expected) writeFile(name, data, version);
+        }
+      },
+      getMeta: async (name) => clone(meta.get(name)),
+      setMeta: async (name, value) => {
+        meta.set(name, clone(value));
+      },
+    };
+  }
+
+  const KlovixSync = { diff, mergeHistories, records, applyOp, freeName, isList, growsByRecords,
+                       endMarkAt, withoutEndMark, equalBytes, startsWith, joined, openDb, promised,
+                       done, exclusive, idbFolderStore, memoryFolderStore };
   if (typeof module !== 'undefined' && module.exports) module.exports = KlovixSync;
   else root.KlovixSync = KlovixSync;
 })(typeof self !== 'undefined' ? self : globalThis);

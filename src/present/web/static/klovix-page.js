@@ -563,24 +563,90 @@
     line.hidden = !text;
   }
 
+  const where = () => `Class folder: ${KlovixClass.shownFolder(page.classFolder)}`;
+
+  // "1 result", "3 changes": what waits to be sent.
+  function waitingWords(waiting = []) {
+    const results = waiting.filter((op) => op.kind === 'append' && /\.RPT$/.test(op.name)).length;
+    const count = results || waiting.length;
+    const what = results ? (count === 1 ? 'result' : 'results') : (count === 1 ? 'change' : 'changes');
+    return { count, text: `${count} ${what}` };
+  }
+
   function folderState(event) {
-    const where = `Class folder: ${KlovixClass.shownFolder(page.classFolder)}`;
+    showWaiting();
     const notes = event.notes || [];
     if (notes.length) page.classNotes = notes;
     const note = page.classNotes && page.classNotes.length ? ` (${page.classNotes.join('; ')})` : '';
+    if (event.state === 'sending') return;
     page.classState = event.state;
-    if (event.state === 'saved') classLine(`${where} — saved${note}`);
-    else if (event.state === 'sending') return;
-    else if (event.state === 'offline') {
-      const waiting = event.waiting || [];
-      const results = waiting.filter((op) => op.kind === 'append' && /\.RPT$/.test(op.name)).length;
-      const count = results || waiting.length;
-      const what = results ? (count === 1 ? 'result' : 'results') : (count === 1 ? 'change' : 'changes');
-      classLine(count ? `${where} — offline — ${count} ${what} will be sent`
-                      : `${where} — offline`);
+    const waiting = waitingWords(event.waiting);
+    if (event.state === 'saved') {
+      // Nothing is "saved" while a change of the files is not yet kept.
+      if (page.klass && page.klass.unsaved()) return;
+      classLine(`${where()} — saved${note}`);
+    } else if (event.state === 'offline') {
+      classLine(waiting.count ? `${where()} — offline — ${waiting.text} will be sent`
+                              : `${where()} — offline`);
     } else if (event.state === 'refused') {
-      classLine(`${where} — the class folder refused the save: ${event.status} ${event.text}`.trim());
-    } else classLine(`${where} — ${event.message}`);
+      classLine(`${where()} — the class folder refused the save: ${event.status} ${event.text}`.trim());
+    } else if (event.state === 'unsafe') {
+      classLine(`${where()} — ${waiting.text} waiting — ${event.message}`);
+    } else if (event.state === 'waiting') {
+      classLine(`${where()} — ${waiting.text} will be sent`);
+    } else classLine(`${where()} — ${event.message}`);
+  }
+
+  // The teacher view's list of what waits to go to the class folder, file
+  // by file, each with a button that gives its changes up. Names and
+  // reasons are text, never markup.
+  async function showWaiting() {
+    const keeper = page.keeper;
+    if (!page.inTeacherView || !keeper || !keeper.folder) return;
+    const counts = new Map();
+    for (const op of await keeper.pending()) counts.set(op.name, (counts.get(op.name) || 0) + 1);
+    let box = el('waiting');
+    if (!box) {
+      box = document.createElement('section');
+      box.id = 'waiting';
+      Object.assign(box.style, { padding: '4px 8px', background: '#111', borderTop: '1px solid #333' });
+      document.body.insertBefore(box, el('practice'));
+    }
+    box.replaceChildren();
+    box.hidden = !counts.size;
+    if (!counts.size) return;
+    const title = document.createElement('p');
+    title.textContent = 'Changes of this browser waiting for the class folder:';
+    const list = document.createElement('ul');
+    const reasons = new Map(keeper.stuck().map((hold) => [hold.name, hold.message]));
+    for (const [name, count] of counts) list.append(waitingItem(keeper, name, count, reasons.get(name)));
+    box.append(title, list);
+  }
+
+  function waitingItem(keeper, name, count, reason) {
+    const item = document.createElement('li');
+    const what = `${count} ${count === 1 ? 'change' : 'changes'}`;
+    item.textContent = `${name}: ${what}${reason ? ` (${reason})` : ''} `;
+    const clear = document.createElement('button');
+    clear.type = 'button';
+    clear.textContent = 'Clear';
+    clear.addEventListener('click', async () => {
+      if (!window.confirm(`Give up the ${what} of ${name} waiting here? They will not be sent.`)) return;
+      await keeper.clear(name);
+      await showWaiting();
+      keeper.send();
+    });
+    item.append(clear);
+    return item;
+  }
+
+  // The program's files and this browser's storage: a change not kept
+  // there is said on the line until it is.
+  function folderFilesState(event) {
+    if (event.state === 'failed') {
+      page.classState = 'unkept';
+      classLine(`${where()} — the class files could not be kept in this browser: ${event.message}`);
+    } else if (event.state === 'kept' && page.keeper) page.keeper.send();
   }
 
   function localState(event) {
@@ -612,43 +678,110 @@
     }
   };
 
+  // The browser's own class, or one in memory when the browser keeps no
+  // files for the page.
+  async function mountLocal(FS, path) {
+    let keeper = KlovixClass.localKeeper(path);
+    let view;
+    try {
+      view = await keeper.load();
+    } catch (err) {
+      keeper = KlovixClass.memoryKeeper();
+      view = new Map();
+      status('This browser keeps no files for this page; export the class to keep it.');
+    }
+    page.keeper = keeper;
+    page.klass = KlovixClass.attach(FS, path, keeper, { onState: localState });
+    await page.klass.start(view);
+  }
+
+  // A first visit reads the whole class before the program starts, saying
+  // so, and waits for a folder that does not answer yet.
+  async function readFirst(keeper) {
+    classLine(`${where()} — reading the class folder…`);
+    for (let tries = 1; ; tries++) {
+      try {
+        await keeper.pull((count, total) => {
+          if (total) classLine(`${where()} — reading the class folder (${count} of ${total} files)…`);
+        });
+        return;
+      } catch (err) {
+        const why = err.offline ? 'no answer'
+          : err.status ? `${err.status} ${err.statusText || KlovixClass.REASONS[err.status] || ''}`.trim()
+            : err.message;
+        classLine(`${where()} — the class folder cannot be read yet (${why}); trying again…`);
+        await sleep(Math.min(30000, 1000 * 2 ** Math.min(tries - 1, 5)));
+      }
+    }
+  }
+
+  // A class folder: this browser's copy and outbox, in memory only when
+  // the browser keeps no files for the page. The sending starts at once
+  // and looks again on focus and when the browser is back online.
+  async function mountFolder(FS, path, folder) {
+    classLine(where());
+    let keeper = KlovixClass.folderKeeper(folder, folderState);
+    let first = true;
+    try {
+      first = await keeper.firstVisit();
+    } catch (err) {
+      keeper.close();
+      keeper = KlovixClass.folderKeeper(folder, folderState,
+                                        { store: KlovixSync.memoryFolderStore() });
+      status('This browser keeps no files for this page: the class folder is used while the page is open.');
+    }
+    page.keeper = keeper;
+    if (first) await readFirst(keeper);
+    page.klass = KlovixClass.attach(FS, path, keeper, { onState: folderFilesState });
+    try {
+      await page.klass.start();
+    } catch (err) {
+      status(`The copy of the class folder in this browser could not be read: ${err.message}`);
+    }
+    // A later visit runs on its copy; the folder's changes come in if it
+    // answers quickly, else in the background.
+    const sent = keeper.send();
+    if (!first) await Promise.race([sent, sleep(1500)]);
+    const again = () => keeper.send();
+    window.addEventListener('online', again);
+    window.addEventListener('focus', again);
+    document.addEventListener('visibilitychange', () => {
+      if (!document.hidden) again();
+    });
+  }
+
+  // The address's class folder as the page may use it: a malformed one is
+  // a line, never a page that does not start.
+  function folderChoice(settings) {
+    try {
+      return KlovixClass.chooseFolder(settings, location.href);
+    } catch (err) {
+      return { folder: null, refused: 'The class folder in the address is not used: it is not a web ' +
+                                      'address of a folder, or it holds a login.' };
+    }
+  }
+
   page.mountClass = async (FS, path) => {
     page.fs = FS;
     page.classPath = path;
     FS.mkdir(path);
-    const choice = KlovixClass.chooseFolder(await KlovixClass.siteSettings(), location.href);
-    if (choice.refused) status(choice.refused);
-    page.classFolder = choice.folder;
     // The files live in memory and their keeper stores them change by
     // change. A file system that stored itself whole (IDBFS does on every
     // fsync) would write over what another tab added meanwhile, and add a
     // record again that the keeper was about to append.
     FS.mount(FS.filesystems.MEMFS, {}, path);
-    if (choice.folder) {
-      page.keeper = KlovixClass.folderKeeper(choice.folder, folderState);
-      classLine(`Class folder: ${KlovixClass.shownFolder(choice.folder)}`);
-    } else {
-      page.keeper = KlovixClass.localKeeper(path);
-    }
+    const choice = folderChoice(await KlovixClass.siteSettings());
+    const lines = [KlovixSettings.problem(), choice.refused].filter(Boolean);
+    if (lines.length) status(lines.join(' '));
+    page.classFolder = choice.folder;
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
     await estimateStorage();
-    page.klass = KlovixClass.attach(FS, path, page.keeper,
-                                    { onState: choice.folder ? folderState : localState });
     try {
-      await page.klass.start();
+      if (choice.folder) await mountFolder(FS, path, choice.folder);
+      else await mountLocal(FS, path);
     } catch (err) {
-      status('This browser keeps no files for this page; export the class to keep it.');
-    }
-    if (choice.folder) {
-      // The class as the folder has it when it answers quickly, else the
-      // copy kept here; the rest comes in the background. A first visit has
-      // no copy to show, so it gives the folder longer.
-      const firstVisit = !(await page.keeper.load()).size;
-      await Promise.race([page.keeper.send().then(() => page.klass.refresh()),
-                          sleep(firstVisit ? 5000 : 1500)]);
-      const again = () => page.keeper.send().then(() => page.klass.refresh());
-      setInterval(again, 3000);
-      window.addEventListener('online', again);
+      // The program starts all the same, on what it has.
+      status(`The class could not be read: ${err.message}`);
     }
   };
 
@@ -808,6 +941,7 @@
     frame.onload = () => {
       page.teacherShown = true;
     };
+    showWaiting();
   };
 
   // The practice list of one student's missed words, made by the program's
@@ -952,6 +1086,7 @@
     }
     // Localhost is a secure context; any other plain-HTTP address is not.
     el('insecure').hidden = window.isSecureContext;
+    KlovixSettings.onWait(status);
     layout();
     keepFocus();
     el('update-start').addEventListener('click', () => window.location.reload());
