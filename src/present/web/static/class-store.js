@@ -384,6 +384,9 @@
       // file the listing lacks.
       const had = await store.versions();
       const listed = await dav.list();
+      // What the server offers is learnt now, while nothing waits, so that
+      // the probe's requests never stand in front of a result.
+      if (dav.capabilities) dav.capabilities().catch(() => {});
       const names = new Set(listed.map((entry) => entry.name));
       const wanted = listed.filter((e) => versionOf(e) === null || had.get(e.name) !== versionOf(e));
       const changed = new Set();
