@@ -3,6 +3,7 @@
 #include "web_teacher_view.hpp"
 
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <array>
 #include <span>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "classfiles/class_directory.hpp"
+#include "classfiles/class_settings.hpp"
 #include "console/failure.hpp"
 #include "console/store/file_store.hpp"
 #include "teacher/cli/output_style.hpp"
@@ -173,4 +175,88 @@ extern "C" EMSCRIPTEN_KEEPALIVE void klovix_make_practice(const char* student, c
   constexpr std::string_view kPrefix = "klovix practice: ";
   if (line.starts_with(kPrefix)) line.erase(0, kPrefix.size());
   klovix_practice_made(status, line.c_str());
+}
+
+// The class's roster and this week's list, set from the teacher view by the
+// desktop's own `klovix roster` and `klovix assign`. Each answer goes to the
+// page as the command's status and what it said, its standard output and
+// standard error in the order it wrote them, as a terminal shows both.
+// clang-format off
+EM_JS(void, klovix_class_answer, (int status, const char* text), {
+  KlovixTeacherClass.answered(status, UTF8ToString(text));
+});
+// clang-format on
+
+namespace klovix {
+namespace {
+
+int runSaying(Command command, std::span<const std::string_view> args, std::string& said) {
+  std::ostringstream both;
+  TeacherContext context{
+      .directory = kWebClassDirectory,
+      .out = both,
+      .err = both,
+      .style = {.glyphs = OutputStyle::Glyphs::Unicode},
+      .makePrinter = nullptr,
+      .printerProblem = std::string("a browser prints from the page"),
+      .openOnDesktop = nullptr,
+  };
+  const int status = command(args, context);
+  said = both.str();
+  return status;
+}
+
+}  // namespace
+}  // namespace klovix
+
+// The class's word lists, for the choice of this week's list: the assigned
+// list's name on the first line (empty when none is), then each list's name
+// without .FIL, one a line.
+extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_lists() {
+  using namespace klovix;
+  std::string text;
+  int status = kTeacherOk;
+  try {
+    FileStore files(kWebClassDirectory);
+    const std::string assigned = readClassSettings(files).assignedList;
+    text = utf8FromConsole(assigned.substr(0, assigned.rfind('.'))) + "\n";
+    for (const std::string& name : classFiles(kWebClassDirectory, FileKind::WordList))
+      text += utf8FromConsole(name.substr(0, name.rfind('.'))) + "\n";
+  } catch (const Failure& failure) {
+    status = kTeacherFailed;
+    text = std::string(errorName(failure.code));
+  }
+  klovix_class_answer(status, text.c_str());
+}
+
+// `klovix roster [--dry-run] NAME` with the class list the page has put at
+// `folder`/NAME, a folder outside the class so that the list is no class
+// file. The command runs from that folder so that its lines name the file
+// as the teacher chose it.
+extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_roster(const char* folder, const char* name,
+                                                         int dryRun) {
+  using namespace klovix;
+  std::string said;
+  int status = kTeacherFailed;
+  std::array<char, 4096> was{};
+  if (::getcwd(was.data(), was.size()) == nullptr || ::chdir(folder) != 0) {
+    klovix_class_answer(status, "klovix roster: the class list could not be read\n");
+    return;
+  }
+  std::vector<std::string_view> args;
+  if (dryRun != 0) args.emplace_back("--dry-run");
+  args.emplace_back(name);
+  status = runSaying(runRoster, args, said);
+  if (::chdir(was.data()) != 0) status = kTeacherFailed;
+  klovix_class_answer(status, said.c_str());
+}
+
+// `klovix assign LIST`, or `klovix assign --none` for an empty `list`.
+extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_assign(const char* list) {
+  using namespace klovix;
+  const std::string_view given(list);
+  const std::array<std::string_view, 1> args = {given.empty() ? "--none" : given};
+  std::string said;
+  const int status = runSaying(runAssign, args, said);
+  klovix_class_answer(status, said.c_str());
 }

@@ -1,0 +1,179 @@
+// The class in the teacher's hands, in the teacher view: a class list
+// enrolled as `klovix roster` enrols it, after the same preview as its
+// --dry-run, and this week's list chosen as `klovix assign` sets it. The
+// program's own commands do the work; this file gives them the teacher's
+// file and choice, shows what they said, and saves the class afterwards.
+(function (root) {
+  'use strict';
+
+  // The class list goes to a folder beside the class, not in it, so that it
+  // is never saved as a class file.
+  const LIST_FOLDER = '/class-list';
+  const PASTED_NAME = 'class-list.txt';
+  // The command refuses a list past 1 MiB; a byte more than that is enough
+  // for it to say so, and a large file is never read whole.
+  const LIST_LIMIT = 1024 * 1024 + 1;
+  // What a change said, kept for the view that the reload after it shows.
+  const NOTE_KEY = 'klovix-teacher-class-note';
+
+  let answer = null;
+  // The program's answer to the call in progress (klovix_class_answer).
+  function answered(code, text) {
+    answer = { code, text };
+  }
+
+  // One of the program's class functions; its file calls may wait for the
+  // browser, so the answer can come after ccall has returned.
+  async function call(Module, name, types, args) {
+    answer = { code: 1, text: 'the program did not answer' };
+    await Module.ccall(name, null, types, args, { async: true });
+    return answer;
+  }
+
+  // The assigned list's name and the class's lists, from klovix_class_lists.
+  function parseLists(text) {
+    const [assigned, ...lists] = text.split('\n');
+    return { assigned, lists: lists.filter((name) => name) };
+  }
+
+  // The name the list is read under: what the browser gives as the file's
+  // name (never a path), or a name of its own for pasted text.
+  function listFileName(name) {
+    const base = String(name || '').split('/').pop();
+    return base && base !== '.' && base !== '..' ? base : PASTED_NAME;
+  }
+
+  // Puts the class list alone in LIST_FOLDER as `name`.
+  function putClassList(FS, name, bytes) {
+    try {
+      FS.mkdir(LIST_FOLDER);
+    } catch (err) {
+      // It is there from a list before.
+    }
+    for (const old of FS.readdir(LIST_FOLDER)) {
+      if (old !== '.' && old !== '..') FS.unlink(`${LIST_FOLDER}/${old}`);
+    }
+    FS.writeFile(`${LIST_FOLDER}/${name}`, bytes);
+  }
+
+  function enrol(Module, FS, list, dryRun) {
+    putClassList(FS, list.name, list.bytes);
+    return call(Module, 'klovix_class_roster', ['string', 'string', 'number'],
+                [LIST_FOLDER, list.name, dryRun ? 1 : 0]);
+  }
+
+  function assign(Module, listName) {
+    return call(Module, 'klovix_class_assign', ['string'], [listName]);
+  }
+
+  // The class list the teacher gave: the file chosen or the text pasted,
+  // whichever came last.
+  async function chosenList(source, doc) {
+    if (source === 'file') {
+      const file = doc.getElementById('roster-file').files[0];
+      if (!file) return null;
+      return { name: listFileName(file.name),
+               bytes: new Uint8Array(await file.slice(0, LIST_LIMIT).arrayBuffer()) };
+    }
+    const text = doc.getElementById('roster-text').value;
+    if (!text.trim()) return null;
+    return { name: PASTED_NAME, bytes: new TextEncoder().encode(text).slice(0, LIST_LIMIT) };
+  }
+
+  // Saves the change, then shows the view again with what the command said:
+  // the overview is drawn once, from the files as they are then.
+  async function keepChange(page, store, line) {
+    page.klass.save();
+    await page.whenSaved();
+    store.setItem(NOTE_KEY, line);
+    root.location.reload();
+  }
+
+  function showLists(doc, lists) {
+    const chooser = doc.getElementById('assign-list');
+    for (const name of lists.lists) {
+      const option = doc.createElement('option');
+      option.value = name;
+      option.textContent = name;
+      chooser.appendChild(option);
+    }
+    chooser.value = lists.lists.includes(lists.assigned) ? lists.assigned : '';
+  }
+
+  // The roster's form: a preview on every new list, and Enrol for the list
+  // previewed once it enrols anyone.
+  function wireRoster(page, Module, doc, say) {
+    const preview = doc.getElementById('roster-preview');
+    const enrolButton = doc.getElementById('roster-enrol');
+    let source = 'file';
+    let previewed = null;
+    const show = async () => {
+      enrolButton.disabled = true;
+      previewed = await chosenList(source, doc);
+      if (!previewed) {
+        preview.textContent = '';
+        preview.hidden = true;
+        return;
+      }
+      const result = await enrol(Module, page.fs, previewed, true);
+      preview.textContent = result.text;
+      preview.hidden = false;
+      enrolButton.disabled = result.code !== 0;
+    };
+    doc.getElementById('roster-file').addEventListener('change', () => {
+      source = 'file';
+      show();
+    });
+    doc.getElementById('roster-text').addEventListener('input', () => {
+      source = 'text';
+    });
+    doc.getElementById('roster-preview-button').addEventListener('click', show);
+    enrolButton.addEventListener('click', async () => {
+      enrolButton.disabled = true;
+      const result = await enrol(Module, page.fs, previewed, false);
+      if (result.code === 0) return keepChange(page, root.sessionStorage, result.text);
+      preview.textContent = result.text;
+      say('Nobody was enrolled.');
+    });
+  }
+
+  function wireAssign(page, Module, doc, say) {
+    const form = doc.getElementById('assign');
+    form.addEventListener('submit', async (e) => {
+      e.preventDefault();
+      const button = doc.getElementById('assign-make');
+      button.disabled = true;
+      const result = await assign(Module, doc.getElementById('assign-list').value);
+      if (result.code === 0) return keepChange(page, root.sessionStorage, result.text);
+      say(result.text);
+      button.disabled = false;
+    });
+  }
+
+  // Shows the class's tools in the teacher view of `page`, once the program
+  // that drew the view has returned.
+  function show(page) {
+    const doc = root.document;
+    const Module = root.Module;
+    root.setTimeout(async () => {
+      const line = doc.getElementById('class-tools-line');
+      const say = (text) => {
+        line.textContent = text.trim();
+      };
+      const note = root.sessionStorage.getItem(NOTE_KEY);
+      root.sessionStorage.removeItem(NOTE_KEY);
+      if (note) say(note);
+      const lists = await call(Module, 'klovix_class_lists', [], []);
+      if (lists.code === 0) showLists(doc, parseLists(lists.text));
+      else say(`The class's lists could not be read: ${lists.text}`);
+      wireRoster(page, Module, doc, say);
+      wireAssign(page, Module, doc, say);
+      doc.getElementById('class-tools').hidden = false;
+      page.classToolsShown = true;
+    }, 0);
+  }
+
+  const KlovixTeacherClass = { show, answered, parseLists, listFileName };
+  if (typeof module !== 'undefined' && module.exports) module.exports = KlovixTeacherClass;
+  else root.KlovixTeacherClass = KlovixTeacherClass;
+})(typeof self !== 'undefined' ? self : globalThis);
