@@ -44,4 +44,5 @@ node --test citizen.test.js
 node --test speech.test.js
 node --test class_folder.test.js
 node --test teacher_words.test.js
+node --test teacher_class.test.js
 node --test names.test.js

@@ -150,6 +150,17 @@
     });
   }
 
+  // What the last change said: its last line, the summary, on the status
+  // line, and all of it where the roster's preview goes.
+  function showNote(doc, note, say) {
+    const lines = note.trim().split('\n');
+    say(lines[lines.length - 1]);
+    if (lines.length < 2) return;
+    const preview = doc.getElementById('roster-preview');
+    preview.textContent = note;
+    preview.hidden = false;
+  }
+
   // Shows the class's tools in the teacher view of `page`, once the program
   // that drew the view has returned.
   function show(page) {
@@ -162,7 +173,7 @@
       };
       const note = root.sessionStorage.getItem(NOTE_KEY);
       root.sessionStorage.removeItem(NOTE_KEY);
-      if (note) say(note);
+      if (note) showNote(doc, note, say);
       const lists = await call(Module, 'klovix_class_lists', [], []);
       if (lists.code === 0) showLists(doc, parseLists(lists.text));
       else say(`The class's lists could not be read: ${lists.text}`);
