@@ -260,3 +260,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_assign(const char* list) {
   const int status = runSaying(runAssign, args, said);
   klovix_class_answer(status, said.c_str());
 }
+
+// Who has taken this week's list and who has not, in the words of
+// `klovix class` (the part of its table's text after the table); empty when
+// no list is assigned or the class has no reports.
+extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_takers() {
+  using namespace klovix;
+  std::string said;
+  const int status = runSaying(runClassOverview, {}, said);
+  std::string takers;
+  constexpr std::string_view kHead = "This week's list ";
+  std::size_t at = said.starts_with(kHead) ? 0 : said.find("\n" + std::string(kHead));
+  if (status == kTeacherOk && at != std::string::npos) {
+    if (said[at] == '\n') ++at;
+    const std::size_t end = said.find("\n\n", at);
+    takers = said.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+  klovix_class_answer(status, takers.c_str());
+}

@@ -232,12 +232,18 @@ test('a roster and this week\'s list set in the teacher view reach a student\'s 
       const lists = await teacher.$$eval('#assign-list option', (all) =>
         all.map((o) => [o.value, o.textContent]));
       assert.deepEqual(lists, [['', 'none'], ['CAT', 'CAT'], ['DOG', 'DOG']]);
-      // Pasted names: the last source given is the one previewed.
-      await teacher.type('#roster-text', 'Ann\nBen\nCleo\n');
+      // Pasted names, more than the name choice's page holds.
+      const kids = Array.from({ length: 75 }, (_, i) => `Kid${i + 1}`);
+      await teacher.$eval('#roster-text', (area, names) => {
+        area.value = names;
+        area.dispatchEvent(new Event('input'));
+      }, ['Ann', 'Ben', 'Cleo', ...kids].join('\n'));
       await teacher.click('#roster-preview-button');
       const preview = await previewLines(teacher);
-      assert.deepEqual(preview.out, ['ANN.RPT: would be enrolled', 'BEN.RPT: would be enrolled',
-                                     'CLEO.RPT: would be enrolled']);
+      assert.equal(preview.out.length, 78);
+      assert.deepEqual(preview.out.slice(0, 3), ['ANN.RPT: would be enrolled',
+                                                 'BEN.RPT: would be enrolled',
+                                                 'CLEO.RPT: would be enrolled']);
       await changeAndReload(teacher, '#roster-enrol');
       await teacher.select('#assign-list', 'DOG');
       await changeAndReload(teacher, '#assign-make');
@@ -260,8 +266,17 @@ test('a roster and this week\'s list set in the teacher view reach a student\'s 
       await student.press('6');
       const names = await student.waitFor('Type your number or the first letters');
       for (const name of ['ANN', 'BEN', 'CLEO']) assert.ok(names.some((row) => row.includes(name)));
-      // The arrow keys reach the program: the first press chooses the first name.
+      // Each of the choice's keys reaches the program.
+      // The number shows as typed; the next key moves on from CLEO.
+      await student.type('3');
+      await student.waitFor('Please Enter Your ( NAME ) ? 3');
       await student.press('ArrowDown');
+      await student.waitFor('Please Enter Your ( NAME ) ? KID1');
+      await student.press('PageDown');
+      await student.waitFor('Page 2 of 2');
+      await student.press('PageUp');
+      await student.waitFor('Page 1 of 2');
+      await student.waitFor('Please Enter Your ( NAME ) ? ANN');
       await student.press('ArrowDown');
       await student.waitFor('Please Enter Your ( NAME ) ? BEN');
       await student.press('Enter');
@@ -276,9 +291,9 @@ test('a roster and this week\'s list set in the teacher view reach a student\'s 
       // The teacher's overview shows who has taken it.
       await teacher.reload();
       await toolsShown(teacher);
-      const overview = await teacher.evaluate(() =>
-        document.getElementById('teacher').contentDocument.body.textContent);
-      assert.match(overview, /DOG/);
+      const takers = await text(teacher, '#assign-takers');
+      assert.match(takers, /^This week's list DOG\.FIL \(assigned \d\d-\d\d-\d{4}\): 1 of 78 students have taken it\n/);
+      assert.match(takers, /\n {2}Taken: {3}BEN\n {2}Not yet: ANN, CLEO, KID1, /);
       assert.deepEqual([teacher.problems, page.problems], [[], []]);
     } finally {
       if (student) await student.page.close();

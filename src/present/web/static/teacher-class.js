@@ -177,6 +177,10 @@
       const lists = await call(Module, 'klovix_class_lists', [], []);
       if (lists.code === 0) showLists(doc, parseLists(lists.text));
       else say(`The class's lists could not be read: ${lists.text}`);
+      const takers = await call(Module, 'klovix_class_takers', [], []);
+      const shown = doc.getElementById('assign-takers');
+      shown.textContent = takers.text;
+      shown.hidden = !takers.text;
       wireRoster(page, Module, doc, say);
       wireAssign(page, Module, doc, say);
       doc.getElementById('class-tools').hidden = false;
