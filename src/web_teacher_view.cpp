@@ -206,20 +206,36 @@ int runSaying(Command command, std::span<const std::string_view> args, std::stri
   return status;
 }
 
+// A class with a teacher's word is changed only where the word can be
+// checked, and this edition cannot check it; true after telling the page.
+bool closedByTeacherWord() {
+  try {
+    FileStore files(kWebClassDirectory);
+    if (readClassSettings(files).teacherWord.empty()) return false;
+  } catch (const Failure&) {
+    return false;
+  }
+  klovix_class_answer(kTeacherFailed, "The teacher's word cannot be checked here\n");
+  return true;
+}
+
 }  // namespace
 }  // namespace klovix
 
 // The class's word lists, for the choice of this week's list: the assigned
-// list's name on the first line (empty when none is), then each list's name
-// without .FIL, one a line.
+// list's name on the first line (empty when none is), "word" on the second
+// when a teacher's word is set (else nothing), then each list's name without
+// .FIL, one a line.
 extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_lists() {
   using namespace klovix;
   std::string text;
   int status = kTeacherOk;
   try {
     FileStore files(kWebClassDirectory);
-    const std::string assigned = readClassSettings(files).assignedList;
+    const ClassSettings settings = readClassSettings(files);
+    const std::string& assigned = settings.assignedList;
     text = utf8FromConsole(assigned.substr(0, assigned.rfind('.'))) + "\n";
+    text += settings.teacherWord.empty() ? "\n" : "word\n";
     for (const std::string& name : classFiles(kWebClassDirectory, FileKind::WordList))
       text += utf8FromConsole(name.substr(0, name.rfind('.'))) + "\n";
   } catch (const Failure& failure) {
@@ -236,6 +252,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_lists() {
 extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_roster(const char* folder, const char* name,
                                                          int dryRun) {
   using namespace klovix;
+  if (closedByTeacherWord()) return;
   std::string said;
   int status = kTeacherFailed;
   std::array<char, 4096> was{};
@@ -254,6 +271,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_roster(const char* folder, con
 // `klovix assign LIST`, or `klovix assign --none` for an empty `list`.
 extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_assign(const char* list) {
   using namespace klovix;
+  if (closedByTeacherWord()) return;
   const std::string_view given(list);
   const std::array<std::string_view, 1> args = {given.empty() ? "--none" : given};
   std::string said;

@@ -137,6 +137,17 @@ async function changeAndReload(page, selector) {
   await toolsShown(page);
 }
 
+// The class `files` imported into the page's browser, then its teacher view.
+async function teacherView(page, files) {
+  await page.waitForFunction(() => window.klovixPage.klass, { timeout: 30000 });
+  const archive = KlovixZip.write(Object.entries(files).map(([name, data]) =>
+    ({ name, data: new Uint8Array(latin1(data)), mtime: new Date() })));
+  await page.evaluate((bytes) => window.klovixPage.importZip(new Uint8Array(bytes), false),
+                      Array.from(archive));
+  await page.goto(`${dav.url}?view=teacher`);
+  await toolsShown(page);
+}
+
 const text = (page, selector) => page.$eval(selector, (node) => node.textContent);
 
 // The page's preview, its lines split as the desktop writes them: the
@@ -154,13 +165,7 @@ test('a school\'s class list enrolls in the teacher view as klovix roster enroll
     if (skip) return t.skip(skip);
     const page = await openPage(browser, dav.url, { viewport: { width: 1024, height: 800 } });
     try {
-      await page.waitForFunction(() => window.klovixPage.klass, { timeout: 30000 });
-      const archive = KlovixZip.write(Object.entries(CLASS).map(([name, data]) =>
-        ({ name, data: new Uint8Array(latin1(data)), mtime: new Date() })));
-      await page.evaluate((bytes) => window.klovixPage.importZip(new Uint8Array(bytes), false),
-                          Array.from(archive));
-      await page.goto(`${dav.url}?view=teacher`);
-      await toolsShown(page);
+      await teacherView(page, CLASS);
       const before = await pageFiles(page);
 
       const dir = classDir(CLASS);
@@ -192,6 +197,44 @@ test('a school\'s class list enrolls in the teacher view as klovix roster enroll
       await page.close();
     }
   });
+
+test('with a teacher\'s word set, the view neither enrolls nor assigns', async (t) => {
+  if (skip) return t.skip(skip);
+  const page = await openPage(browser, dav.url);
+  try {
+    const word = '"TEACHER WORD","$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHRzYWx0$aGFzaA"\r\n';
+    const files = { ...CLASS, 'KLOVIX.CLS': word };
+    await teacherView(page, files);
+    assert.match(await text(page, '#class-tools-line'), /^The teacher's word cannot be checked here/);
+    const enabled = await page.$$eval('#class-tools input, #class-tools textarea, #class-tools ' +
+                                      'select, #class-tools button', (all) =>
+      all.filter((node) => !node.disabled).map((node) => node.id));
+    assert.deepEqual(enabled, []);
+    // Nor does the program, asked past the page's controls.
+    const answers = await page.evaluate(async () => {
+      const { fs: FS } = window.klovixPage;
+      FS.mkdir('/class-list');
+      FS.writeFile('/class-list/names.txt', 'Ben\n');
+      const said = [];
+      const own = window.KlovixTeacherClass.answered;
+      window.KlovixTeacherClass.answered = (code, line) => said.push([code, line]);
+      try {
+        await Module.ccall('klovix_class_roster', null, ['string', 'string', 'number'],
+                           ['/class-list', 'names.txt', 0], { async: true });
+        await Module.ccall('klovix_class_assign', null, ['string'], ['CAT'], { async: true });
+      } finally {
+        window.KlovixTeacherClass.answered = own;
+      }
+      return said;
+    });
+    const closed = [1, 'The teacher\'s word cannot be checked here\n'];
+    assert.deepEqual(answers, [closed, closed]);
+    assert.deepEqual(await pageFiles(page), files);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
 
 // Empties the class folder `name` and puts `files` in it.
 async function freshFolder(name, files) {

@@ -30,10 +30,22 @@
     return answer;
   }
 
-  // The assigned list's name and the class's lists, from klovix_class_lists.
+  // The assigned list's name, whether a teacher's word is set, and the
+  // class's lists, from klovix_class_lists.
   function parseLists(text) {
-    const [assigned, ...lists] = text.split('\n');
-    return { assigned, lists: lists.filter((name) => name) };
+    const [assigned, word, ...lists] = text.split('\n');
+    return { assigned, word: word === 'word', lists: lists.filter((name) => name) };
+  }
+
+  // A teacher's word this edition cannot check closes the tools, as it
+  // closes the menu's keys 1, 4 and 9.
+  function closeTools(doc, say) {
+    for (const node of doc.querySelectorAll('#class-tools input, #class-tools textarea, ' +
+                                            '#class-tools select, #class-tools button')) {
+      node.disabled = true;
+    }
+    say('The teacher\'s word cannot be checked here: enrol and assign with klovix roster and ' +
+        'klovix assign on the desktop.');
   }
 
   // The name the list is read under: what the browser gives as the file's
@@ -175,7 +187,8 @@
       root.sessionStorage.removeItem(NOTE_KEY);
       if (note) showNote(doc, note, say);
       const lists = await call(Module, 'klovix_class_lists', [], []);
-      if (lists.code === 0) showLists(doc, parseLists(lists.text));
+      const parsed = lists.code === 0 ? parseLists(lists.text) : null;
+      if (parsed) showLists(doc, parsed);
       else say(`The class's lists could not be read: ${lists.text}`);
       const takers = await call(Module, 'klovix_class_takers', [], []);
       const shown = doc.getElementById('assign-takers');
@@ -183,6 +196,7 @@
       shown.hidden = !takers.text;
       wireRoster(page, Module, doc, say);
       wireAssign(page, Module, doc, say);
+      if (parsed && parsed.word) closeTools(doc, say);
       doc.getElementById('class-tools').hidden = false;
       page.classToolsShown = true;
     }, 0);
