@@ -150,13 +150,13 @@ async function teacherView(page, files) {
 
 const text = (page, selector) => page.$eval(selector, (node) => node.textContent);
 
-// The page's preview, its lines split as the desktop writes them: the
-// students to standard output, the rest to standard error.
-async function previewLines(page) {
-  await page.waitForFunction(() => document.getElementById('roster-preview').textContent,
-                             { timeout: 30000 });
+// The page's preview once it shows `shows`, its lines split as the desktop
+// writes them: the students to standard output, the rest to standard error.
+async function previewLines(page, shows) {
+  await page.waitForFunction((want) =>
+    document.getElementById('roster-preview').textContent.includes(want), { timeout: 30000 }, shows);
   const lines = (await text(page, '#roster-preview')).split('\n').filter((line) => line);
-  const toErr = (line) => line.startsWith('klovix roster: ') || line.startsWith('school.csv:');
+  const toErr = (line) => line.startsWith('klovix roster: ') || /^[^:]+:\d+: "/.test(line);
   return { out: lines.filter((line) => !toErr(line)), err: lines.filter(toErr) };
 }
 
@@ -167,13 +167,23 @@ test('a school\'s class list enrolls in the teacher view as klovix roster enroll
     try {
       await teacherView(page, CLASS);
       const before = await pageFiles(page);
-
       const dir = classDir(CLASS);
+
+      // Pasted names of which none can be a student's: nothing to enrol.
+      await page.type('#roster-text', 'Maximiliana\n');
+      await page.click('#roster-preview-button');
+      const none = await previewLines(page, 'no student\'s name');
+      fs.writeFileSync(path.join(dir, 'class-list.txt'), 'Maximiliana\n');
+      const refused = desktop(dir, ['roster', '--dry-run', 'class-list.txt']);
+      fs.rmSync(path.join(dir, 'class-list.txt'));
+      assert.equal(refused.status, 1);
+      assert.deepEqual(none, { out: [], err: refused.err });
+      assert.equal(await page.$eval('#roster-enrol', (button) => button.disabled), true);
       const csv = path.join(dir, 'school.csv');
       fs.writeFileSync(csv, SCHOOL_CSV);
       const input = await page.$('#roster-file');
       await input.uploadFile(csv);
-      const preview = await previewLines(page);
+      const preview = await previewLines(page, 'ROSA.RPT');
       const dryRun = desktop(dir, ['roster', '--dry-run', 'school.csv']);
       assert.deepEqual(preview, { out: dryRun.out, err: dryRun.err });
       // The preview says something worth comparing, and nothing was written.
@@ -282,7 +292,7 @@ test('a roster and this week\'s list set in the teacher view reach a student\'s 
         area.dispatchEvent(new Event('input'));
       }, ['Ann', 'Ben', 'Cleo', ...kids].join('\n'));
       await teacher.click('#roster-preview-button');
-      const preview = await previewLines(teacher);
+      const preview = await previewLines(teacher, 'CLEO');
       assert.equal(preview.out.length, 78);
       assert.deepEqual(preview.out.slice(0, 3), ['ANN.RPT: would be enrolled',
                                                  'BEN.RPT: would be enrolled',

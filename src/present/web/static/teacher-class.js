@@ -37,6 +37,8 @@
     return { assigned, word: word === 'word', lists: lists.filter((name) => name) };
   }
 
+  const lastLine = (text) => text.trim().split('\n').pop();
+
   // A teacher's word this edition cannot check closes the tools, as it
   // closes the menu's keys 1, 4 and 9.
   function closeTools(doc, say) {
@@ -59,7 +61,7 @@
   function putClassList(FS, name, bytes) {
     try {
       FS.mkdir(LIST_FOLDER);
-    } catch (err) {
+    } catch {
       // It is there from a list before.
     }
     for (const old of FS.readdir(LIST_FOLDER)) {
@@ -119,33 +121,42 @@
     const enrolButton = doc.getElementById('roster-enrol');
     let source = 'file';
     let previewed = null;
+    let busy = false; // one call of the program at a time
     const show = async () => {
       enrolButton.disabled = true;
-      previewed = await chosenList(source, doc);
-      if (!previewed) {
-        preview.textContent = '';
-        preview.hidden = true;
-        return;
+      if (busy) return;
+      busy = true;
+      try {
+        previewed = await chosenList(source, doc);
+        const result = previewed ? await enrol(Module, page.fs, previewed, true) : null;
+        preview.textContent = result ? result.text : '';
+        preview.hidden = !result;
+        enrolButton.disabled = !result || result.code !== 0;
+      } finally {
+        busy = false;
       }
-      const result = await enrol(Module, page.fs, previewed, true);
-      preview.textContent = result.text;
-      preview.hidden = false;
-      enrolButton.disabled = result.code !== 0;
     };
     doc.getElementById('roster-file').addEventListener('change', () => {
       source = 'file';
       show();
     });
+    // Enrol takes only the list previewed, so an edit asks for a new preview.
     doc.getElementById('roster-text').addEventListener('input', () => {
       source = 'text';
+      enrolButton.disabled = true;
     });
     doc.getElementById('roster-preview-button').addEventListener('click', show);
     enrolButton.addEventListener('click', async () => {
+      if (busy || !previewed) return;
+      busy = true;
       enrolButton.disabled = true;
       const result = await enrol(Module, page.fs, previewed, false);
       if (result.code === 0) return keepChange(page, root.sessionStorage, result.text);
+      // What it did before it stopped is kept like any change.
+      page.klass.save();
+      busy = false;
       preview.textContent = result.text;
-      say('Nobody was enrolled.');
+      say(lastLine(result.text));
     });
   }
 
@@ -165,9 +176,8 @@
   // What the last change said: its last line, the summary, on the status
   // line, and all of it where the roster's preview goes.
   function showNote(doc, note, say) {
-    const lines = note.trim().split('\n');
-    say(lines[lines.length - 1]);
-    if (lines.length < 2) return;
+    say(lastLine(note));
+    if (!note.trim().includes('\n')) return;
     const preview = doc.getElementById('roster-preview');
     preview.textContent = note;
     preview.hidden = false;
