@@ -208,7 +208,8 @@ test('a school\'s class list enrolls in the teacher view as klovix roster enroll
     }
   });
 
-test('with a teacher\'s word set, the view neither enrolls nor assigns', async (t) => {
+test('with a teacher\'s word set, the view neither enrolls nor assigns, and keys 1, 4 and 9 ' +
+  'stay closed', async (t) => {
   if (skip) return t.skip(skip);
   const page = await openPage(browser, dav.url);
   try {
@@ -240,6 +241,20 @@ test('with a teacher\'s word set, the view neither enrolls nor assigns', async (
     const closed = [1, 'The teacher\'s word cannot be checked here\n'];
     assert.deepEqual(answers, [closed, closed]);
     assert.deepEqual(await pageFiles(page), files);
+
+    // The program on the same class: the keys that would change it ask for
+    // the word, and say it cannot be checked here.
+    await page.goto(`${dav.url}?time-scale=0`);
+    const d = new WebDriver(page);
+    await steps.firstStart(d);
+    for (const key of ['1', '4', '9']) {
+      await d.press(key);
+      await d.waitFor("Please Enter the ( TEACHER'S WORD ) ? ");
+      await steps.line(d, 'secret');
+      await d.waitFor("The teacher's word cannot be checked here");
+      await d.press('x');
+      await d.waitFor(steps.MENU);
+    }
     assert.deepEqual(page.problems, []);
   } finally {
     await page.close();
