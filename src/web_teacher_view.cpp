@@ -260,9 +260,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_roster(const char* folder, con
     klovix_class_answer(status, "klovix roster: the class list could not be read\n");
     return;
   }
+  // A name that begins with a dash would be an option, or standard input.
+  const std::string operand = name[0] == '-' ? std::string("./") + name : std::string(name);
   std::vector<std::string_view> args;
   if (dryRun != 0) args.emplace_back("--dry-run");
-  args.emplace_back(name);
+  args.emplace_back(operand);
   status = runSaying(runRoster, args, said);
   if (::chdir(was.data()) != 0) status = kTeacherFailed;
   klovix_class_answer(status, said.c_str());

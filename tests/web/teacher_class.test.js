@@ -169,6 +169,16 @@ test('a school\'s class list enrolls in the teacher view as klovix roster enroll
       const before = await pageFiles(page);
       const dir = classDir(CLASS);
 
+      // A file whose name would be an option, or standard input, is read
+      // as the file it is.
+      for (const name of ['-', '--on']) {
+        const odd = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'klovix-list-')), name);
+        fs.writeFileSync(odd, 'Ann\nA.B\n');
+        await (await page.$('#roster-file')).uploadFile(odd);
+        const shown = await previewLines(page, `./${name}:2: "A.B" cannot be a student's name`);
+        assert.deepEqual(shown.out, ['ANN.RPT: would be enrolled']);
+      }
+
       // Pasted names of which none can be a student's: nothing to enrol.
       await page.type('#roster-text', 'Maximiliana\n');
       await page.click('#roster-preview-button');
