@@ -190,6 +190,9 @@ EM_JS(void, klovix_class_answer, (int status, const char* text), {
 namespace klovix {
 namespace {
 
+// Runs one teacher command on the page's class; what it wrote to either
+// stream goes to `said`. A failure of the store that the command leaves to
+// its caller ends it as the command line's would, never the program.
 int runSaying(Command command, std::span<const std::string_view> args, std::string& said) {
   std::ostringstream both;
   TeacherContext context{
@@ -201,7 +204,12 @@ int runSaying(Command command, std::span<const std::string_view> args, std::stri
       .printerProblem = std::string("a browser prints from the page"),
       .openOnDesktop = nullptr,
   };
-  const int status = command(args, context);
+  int status = kTeacherFailed;
+  try {
+    status = command(args, context);
+  } catch (const Failure& failure) {
+    both << "klovix: " << errorName(failure.code) << "\n";
+  }
   said = both.str();
   return status;
 }
