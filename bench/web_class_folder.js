@@ -26,7 +26,8 @@ const median = (values) => {
 // with speech on), gzip -9.
 function firstVisitBytes() {
   return ['index.html', 'klovix.js', 'klovix.wasm', 'klovix-page.js', 'klovix-speech.js', 'zip.js',
-          'site-settings.js', 'class-sync.js', 'dav.js', 'class-store.js', 'manifest.webmanifest',
+          'site-settings.js', 'class-sync.js', 'dav.js', 'class-store.js', 'teacher-class.js',
+          'manifest.webmanifest',
           'klovix.svg', 'sw.js']
     .filter((file) => fs.existsSync(path.join(site, file)))
     .map((file) => zlib.gzipSync(fs.readFileSync(path.join(site, file)), { level: 9 }).length)

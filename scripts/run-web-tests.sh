@@ -45,4 +45,5 @@ node --test speech.test.js
 node --test class_folder.test.js
 node --test teacher_words.test.js
 node --test teacher_import.test.js
+node --test teacher_class.test.js
 node --test names.test.js

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "classfiles/class_directory.hpp"
+#include "classfiles/class_settings.hpp"
 #include "console/failure.hpp"
 #include "console/store/file_store.hpp"
 #include "teacher/cli/document_reader.hpp"
@@ -318,4 +319,134 @@ extern "C" EMSCRIPTEN_KEEPALIVE void klovix_import_list(const char* folder, cons
       lines.ends_with(" already exists (--replace replaces it)\n"))
     status = 3;
   klovix_list_imported(status, out.str().c_str(), lines.c_str());
+}
+
+// The class's roster and this week's list, set from the teacher view by the
+// desktop's own `klovix roster` and `klovix assign`. Each answer goes to the
+// page as the command's status and what it said, its standard output and
+// standard error in the order it wrote them, as a terminal shows both.
+// clang-format off
+EM_JS(void, klovix_class_answer, (int status, const char* text), {
+  KlovixTeacherClass.answered(status, UTF8ToString(text));
+});
+// clang-format on
+
+namespace klovix {
+namespace {
+
+// Runs one teacher command on the page's class; what it wrote to either
+// stream goes to `said`. A failure of the store that the command leaves to
+// its caller ends it as the command line's would, never the program.
+int runSaying(Command command, std::span<const std::string_view> args, std::string& said) {
+  std::ostringstream both;
+  TeacherContext context{
+      .directory = kWebClassDirectory,
+      .out = both,
+      .err = both,
+      .style = {.glyphs = OutputStyle::Glyphs::Unicode},
+      .makePrinter = nullptr,
+      .printerProblem = std::string("a browser prints from the page"),
+      .openOnDesktop = nullptr,
+  };
+  int status = kTeacherFailed;
+  try {
+    status = command(args, context);
+  } catch (const Failure& failure) {
+    both << "klovix: " << errorName(failure.code) << "\n";
+  }
+  said = both.str();
+  return status;
+}
+
+// A class with a teacher's word is changed only where the word can be
+// checked, and this edition cannot check it; true after telling the page.
+bool closedByTeacherWord() {
+  try {
+    FileStore files(kWebClassDirectory);
+    if (readClassSettings(files).teacherWord.empty()) return false;
+  } catch (const Failure&) {
+    return false;
+  }
+  klovix_class_answer(kTeacherFailed, "The teacher's word cannot be checked here\n");
+  return true;
+}
+
+}  // namespace
+}  // namespace klovix
+
+// The class's word lists, for the choice of this week's list: the assigned
+// list's name on the first line (empty when none is), "word" on the second
+// when a teacher's word is set (else nothing), then each list's name without
+// .FIL, one a line.
+extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_lists() {
+  using namespace klovix;
+  std::string text;
+  int status = kTeacherOk;
+  try {
+    FileStore files(kWebClassDirectory);
+    const ClassSettings settings = readClassSettings(files);
+    const std::string& assigned = settings.assignedList;
+    text = utf8FromConsole(assigned.substr(0, assigned.rfind('.'))) + "\n";
+    text += settings.teacherWord.empty() ? "\n" : "word\n";
+    for (const std::string& name : classFiles(kWebClassDirectory, FileKind::WordList))
+      text += utf8FromConsole(name.substr(0, name.rfind('.'))) + "\n";
+  } catch (const Failure& failure) {
+    status = kTeacherFailed;
+    text = std::string(errorName(failure.code));
+  }
+  klovix_class_answer(status, text.c_str());
+}
+
+// `klovix roster [--dry-run] NAME` with the class list the page has put at
+// `folder`/NAME, a folder outside the class so that the list is no class
+// file. The command runs from that folder so that its lines name the file
+// as the teacher chose it.
+extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_roster(const char* folder, const char* name,
+                                                         int dryRun) {
+  using namespace klovix;
+  if (closedByTeacherWord()) return;
+  std::string said;
+  int status = kTeacherFailed;
+  std::array<char, 4096> was{};
+  if (::getcwd(was.data(), was.size()) == nullptr || ::chdir(folder) != 0) {
+    klovix_class_answer(status, "klovix roster: the class list could not be read\n");
+    return;
+  }
+  // A name that begins with a dash would be an option, or standard input.
+  const std::string operand = name[0] == '-' ? std::string("./") + name : std::string(name);
+  std::vector<std::string_view> args;
+  if (dryRun != 0) args.emplace_back("--dry-run");
+  args.emplace_back(operand);
+  status = runSaying(runRoster, args, said);
+  if (::chdir(was.data()) != 0) status = kTeacherFailed;
+  klovix_class_answer(status, said.c_str());
+}
+
+// `klovix assign LIST`, or `klovix assign --none` for an empty `list`.
+extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_assign(const char* list) {
+  using namespace klovix;
+  if (closedByTeacherWord()) return;
+  const std::string_view given(list);
+  const std::array<std::string_view, 1> args = {given.empty() ? "--none" : given};
+  std::string said;
+  const int status = runSaying(runAssign, args, said);
+  klovix_class_answer(status, said.c_str());
+}
+
+// Who has taken this week's list and who has not, in the words of
+// `klovix class` (the part of its table's text after the table); empty when
+// no list is assigned or the class has no reports.
+extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_takers() {
+  using namespace klovix;
+  std::string said;
+  const int status = runSaying(runClassOverview, {}, said);
+  std::string takers;
+  constexpr std::string_view kHead = "This week's list ";
+  std::size_t at = said.starts_with(kHead) ? 0 : said.find("\n" + std::string(kHead));
+  if (status == kTeacherOk && at != std::string::npos) {
+    if (said[at] == '\n') ++at;
+    const std::size_t end = said.find("\n\n", at);
+    takers = said.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+  klovix_class_answer(status, takers.c_str());
 }

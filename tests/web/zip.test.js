@@ -140,6 +140,8 @@ test('only the class\'s own files are taken from an archive', () => {
     ['A B.FIL', 'A B.FIL'],
     ['KLOVIX10.MHZ', 'KLOVIX10.MHZ'],
     ['WORDLOG.ON', 'WORDLOG.ON'],
+    ['KLOVIX.CLS', 'KLOVIX.CLS'],
+    ['OTHER.CLS', null],
     ['README.txt', null], // no class file's kind
     ['NOTES.TXT', null],
     ['SPEED.MHZ', null],

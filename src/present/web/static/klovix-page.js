@@ -905,6 +905,8 @@
   page.teacherView = (html, csv, problems, students) => {
     page.hasEnded = true;
     page.inTeacherView = true;
+    // The roster and this week's list, in teacher-class.js.
+    if (window.KlovixTeacherClass) window.KlovixTeacherClass.show(page);
     // Its keys are the page's own: none go back to a program, and no
     // word is spoken.
     el('hint').hidden = true;

@@ -18,9 +18,9 @@
   // What a name may not hold besides bytes below 32; a-z is refused as well,
   // since the store's names are upper case.
   const REFUSED = new Set('"+,:;<=>[]|/\\*?abcdefghijklmnopqrstuvwxyz');
-  // The files a class keeps: word lists, reports, word logs, the speed and
-  // the switch that keeps missed words.
-  const CLASS_FILE = /^[^.]+\.(FIL|RPT|WRD)$|^KLOVIX10\.MHZ$|^WORDLOG\.ON$/;
+  // The files a class keeps: word lists, reports, word logs, the speed, the
+  // switch that keeps missed words and the class settings.
+  const CLASS_FILE = /^[^.]+\.(FIL|RPT|WRD)$|^KLOVIX10\.MHZ$|^WORDLOG\.ON$|^KLOVIX\.CLS$/;
 
   // Whether the code page's `bytes` are a name in the store's own form: a
   // base of 1-8, optionally a dot and 1-3 more, upper case, no refused byte.

@@ -1,0 +1,218 @@
+// The class in the teacher's hands, in the teacher view: a class list
+// enrolled as `klovix roster` enrols it, after the same preview as its
+// --dry-run, and this week's list chosen as `klovix assign` sets it. The
+// program's own commands do the work; this file gives them the teacher's
+// file and choice, shows what they said, and saves the class afterwards.
+(function (root) {
+  'use strict';
+
+  // The class list goes to a folder beside the class, not in it, so that it
+  // is never saved as a class file.
+  const LIST_FOLDER = '/class-list';
+  const PASTED_NAME = 'class-list.txt';
+  // The command refuses a list past 1 MiB; a byte more than that is enough
+  // for it to say so, and a large file is never read whole.
+  const LIST_LIMIT = 1024 * 1024 + 1;
+  // What a change said, kept for the view that the reload after it shows.
+  const NOTE_KEY = 'klovix-teacher-class-note';
+
+  let answer = null;
+  // The program's answer to the call in progress (klovix_class_answer).
+  function answered(code, text) {
+    answer = { code, text };
+  }
+
+  // One of the program's class functions; its file calls may wait for the
+  // browser, so the answer can come after ccall has returned.
+  async function call(Module, name, types, args) {
+    answer = { code: 1, text: 'the program did not answer' };
+    await Module.ccall(name, null, types, args, { async: true });
+    return answer;
+  }
+
+  // The assigned list's name, whether a teacher's word is set, and the
+  // class's lists, from klovix_class_lists.
+  function parseLists(text) {
+    const [assigned, word, ...lists] = text.split('\n');
+    return { assigned, word: word === 'word', lists: lists.filter((name) => name) };
+  }
+
+  const lastLine = (text) => text.trim().split('\n').pop();
+
+  // A teacher's word this edition cannot check closes the tools, as it
+  // closes the menu's keys 1, 4 and 9.
+  function closeTools(doc, say) {
+    for (const node of doc.querySelectorAll('#class-tools input, #class-tools textarea, ' +
+                                            '#class-tools select, #class-tools button')) {
+      node.disabled = true;
+    }
+    say('The teacher\'s word cannot be checked here: enrol and assign with klovix roster and ' +
+        'klovix assign on the desktop.');
+  }
+
+  // The name the list is read under: what the browser gives as the file's
+  // name (never a path), or a name of its own for pasted text.
+  function listFileName(name) {
+    const base = String(name || '').split('/').pop();
+    return base && base !== '.' && base !== '..' ? base : PASTED_NAME;
+  }
+
+  // Puts the class list alone in LIST_FOLDER as `name`.
+  function putClassList(FS, name, bytes) {
+    try {
+      FS.mkdir(LIST_FOLDER);
+    } catch {
+      // It is there from a list before.
+    }
+    for (const old of FS.readdir(LIST_FOLDER)) {
+      if (old !== '.' && old !== '..') FS.unlink(`${LIST_FOLDER}/${old}`);
+    }
+    FS.writeFile(`${LIST_FOLDER}/${name}`, bytes);
+  }
+
+  function enrol(Module, FS, list, dryRun) {
+    putClassList(FS, list.name, list.bytes);
+    return call(Module, 'klovix_class_roster', ['string', 'string', 'number'],
+                [LIST_FOLDER, list.name, dryRun ? 1 : 0]);
+  }
+
+  function assign(Module, listName) {
+    return call(Module, 'klovix_class_assign', ['string'], [listName]);
+  }
+
+  // The class list the teacher gave: the file chosen or the text pasted,
+  // whichever came last.
+  async function chosenList(source, doc) {
+    if (source === 'file') {
+      const file = doc.getElementById('roster-file').files[0];
+      if (!file) return null;
+      return { name: listFileName(file.name),
+               bytes: new Uint8Array(await file.slice(0, LIST_LIMIT).arrayBuffer()) };
+    }
+    const text = doc.getElementById('roster-text').value;
+    if (!text.trim()) return null;
+    return { name: PASTED_NAME, bytes: new TextEncoder().encode(text).slice(0, LIST_LIMIT) };
+  }
+
+  // Saves the change, then shows the view again with what the command said:
+  // the overview is drawn once, from the files as they are then.
+  async function keepChange(page, store, line) {
+    page.klass.save();
+    await page.whenSaved();
+    store.setItem(NOTE_KEY, line);
+    root.location.reload();
+  }
+
+  function showLists(doc, lists) {
+    const chooser = doc.getElementById('assign-list');
+    for (const name of lists.lists) {
+      const option = doc.createElement('option');
+      option.value = name;
+      option.textContent = name;
+      chooser.appendChild(option);
+    }
+    chooser.value = lists.lists.includes(lists.assigned) ? lists.assigned : '';
+  }
+
+  // The roster's form: a preview on every new list, and Enrol for the list
+  // previewed once it enrols anyone.
+  function wireRoster(page, Module, doc, say) {
+    const preview = doc.getElementById('roster-preview');
+    const enrolButton = doc.getElementById('roster-enrol');
+    let source = 'file';
+    let previewed = null;
+    let busy = false; // one call of the program at a time
+    const show = async () => {
+      enrolButton.disabled = true;
+      if (busy) return;
+      busy = true;
+      try {
+        previewed = await chosenList(source, doc);
+        const result = previewed ? await enrol(Module, page.fs, previewed, true) : null;
+        preview.textContent = result ? result.text : '';
+        preview.hidden = !result;
+        enrolButton.disabled = !result || result.code !== 0;
+      } finally {
+        busy = false;
+      }
+    };
+    doc.getElementById('roster-file').addEventListener('change', () => {
+      source = 'file';
+      show();
+    });
+    // Enrol takes only the list previewed, so an edit asks for a new preview.
+    doc.getElementById('roster-text').addEventListener('input', () => {
+      source = 'text';
+      enrolButton.disabled = true;
+    });
+    doc.getElementById('roster-preview-button').addEventListener('click', show);
+    enrolButton.addEventListener('click', async () => {
+      if (busy || !previewed) return;
+      busy = true;
+      enrolButton.disabled = true;
+      const result = await enrol(Module, page.fs, previewed, false);
+      if (result.code === 0) return keepChange(page, root.sessionStorage, result.text);
+      // What it did before it stopped is kept like any change.
+      page.klass.save();
+      busy = false;
+      preview.textContent = result.text;
+      say(lastLine(result.text));
+    });
+  }
+
+  function wireAssign(page, Module, doc, say) {
+    const form = doc.getElementById('assign');
+    form.addEventListener('submit', async (e) => {
+      e.preventDefault();
+      const button = doc.getElementById('assign-make');
+      button.disabled = true;
+      const result = await assign(Module, doc.getElementById('assign-list').value);
+      if (result.code === 0) return keepChange(page, root.sessionStorage, result.text);
+      say(result.text);
+      button.disabled = false;
+    });
+  }
+
+  // What the last change said: its last line, the summary, on the status
+  // line, and all of it where the roster's preview goes.
+  function showNote(doc, note, say) {
+    say(lastLine(note));
+    if (!note.trim().includes('\n')) return;
+    const preview = doc.getElementById('roster-preview');
+    preview.textContent = note;
+    preview.hidden = false;
+  }
+
+  // Shows the class's tools in the teacher view of `page`, once the program
+  // that drew the view has returned.
+  function show(page) {
+    const doc = root.document;
+    const Module = root.Module;
+    root.setTimeout(async () => {
+      const line = doc.getElementById('class-tools-line');
+      const say = (text) => {
+        line.textContent = text.trim();
+      };
+      const note = root.sessionStorage.getItem(NOTE_KEY);
+      root.sessionStorage.removeItem(NOTE_KEY);
+      if (note) showNote(doc, note, say);
+      const lists = await call(Module, 'klovix_class_lists', [], []);
+      const parsed = lists.code === 0 ? parseLists(lists.text) : null;
+      if (parsed) showLists(doc, parsed);
+      else say(`The class's lists could not be read: ${lists.text}`);
+      const takers = await call(Module, 'klovix_class_takers', [], []);
+      const shown = doc.getElementById('assign-takers');
+      shown.textContent = takers.text;
+      shown.hidden = !takers.text;
+      wireRoster(page, Module, doc, say);
+      wireAssign(page, Module, doc, say);
+      if (parsed && parsed.word) closeTools(doc, say);
+      doc.getElementById('class-tools').hidden = false;
+      page.classToolsShown = true;
+    }, 0);
+  }
+
+  const KlovixTeacherClass = { show, answered, parseLists, listFileName };
+  if (typeof module !== 'undefined' && module.exports) module.exports = KlovixTeacherClass;
+  else root.KlovixTeacherClass = KlovixTeacherClass;
+})(typeof self !== 'undefined' ? self : globalThis);
