@@ -14,24 +14,13 @@ if ! command -v emcmake >/dev/null; then
   exit 0
 fi
 
-# The tests' node modules come from the npm registry, by the lockfile.
-if ! command -v npm >/dev/null; then
-  echo "klovix: installing npm" >&2
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends npm >&2
-fi
-
 fontgen=$native/tools/fontgen/klovix_fontgen
 [ -x "$fontgen" ] || fontgen=""
 site=$(KLOVIX_HOST_FONTGEN=$fontgen "$here/scripts/build-web.sh" "$here/build-web")
 
+# The tests' node modules come from the npm registry, by the lockfile.
+"$here/scripts/web-node-modules.sh"
 cd "$here/tests/web"
-# Installed again only when the lockfile has changed since.
-if ! cmp -s package-lock.json node_modules/.klovix-lock.json 2>/dev/null; then
-  npm ci --no-audit --no-fund --loglevel=error >&2
-  cp package-lock.json node_modules/.klovix-lock.json
-fi
 export KLOVIX_WEB_SITE=$site KLOVIX_NATIVE_BINARY=$native/klovix
 export KLOVIX_SPEECH_SAMPLE=$native/tests/klovix_speech_sample
 node --test zip.test.js compat.test.js class_sync.test.js web.test.js

@@ -9,7 +9,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
+const { describe, test } = require('node:test');
 
 const harness = require('./harness.js');
 const { site, startServer } = harness;
@@ -383,7 +383,7 @@ describe('speech offline', () => {
           assert.ok(block.samples.some((s) => Math.abs(s) > 3000), 'the word is heard');
         }
         assert.ok(results.some((row) => /Correct =\s+2\b/.test(row)), results.join('\n'));
-        assert.ok(results.some((row) => /Score   =\s+100 %/.test(row)), results.join('\n'));
+        assert.ok(results.some((row) => /Score {3}=\s+100 %/.test(row)), results.join('\n'));
         assert.deepEqual(page.problems, []);
       } finally {
         await page.close();
