@@ -29,3 +29,5 @@ node --test citizen.test.js
 node --test speech.test.js
 node --test class_folder.test.js
 node --test teacher_words.test.js
+# The README's web bench commands, each for one short round.
+"$here/scripts/check-bench-commands.sh"
