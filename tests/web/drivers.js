@@ -90,6 +90,14 @@ class TmuxDriver {
   async type(text) {
     this.tmux(['send-keys', '-t', this.name, '-l', text]);
   }
+  // Resolves once the program has ended: its session ends with it.
+  async waitForExit(timeoutMs = 15000) {
+    const until = Date.now() + timeoutMs;
+    while (spawnSync('tmux', ['-S', this.socket, 'has-session', '-t', this.name]).status === 0) {
+      if (Date.now() > until) throw new Error('timed out waiting for the program to end');
+      await sleep(50);
+    }
+  }
   close() {
     try {
       this.tmux(['kill-server']);

@@ -13,7 +13,7 @@ const { describe, test } = require('node:test');
 
 const harness = require('./harness.js');
 const { site, startServer } = harness;
-const { WebDriver, sleep } = require('./drivers.js');
+const { WebDriver } = require('./drivers.js');
 const steps = require('./session.js');
 
 const root = path.resolve(__dirname, '../..');
@@ -87,12 +87,11 @@ const played = (page) => page.evaluate(() => window.klovixSpeech.played.map((blo
   ...block, samples: Array.from(block.samples) })));
 
 async function waitForBlocks(page, count) {
-  for (let i = 0; i < 200; i++) {
-    const blocks = await played(page);
-    if (blocks.length >= count) return blocks;
-    await sleep(50);
-  }
-  throw new Error(`fewer than ${count} blocks of speech were played`);
+  await page.waitForFunction((n) => window.klovixSpeech.played.length >= n, { timeout: 10000 }, count)
+    .catch(() => {
+      throw new Error(`fewer than ${count} blocks of speech were played`);
+    });
+  return played(page);
 }
 
 // --- comparing sounds ----------------------------------------------------
@@ -241,8 +240,12 @@ describe('speech settings', () => {
     const d = new WebDriver(page);
     try {
       await steps.firstStart(d);
+      // The program opens the engine as it starts, before its title, when
+      // the setting asks for speech; what was asked for is all in once the
+      // network is idle.
       await page.evaluate(() => navigator.serviceWorker.ready);
-      await sleep(300);
+      await page.waitForNetworkIdle({ idleTime: 0 });
+      assert.equal(await page.evaluate(() => !!window.klovixSpeech.worker), false);
       const engine = page.requests.filter((url) => url.includes('/speech/'));
       assert.deepEqual(engine, []);
       assert.equal(await page.$eval('#speech', (control) => control.value), 'off');

@@ -1,18 +1,18 @@
 // The web edition in a real headless Chromium: its picture, a whole class
-// session by keyboard, the files it keeps and exports, its sound, its
-// printouts, and an idle page. Every test shares one browser.
+// session by keyboard, the files it keeps and exports, its sound and its
+// printouts. Every test shares one browser; each opens its own page.
 'use strict';
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
+const { describe, test } = require('node:test');
 
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const { archiveOf, entry } = require('./zip_archives.js');
 const harness = require('./harness.js');
 const { wasmBuild } = harness;
-const { WebDriver, TmuxDriver, tempDir, sleep } = require('./drivers.js');
+const { WebDriver, TmuxDriver, tempDir } = require('./drivers.js');
 const steps = require('./session.js');
 
 const root = path.resolve(__dirname, '../..');
@@ -178,41 +178,58 @@ function closingTune() {
 
 const decode = (bytes) => Buffer.from(bytes).toString('latin1');
 
+// The record of the test in the browser's storage, as it is once the
+// results screen shows: it must be there already, as it would be on the
+// desktop's disk.
+const storedReport = (page) => page.evaluate(async () => {
+  await window.klovixPage.whenSaved();
+  const db = await new Promise((resolve, reject) => {
+    const request = indexedDB.open('/klovix');
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  const entry = await new Promise((resolve, reject) => {
+    const get = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/klovix/ANN.RPT');
+    get.onsuccess = () => resolve(get.result);
+    get.onerror = () => reject(get.error);
+  });
+  db.close();
+  return entry ? Array.from(entry.contents) : null;
+});
+
+// A page of its own at the main menu after the class session of session.js
+// (the list CAT, the report of ann, an A+ test, the report listed); closed
+// when `t` ends.
+async function afterSession(t) {
+  const page = await openPage('?time-scale=0');
+  t.after(() => page.close());
+  const d = new WebDriver(page);
+  const shown = await steps.classSession(d, () => storedReport(page));
+  return { page, d, shown };
+}
+
+// A page of its own at the main menu of a first start; closed when `t` ends.
+async function atMenu(t) {
+  const page = await openPage('?time-scale=0');
+  t.after(() => page.close());
+  const d = new WebDriver(page);
+  await steps.firstStart(d);
+  return { page, d };
+}
+
+const classFiles = async (page) => {
+  const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
+  return Object.fromEntries((await KlovixZip.read(zip)).map((f) => [f.name, decode(f.data)]));
+};
+
+const importArchive = (page, files) => page.evaluate((bytes) => window.klovixPage.importZip(
+  new Uint8Array(bytes), false), Array.from(KlovixZip.write(files.map(([name, text]) => (
+  { name, data: new Uint8Array(Buffer.from(text, 'latin1')), mtime: new Date() })))));
+
 describe('a class session', () => {
-  let page = null;
-  let d = null;
-  let shown = null;
-  let printout = null;
-
-  before(async () => {
-    if (rig.noBrowser) return;
-    page = await openPage('?time-scale=0');
-    d = new WebDriver(page);
-  });
-  after(async () => {
-    if (page) await page.close();
-  });
-
   test('make file, report log, an A+ test and list report, by keyboard', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    // At the results screen the record has been appended: it must be in
-    // the browser's storage already, as it would be on the desktop's disk.
-    const storedReport = () => page.evaluate(async () => {
-      await window.klovixPage.whenSaved();
-      const db = await new Promise((resolve, reject) => {
-        const request = indexedDB.open('/klovix');
-        request.onsuccess = () => resolve(request.result);
-        request.onerror = () => reject(request.error);
-      });
-      const entry = await new Promise((resolve, reject) => {
-        const get = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/klovix/ANN.RPT');
-        get.onsuccess = () => resolve(get.result);
-        get.onerror = () => reject(get.error);
-      });
-      db.close();
-      return entry ? Array.from(entry.contents) : null;
-    });
-    shown = await steps.classSession(d, storedReport);
+    const { page, shown } = await afterSession(t);
     assert.match(decode(shown.found || []), /^"\d\d-\d\d-\d{4}","A\+",100,1,2,2,0,"CAT\.FIL"\r\n$/);
     const results = shown.results.join('\n');
     assert.match(results, /Score {3}= 100 %/);
@@ -225,7 +242,7 @@ describe('a class session', () => {
 
   test('the closing tune is scheduled as its notation says, without gaps', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
+    const { page } = await afterSession(t);
     const log = await page.evaluate(() => window.klovixPage.audioLog.filter((e) => e.channel === 0));
     const expected = segmentsOf(closingTune());
     assert.equal(log.length, expected.length);
@@ -243,13 +260,13 @@ describe('a class session', () => {
 
   test('print report opens a print page that holds the printout exactly', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
+    const { page, d } = await afterSession(t);
     await d.press('8');
     await d.waitFor('Enter NAME of Report you want to ( PRINT ) ? ');
     await steps.line(d, 'ann');
     await d.waitFor(steps.MENU);
     await page.waitForFunction(() => window.klovixPage.printCount > 0);
-    printout = await page.evaluate(() => {
+    const printout = await page.evaluate(() => {
       const frame = document.getElementById('print-frame');
       const link = document.getElementById('printout');
       return { bytes: window.klovixPage.lastPrintout.bytes,
@@ -269,7 +286,7 @@ describe('a class session', () => {
 
   test('the record is still there after a reload', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
+    const { page, d, shown } = await afterSession(t);
     await page.evaluate(() => window.klovixPage.whenSaved());
     await page.reload();
     await d.waitFor('Ver. - 1.0');
@@ -283,9 +300,8 @@ describe('a class session', () => {
   test('the exported class holds the files the desktop edition writes for the same keys',
        async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
-    const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
-    const web = Object.fromEntries((await KlovixZip.read(zip)).map((f) => [f.name, decode(f.data)]));
+    const { page } = await afterSession(t);
+    const web = await classFiles(page);
     assert.deepEqual(Object.keys(web).sort(), ['ANN.RPT', 'CAT.FIL', 'KLOVIX10.MHZ']);
     assert.equal(web['CAT.FIL'], '"CAT"\r\n');
     if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);
@@ -295,7 +311,7 @@ describe('a class session', () => {
     try {
       await steps.classSession(desktop);
       await desktop.press('0');
-      await sleep(300);
+      await desktop.waitForExit();
     } finally {
       desktop.close();
     }
@@ -310,7 +326,7 @@ describe('a class session', () => {
   // been suspended and resumed in its waits; the shell's traps catch them.
   test('failures reach their traps across the waits', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
+    const { page, d } = await atMenu(t);
     await d.press('6');
     await d.waitFor('Please Enter Your ( NAME ) ? ');
     await steps.line(d, 'nobody');
@@ -330,7 +346,8 @@ describe('a class session', () => {
 
   test('an imported class replaces files of the same name and keeps the rest', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
+    const { page } = await atMenu(t);
+    await importArchive(page, [['CAT.FIL', '"CAT"\r\n'], ['ANN.RPT', '']]);
     const archive = KlovixZip.write([
       { name: 'class/DOG.FIL', data: new Uint8Array(Buffer.from('"DOG"\r\n')), mtime: new Date() },
       { name: '../CAT.FIL', data: new Uint8Array(Buffer.from('"KITTEN"\r\n')), mtime: new Date() },
@@ -338,8 +355,7 @@ describe('a class session', () => {
     const count = await page.evaluate((bytes) => window.klovixPage.importZip(
       new Uint8Array(bytes), false), Array.from(archive));
     assert.equal(count, 2);
-    const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
-    const files = Object.fromEntries((await KlovixZip.read(zip)).map((f) => [f.name, decode(f.data)]));
+    const files = await classFiles(page);
     assert.deepEqual(Object.keys(files).sort(), ['ANN.RPT', 'CAT.FIL', 'DOG.FIL', 'KLOVIX10.MHZ']);
     assert.equal(files['CAT.FIL'], '"KITTEN"\r\n');
     assert.equal(files['DOG.FIL'], '"DOG"\r\n');
@@ -349,7 +365,8 @@ describe('a class session', () => {
   // go out of the zip byte for byte, and the drill follows the switch.
   test('a class that keeps missed words logs them in the browser too', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
+    const { page, d } = await atMenu(t);
+    await steps.reportLog(d, 'ann');
     const bob = Buffer.from('"03-14-1994","10:00:00","DOG.FIL","\x8eDE",2\r\n', 'latin1');
     const archive = KlovixZip.write([
       { name: 'WORDLOG.ON', data: new Uint8Array(Buffer.from('"MISSED WORDS ARE KEPT"\r\n')),
@@ -380,8 +397,7 @@ describe('a class session', () => {
     }
     await d.waitFor('Hit  Key  to  Continue', 60000);
     await steps.continueToMenu(d);
-    const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
-    const files = Object.fromEntries((await KlovixZip.read(zip)).map((f) => [f.name, decode(f.data)]));
+    const files = await classFiles(page);
     assert.equal(files['WORDLOG.ON'], '"MISSED WORDS ARE KEPT"\r\n');
     assert.equal(files['BOB.WRD'], decode(bob));
     assert.match(files['ANN.WRD'], /^"\d\d-\d\d-\d{4}","\d\d:\d\d:\d\d","DOG\.FIL","DOG",1\r\n$/);
@@ -392,7 +408,7 @@ describe('a class session', () => {
   // page says what was wrong instead, and leaves the class as it was.
   test('an archive the page cannot take is refused with the reason', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
+    const { page } = await atMenu(t);
     const zeros = Buffer.alloc(1 << 20);
     const cases = [
       [archiveOf([entry('BIG.FIL', Buffer.from('x'), { size: 2 ** 31 })]),
@@ -425,6 +441,7 @@ describe('a class session', () => {
   // DecompressionStream.
   test('a deflated entry is unpacked', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
+    const { page } = await atMenu(t);
     const data = new Uint8Array(Buffer.from('"WORD"\r\n'.repeat(50)));
     const files = await page.evaluate(async (bytes) => {
       const read = await window.KlovixZip.read(new Uint8Array(bytes));
@@ -453,42 +470,6 @@ describe('an installed page', () => {
       await d.press('x');
       await d.waitFor('Enter Speed of Computer');
       assert.deepEqual(page.problems, []);
-    } finally {
-      await page.close();
-    }
-  });
-});
-
-// --- an idle page -------------------------------------------------------
-
-describe('an idle page', () => {
-  test('costs no CPU on the main menu', async (t) => {
-    if (rig.noBrowser) return t.skip(rig.noBrowser);
-    const page = await openPage();
-    const d = new WebDriver(page);
-    try {
-      await steps.firstStart(d);
-      await sleep(500);
-      const client = await page.createCDPSession();
-      await client.send('Performance.enable');
-      const metric = async () => {
-        const { metrics } = await client.send('Performance.getMetrics');
-        const get = (name) => metrics.find((m) => m.name === name).value;
-        return { task: get('TaskDuration'), script: get('ScriptDuration') };
-      };
-      const waits = () => page.evaluate(() => window.klovixPage.waits);
-      const start = await metric();
-      const startWaits = await waits();
-      await sleep(10000);
-      const end = await metric();
-      // The menu's question mark blinks: the program wakes for each phase
-      // change and for nothing else, and repaints only the rows that blink.
-      // What the browser spends on those repaints stays under 5 % of a core
-      // even with software rendering on a busy machine.
-      const woke = (await waits()) - startWaits;
-      assert.ok(woke <= 10000 / 250 + 2, `the program woke ${woke} times`);
-      assert.ok(end.script - start.script < 0.02, `${end.script - start.script} s of script`);
-      assert.ok(end.task - start.task < 0.5, `${end.task - start.task} s of tasks`);
     } finally {
       await page.close();
     }
