@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the web edition and runs its tests: the archive code in node, and
-# the page in one headless Chromium, against a local static server that the
-# tests start. The browser tests skip, saying why, only where Chromium
-# cannot start at all.
+# the page in headless Chromium (one for each test file), against a local
+# static server that the tests start; then the README's web bench commands,
+# briefly. The browser tests skip, saying why, only where Chromium cannot
+# start at all.
 # Usage: scripts/run-web-tests.sh [NATIVE_BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,11 +24,33 @@ site=$(KLOVIX_HOST_FONTGEN=$fontgen "$here/scripts/build-web.sh" "$here/build-we
 cd "$here/tests/web"
 export KLOVIX_WEB_SITE=$site KLOVIX_NATIVE_BINARY=$native/klovix
 export KLOVIX_SPEECH_SAMPLE=$native/tests/klovix_speech_sample
-node --test zip.test.js compat.test.js class_sync.test.js web.test.js
-# After the others, one file at a time, so that only one Chromium runs at once.
-node --test citizen.test.js
-node --test speech.test.js
-node --test class_folder.test.js
-node --test teacher_words.test.js
-# The README's web bench commands, each for one short round.
-"$here/scripts/check-bench-commands.sh"
+
+# The test files side by side, each in a node of its own with its own
+# Chromium, a few more at once than there are cores: they mostly wait on the
+# browser. The largest start first, as they tend to take longest; the check
+# of the README's bench commands runs among them. Each one's output is shown
+# whole once all have ended.
+parallel=${KLOVIX_WEB_JOBS:-$(($(nproc) + 2))}
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+mapfile -t files < <(ls -S -- *.test.js)
+names=("${files[@]}" "the README's bench commands")
+for i in "${!names[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  if [ "$i" -lt "${#files[@]}" ]; then
+    command=(node --test "${files[i]}")
+  else
+    command=("$here/scripts/check-bench-commands.sh")
+  fi
+  ("${command[@]}" >"$logs/$i" 2>&1; echo $? >"$logs/$i.status") &
+done
+wait
+failed=()
+for i in "${!names[@]}"; do
+  cat "$logs/$i"
+  [ "$(cat "$logs/$i.status")" -eq 0 ] || failed+=("${names[i]}")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "klovix: web tests failed: ${failed[*]}" >&2
+  exit 1
+fi
