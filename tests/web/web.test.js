@@ -125,55 +125,99 @@ describe('the picture', () => {
 
 // --- a class session ----------------------------------------------------
 
-// The segments a text of the music notation gives, by the notation's own
-// rules, for the commands the program's tunes use.
-function segmentsOf(texts) {
-  const semitone = { C: 0, D: 2, E: 4, F: 5, G: 7, A: 9, B: 11 };
-  let length = 4;
-  let octave = 4;
-  let style = 'N';
-  const tempo = 120;
-  const out = [];
-  for (const text of texts) {
-    const s = text.toUpperCase().replace(/ /g, '');
-    let i = 0;
-    const number = () => {
-      const m = /^\d+/.exec(s.slice(i));
-      if (!m) return null;
-      i += m[0].length;
-      return Number(m[0]);
-    };
-    while (i < s.length) {
-      const c = s[i++];
-      if (c === 'M') {
-        const m = s[i++];
-        if ('NLS'.includes(m)) style = m;
-      } else if (c === 'L') length = number();
-      else if (c === '<') octave = Math.max(0, octave - 1);
-      else if (c === '>') octave = Math.min(6, octave + 1);
-      else if (c === 'P') out.push({ hz: 0, ms: 240000 / (tempo * number()) });
-      else if (c in semitone) {
-        let n = semitone[c];
-        if (s[i] === '+' || s[i] === '#') n++, i++;
-        const ms = 240000 / (tempo * (number() || length));
-        const hz = 440 * 2 ** (octave - 2) * 2 ** ((n - 9) / 12);
-        if (style === 'L') out.push({ hz, ms });
-        else {
-          const part = style === 'N' ? 7 / 8 : 3 / 4;
-          out.push({ hz, ms: ms * part }, { hz: 0, ms: ms * (1 - part) });
-        }
-      } else throw new Error(`the oracle does not know "${c}" in ${text}`);
+// 16-bit samples at `rate` as runs of tone and of silence: {edges, ms}, the
+// edges of a tone's square wave counted, none in silence.
+function soundRuns(bytes, rate) {
+  const runs = [];
+  let run = null;
+  let last = 0;
+  for (let at = 0; at + 1 < bytes.length; at += 2) {
+    const value = bytes.readInt16LE(at);
+    if (!run || (run.edges !== null) !== (value !== 0)) {
+      run = { edges: value !== 0 ? 0 : null, samples: 0 };
+      runs.push(run);
+    } else if (value !== 0 && Math.sign(value) !== Math.sign(last)) {
+      run.edges++;
     }
+    last = value;
+    run.samples++;
   }
-  return out;
+  return runs.map((r) => ({ edges: r.edges, ms: (r.samples / rate) * 1000 }));
 }
 
-function closingTune() {
-  const file = ['src/commands/spelltest/closing_tune.hpp', 'src/spelltest/closing_tune.hpp']
-    .map((p) => path.join(root, p)).find((p) => fs.existsSync(p));
-  const source = fs.readFileSync(file, 'utf8');
-  const body = source.slice(source.indexOf('kClosingTune'));
-  return [...body.slice(0, body.indexOf('};')).matchAll(/"([^"]*)"/g)].map((m) => m[1]);
+// The sound of a WAV file's bytes (mono, 16-bit), less its first `skipMs`,
+// as runs.
+function wavRuns(bytes, skipMs) {
+  const rate = bytes.readUInt32LE(24);
+  const data = bytes.indexOf('data', 12) + 8 + 2 * Math.round((skipMs * rate) / 1000);
+  return soundRuns(bytes.subarray(data), rate);
+}
+
+// From now on the page keeps every buffer of music it hands the browser to
+// play, with the time on the audio clock it is to start at.
+const keepPlayedBuffers = (page) => page.evaluate(() => {
+  const klovix = window.klovixPage;
+  const play = klovix.playSamples;
+  window.playedBuffers = [];
+  klovix.playSamples = (samples, startsAtMs, follows, hz, ms, channel) => {
+    play(samples, startsAtMs, follows, hz, ms, channel);
+    if (samples.length && channel === 0) {
+      window.playedBuffers.push({ at: klovix.audioLog.at(-1).at, samples: Int16Array.from(samples) });
+    }
+  };
+});
+
+// The music the page played, laid out on the audio clock as one stretch of
+// samples (silence where it played nothing), as runs. A buffer that starts
+// within a sample of the end of the one before follows it.
+async function playedRuns(page) {
+  const { rate, base64 } = await page.evaluate(() => {
+    const buffers = window.playedBuffers;
+    const rate = window.klovixPage.audio.sampleRate;
+    const starts = [];
+    let end = 0;
+    for (const { at, samples } of buffers) {
+      let start = Math.round((at - buffers[0].at) * rate);
+      if (Math.abs(start - end) <= 1) start = end;
+      starts.push(start);
+      end = Math.max(end, start + samples.length);
+    }
+    const all = new Int16Array(end);
+    buffers.forEach(({ samples }, i) => all.set(samples, starts[i]));
+    const bytes = new Uint8Array(all.buffer);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    }
+    return { rate, base64: btoa(text) };
+  });
+  return soundRuns(Buffer.from(base64, 'base64'), rate);
+}
+
+// The keys of the class session up to the results of its A+ test, while the
+// closing tune plays.
+async function toTheTune(d) {
+  await steps.firstStart(d);
+  await steps.makeFile(d, 'cat', ['CAT']);
+  await steps.reportLog(d, 'ann');
+  await steps.takeTest(d, 'ann', 'cat', ['CAT']);
+}
+
+// The desktop edition's sound file for the same keys, up to where leaving
+// the results cut the tune off.
+async function desktopSound() {
+  const dir = tempDir();
+  const desktop = new TmuxDriver(nativeBinary, dir, { sound: 'wav:tune.wav' });
+  try {
+    await toTheTune(desktop);
+    await steps.continueToMenu(desktop);
+    await desktop.press('0');
+    await desktop.waitForExit();
+    return fs.readFileSync(path.join(dir, 'tune.wav'));
+  } finally {
+    desktop.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 const decode = (bytes) => Buffer.from(bytes).toString('latin1');
@@ -240,21 +284,44 @@ describe('a class session', () => {
     assert.deepEqual(page.problems, []);
   });
 
-  test('the closing tune is scheduled as its notation says, without gaps', async (t) => {
+  // The tune goes on in the background at the results, and is cut off when
+  // they are left: the desktop's file holds what was queued before they
+  // showed, most of the tune, and a little more.
+  test('the closing tune sounds as the desktop\'s, its notes scheduled without gaps', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    const { page } = await afterSession(t);
-    const log = await page.evaluate(() => window.klovixPage.audioLog.filter((e) => e.channel === 0));
-    const expected = segmentsOf(closingTune());
-    assert.equal(log.length, expected.length);
-    // The tune starts at once: the program's clock and the page's agree.
-    assert.ok(log[0].lead < 0.1, `the first note was scheduled ${log[0].lead} s ahead`);
-    log.forEach((segment, i) => {
-      assert.ok(Math.abs(segment.hz - expected[i].hz) < 1e-6, `segment ${i}: ${segment.hz} Hz`);
-      assert.ok(Math.abs(segment.ms - expected[i].ms) < 1e-6, `segment ${i}: ${segment.ms} ms`);
-      if (i > 0) {
-        const gap = segment.at - (log[i - 1].at + log[i - 1].ms / 1000);
-        assert.ok(Math.abs(gap) < 0.002, `segment ${i} starts ${gap} s after the one before`);
+    if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);
+    if (!TmuxDriver.available()) return t.skip('tmux is not installed');
+    const page = await openPage('?time-scale=0');
+    t.after(() => page.close());
+    await keepPlayedBuffers(page);
+    const [, wav] = await Promise.all([toTheTune(new WebDriver(page)), desktopSound()]);
+    const log = await page.evaluate(() => window.klovixPage.audioLog);
+    // The desktop's file holds the beeps before the tune end to end.
+    const beepsMs = log.slice(0, log.findIndex((e) => e.channel === 0)).reduce((sum, e) => sum + e.ms, 0);
+    const desktop = wavRuns(wav, beepsMs);
+    const web = await playedRuns(page);
+    assert.ok(desktop.length > 50 && desktop.length <= web.length,
+              `${desktop.length} runs of sound on the desktop, ${web.length} on the page`);
+    desktop.forEach((heard, i) => {
+      const run = web[i];
+      const cut = i === desktop.length - 1;
+      assert.equal(heard.edges === null, run.edges === null, `run ${i}: tone or silence`);
+      // The last run may end early, where the tune was cut off.
+      if (cut) assert.ok(heard.ms < run.ms + 1, `run ${i}: ${run.ms} ms, the desktop's ${heard.ms}`);
+      else assert.ok(Math.abs(run.ms - heard.ms) < 1, `run ${i}: ${run.ms} ms, the desktop's ${heard.ms}`);
+      // A square wave's edges tell its frequency closer than a semitone.
+      if (run.edges !== null && !cut) {
+        assert.ok(Math.abs(run.edges - heard.edges) <= 2,
+                  `run ${i}: ${run.edges} edges, the desktop's ${heard.edges}`);
       }
+    });
+    // The tune starts at once: the program's clock and the page's agree.
+    const tune = log.filter((e) => e.channel === 0);
+    assert.ok(tune[0].lead < 0.1, `the first note was scheduled ${tune[0].lead} s ahead`);
+    tune.forEach((segment, i) => {
+      if (i === 0) return;
+      const gap = segment.at - (tune[i - 1].at + tune[i - 1].ms / 1000);
+      assert.ok(Math.abs(gap) < 0.002, `segment ${i} starts ${gap} s after the one before`);
     });
   });
 
