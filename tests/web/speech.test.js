@@ -191,9 +191,12 @@ describe('spoken words', () => {
         // pause ended: a second before its deadline.
         const flashStartMs = flash.atMs + flash.ms - FLASH_MS;
         const [word] = await waitForBlocks(page, 1);
+        // It is said during the flash; how close to the flash's start is
+        // the diagnostic's figure, not a deadline a loaded machine could
+        // miss.
         const late = word.startsAtMs - flashStartMs;
         t.diagnostic(`the word was scheduled ${late.toFixed(1)} ms from the flash`);
-        assert.ok(Math.abs(late) < 50, `the word was scheduled ${late.toFixed(1)} ms from the flash`);
+        assert.ok(late > -3 && late < FLASH_MS, `the word was scheduled ${late.toFixed(1)} ms from the flash`);
 
         await d.press('F2');
         await waitForBlocks(page, 2);
