@@ -26,11 +26,13 @@ export KLOVIX_WEB_SITE=$site KLOVIX_NATIVE_BINARY=$native/klovix
 export KLOVIX_SPEECH_SAMPLE=$native/tests/klovix_speech_sample
 
 # The test files side by side, each in a node of its own with its own
-# Chromium, a few more at once than there are cores: they mostly wait on the
-# browser. The largest start first, as they tend to take longest; the check
+# Chromium, as many at once as there are cores (two at least): they mostly
+# wait on the browser, though the class folder's test of many devices at
+# once needs a core or two for itself. The largest start first, as they tend to take longest; the check
 # of the README's bench commands runs among them. Each one's output is shown
 # whole once all have ended.
-parallel=${KLOVIX_WEB_JOBS:-$(($(nproc) + 2))}
+cores=$(nproc)
+parallel=${KLOVIX_WEB_JOBS:-$((cores > 2 ? cores : 2))}
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 mapfile -t files < <(ls -S -- *.test.js)
