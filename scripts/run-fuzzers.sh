@@ -6,14 +6,8 @@
 # never written. Exits non-zero when a target crashes, hangs, leaks memory or
 # temporary files, runs out of memory or breaks one of its invariants.
 # Usage: scripts/run-fuzzers.sh [SECONDS_EACH]
-#        scripts/run-fuzzers.sh --build-only   (builds the targets, runs none)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_only=""
-if [ "${1:-}" = --build-only ]; then
-  build_only=1
-  shift
-fi
 seconds=${1:-5}
 build=$here/build-fuzz
 runs=$build/fuzz-runs
@@ -30,7 +24,6 @@ for corpus in "$here"/fuzz/corpus/*/; do
 done
 KLOVIX_BUILD_TARGETS=$fuzz_targets "$here/scripts/setup.sh" --tests "$build" \
   -DKLOVIX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DKLOVIX_BENCH=OFF
-[ -z "$build_only" ] || exit 0
 
 # Runs one target in its own directory and leaves its verdict in a file, so
 # that targets can run side by side.
