@@ -144,6 +144,8 @@ if command -v emcmake >/dev/null && command -v chromium >/dev/null; then
     "within 1 % of a core of the anchor" \
     "a page blinking one canvas cell 4 times a second, same run: ${w[web idle blinking cell]}" \
     "${w[web idle main menu]}"
+  row "web: idle main menu, the page's own work (median of 3)" "4 wake-ups/s, script < 2 ms/s, tasks < 50 ms/s" "" \
+    "${w[web idle main menu page work]}"
   row "web: idle main menu, page hidden (median of 3)" "within 0.5 % of a core of about:blank" \
     "about:blank, same run: ${w[web idle about:blank]}" "${w[web idle hidden]}"
   row "web: audio output suspended after the last sound" "within 2 s" "" "${w[web audio rest]}"

@@ -3,7 +3,7 @@
 // to the record on the server, the first visit to the title screen with the
 // class folder set, and what a first visit loads. Prints table rows for
 // run-all.sh.
-// Usage: node bench/web_class_folder.js SITE_DIR [TESTS]
+// Usage: node bench/web_class_folder.js SITE_DIR [TESTS] [--check]
 'use strict';
 
 const fs = require('node:fs');
@@ -14,8 +14,12 @@ const { startDav } = require('../tests/web/dav_server.js');
 const { WebDriver } = require('../tests/web/drivers.js');
 const steps = require('../tests/web/session.js');
 
-const site = path.resolve(process.argv[2] || path.join('build-web', 'site'));
-const tests = Number(process.argv[3] || 5);
+// With --check, one short round of each figure: it shows that the bench
+// runs (scripts/check-bench-commands.sh), not what it measures.
+const check = process.argv.includes('--check');
+const args = process.argv.slice(2).filter((arg) => arg !== '--check');
+const site = path.resolve(args[0] || path.join('build-web', 'site'));
+const tests = Number(args[1] || (check ? 1 : 5));
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);

@@ -6,7 +6,7 @@
 // the audio output rests after the last sound, and the CPU of the 42
 // circles of the announcement at 33 MHz. Prints one line per figure:
 // name<TAB>value, for run-all.sh; the idle figures are medians of ROUNDS.
-// Usage: node bench/web_idle.js SITE_DIR [SECONDS] [ROUNDS]
+// Usage: node bench/web_idle.js SITE_DIR [SECONDS] [ROUNDS] [--check]
 'use strict';
 
 const fs = require('node:fs');
@@ -14,9 +14,15 @@ const path = require('node:path');
 const { startServer, launchBrowser } = require('../tests/web/harness.js');
 const KlovixZip = require('../src/present/web/static/zip.js');
 
-const site = path.resolve(process.argv[2] || path.join('build-web', 'site'));
-const seconds = Number(process.argv[3] || 10);
-const ROUNDS = Number(process.argv[4] || 3);
+// With --check, one short round of each figure: it shows that the bench
+// runs (scripts/check-bench-commands.sh), not what it measures.
+const check = process.argv.includes('--check');
+const args = process.argv.slice(2).filter((arg) => arg !== '--check');
+const site = path.resolve(args[0] || path.join('build-web', 'site'));
+const seconds = Number(args[1] || (check ? 0.5 : 10));
+const ROUNDS = Number(args[2] || (check ? 1 : 3));
+// How long the page is left to settle before a stretch is measured.
+const settleMs = (ms) => sleep(check ? 0 : ms);
 // 42 circles at 33 MHz: 42 x circleDelay 175 x 10 ms / 33.
 const ANNOUNCEMENT_S = (42 * 175 * 0.01) / 33;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -173,6 +179,31 @@ async function announcement(page, root) {
   return cpuShare(root, ANNOUNCEMENT_S * 1000);
 }
 
+// What the page itself does from now until `since()` is called: how often
+// the program wakes, and the seconds of script and of all the main thread's
+// tasks, each a second. The menu's question mark blinks four times a second,
+// so the program should wake about that often and for nothing else.
+async function pageWork(page) {
+  const client = await page.createCDPSession();
+  await client.send('Performance.enable');
+  const sample = async () => {
+    const { metrics } = await client.send('Performance.getMetrics');
+    const get = (name) => metrics.find((m) => m.name === name).value;
+    return { task: get('TaskDuration'), script: get('ScriptDuration'),
+             waits: await page.evaluate(() => window.klovixPage.waits), at: Date.now() };
+  };
+  const start = await sample();
+  return {
+    since: async () => {
+      const end = await sample();
+      const s = (end.at - start.at) / 1000;
+      await client.detach();
+      return { waits: (end.waits - start.waits) / s, script: (end.script - start.script) / s,
+               task: (end.task - start.task) / s };
+    },
+  };
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 (async () => {
@@ -180,17 +211,17 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
   const browser = await launchBrowser();
   const root = browser.process().pid;
   const ms = seconds * 1000;
-  const figures = { blank: [], cell: [], menu: [], hidden: [] };
+  const figures = { blank: [], cell: [], menu: [], hidden: [], work: [] };
   let rest = null;
   let during = null;
   let state = null;
   try {
     // Chromium's own start settles first.
-    await sleep(5000);
+    await settleMs(5000);
     for (let round = 0; round < ROUNDS; round++) {
       let page = await newPage(browser);
       await page.goto('about:blank');
-      await sleep(1000);
+      await settleMs(1000);
       figures.blank.push(await cpuShare(root, ms));
       await page.closeAll();
 
@@ -201,14 +232,16 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
         return { w: canvas.width, h: canvas.height, cssW: canvas.clientWidth,
                  cssH: canvas.clientHeight };
       });
-      await sleep(3000);
+      await settleMs(3000);
+      const work = await pageWork(page);
       figures.menu.push(await cpuShare(root, ms));
+      figures.work.push(await work.since());
       state = await page.evaluate(() => window.klovixPage.audio && window.klovixPage.audio.state);
       await setWindow(page, 'minimized');
-      await sleep(1000);
+      await settleMs(1000);
       figures.hidden.push(await cpuShare(root, ms));
       await setWindow(page, 'normal');
-      await sleep(500);
+      await settleMs(500);
       if (round === ROUNDS - 1) {
         await page.keyboard.press('2');
         await waitFor(page, 'Enter NAME of File you want to ( LIST ) ? ');
@@ -226,15 +259,20 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
       page = await newPage(browser);
       await page.setContent(BLINKING_CELL.replace('W', size.w).replace('H', size.h)
         .replace('CSSW', size.cssW).replace('CSSH', size.cssH));
-      await sleep(1000);
+      await settleMs(1000);
       figures.cell.push(await cpuShare(root, ms));
       await page.closeAll();
     }
-    const m = Object.fromEntries(Object.entries(figures).map(([k, v]) => [k, median(v)]));
+    const { work, ...idle } = figures;
+    const m = Object.fromEntries(Object.entries(idle).map(([k, v]) => [k, median(v)]));
+    const middle = (key) => median(work.map((w) => w[key]));
     console.log(`web idle about:blank\t${percent(m.blank)}`);
     console.log(`web idle blinking cell\t${percent(m.cell)}`);
     console.log(`web idle main menu\t${percent(m.menu)}, ` +
                 `${((m.menu - m.cell) * 100).toFixed(2)} points over the blinking cell, audio ${state}`);
+    console.log(`web idle main menu page work\t${middle('waits').toFixed(1)} wake-ups/s, ` +
+                `${(middle('script') * 1000).toFixed(1)} ms of script/s, ` +
+                `${(middle('task') * 1000).toFixed(1)} ms of tasks/s`);
     console.log(`web idle hidden\t${percent(m.hidden)}, ` +
                 `${((m.hidden - m.blank) * 100).toFixed(2)} points over about:blank`);
     console.log(`web audio rest\t${rest.toFixed(2)} s after the last sound ended`);

@@ -1,7 +1,7 @@
 // The web edition's start-up, in headless Chromium against a local server:
 // the first visit to the title screen, a repeat visit with no network, and
 // the compressed size of the program. Prints table rows for run-all.sh.
-// Usage: node bench/web_startup.js SITE_DIR [VISITS]
+// Usage: node bench/web_startup.js SITE_DIR [VISITS] [--check]
 'use strict';
 
 const fs = require('node:fs');
@@ -9,8 +9,12 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const { startServer, launchBrowser } = require('../tests/web/harness.js');
 
-const site = path.resolve(process.argv[2] || path.join('build-web', 'site'));
-const visits = Number(process.argv[3] || 7);
+// With --check, one short round of each figure: it shows that the bench
+// runs (scripts/check-bench-commands.sh), not what it measures.
+const check = process.argv.includes('--check');
+const args = process.argv.slice(2).filter((arg) => arg !== '--check');
+const site = path.resolve(args[0] || path.join('build-web', 'site'));
+const visits = Number(args[1] || (check ? 1 : 7));
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);

@@ -1,7 +1,9 @@
 // How long the window takes to show a frame: drawing the picture alone, and
 // the whole present (drawing, upload, scaling, presenting) on a changed and
-// on an unchanged frame. Runs on SDL's offscreen driver unless
-// SDL_VIDEODRIVER says otherwise, e.g.
+// on an unchanged frame; how quickly a poll with nothing waiting returns, and
+// the CPU of a pause with blinking on the screen (its CPU column against its
+// time: a loop that polled instead of sleeping would use all of it). Runs
+// on SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise, e.g.
 //   build/bench/window_bench
 //   SDL_VIDEODRIVER=x11 build/bench/window_bench
 //   SDL_RENDER_DRIVER=software build/bench/window_bench
@@ -14,6 +16,7 @@
 
 #include "console/graphics_screen.hpp"
 #include "console/text_screen.hpp"
+#include "present/picture/blink_phase.hpp"
 #include "present/picture/frame_renderer.hpp"
 #include "present/window/window_display.hpp"
 #include "present/window/window_layout.hpp"
@@ -118,6 +121,26 @@ void presentUnchanged(benchmark::State& state) {
   for (auto _ : state) window->present(textFrame(screen));
 }
 BENCHMARK(presentUnchanged)->Unit(benchmark::kMicrosecond);
+
+void pollWithNothingWaiting(benchmark::State& state) {
+  std::unique_ptr<WindowDisplay> window = openWindow(state);
+  if (!window) return;
+  std::vector<Key> keys;
+  for (auto _ : state) window->waitInput(window->now(), keys);
+}
+BENCHMARK(pollWithNothingWaiting)->Unit(benchmark::kMicrosecond);
+
+// Four phase changes of a blinking cell.
+void blinkingPause(benchmark::State& state) {
+  std::unique_ptr<WindowDisplay> window = openWindow(state);
+  if (!window) return;
+  TextScreen screen;
+  screen.cellAt(1, 1) = Cell{'B', 31, 0};
+  window->present(textFrame(screen));
+  std::vector<Key> keys;
+  for (auto _ : state) window->waitInput(window->now() + 4 * kBlinkPhaseLength, keys);
+}
+BENCHMARK(blinkingPause)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace klovix

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "process.hpp"
@@ -65,10 +63,12 @@ TEST(TypeAheadTest, KeysTypedBeforeTheStartAreDiscarded) {
   options.commandLine = "sleep 1; '" + TmuxSession::programPath() + "'";
   TmuxSession session(options);
   session.sendKeys({"Enter", "Enter", "2"});
-  ASSERT_TRUE(session.waitForText(21, 37, "Ver. - 1.0"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_TRUE(session.waitForText(21, 37, "Ver. - 1.0", std::chrono::milliseconds(0)));
-  EXPECT_TRUE(passTheTitle(session));
+  // Keys are taken in order: kept, the early ones would pass the title and
+  // choose 2 before the keys below come, which would then be typed into
+  // 2's question instead of choosing 1.
+  ASSERT_TRUE(passTheTitle(session));
+  session.sendKeys({"1"});
+  EXPECT_TRUE(waitForNamePrompt(session, "Enter NAME of File you want to ( MAKE ) ? "));
 }
 
 }  // namespace

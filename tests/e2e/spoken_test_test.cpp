@@ -5,7 +5,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "program_steps.hpp"
 #include "screen_assertions.hpp"
@@ -73,15 +72,23 @@ TEST(SpokenTest, DictationCanBeTakenByEar) {
   // The word said again starts after the first has ended, which is then
   // written out whole.
   const std::size_t once = fileText(session.workDir() / "speech.wav").size() - 44;
-  // Time to say it; ending the program silences what is still being said.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // A control key at the answer beeps. Ending the program would silence what
+  // is still being said; the beep keeps it whole ahead of itself in the
+  // file. Keys are taken in order, so once the next one shows, the beep has
+  // been written.
+  session.sendKeys({"C-e"});
+  session.typeText("s");
+  ASSERT_TRUE(session.waitUntil(
+      [](const TerminalScreen& s) { return text40At(s, 13, 16, "? dogs"); }, "the beep passed"));
   terminate(session);
   EXPECT_EQ(fileText(session.workDir() / "err.txt"), "");
 
   const std::string wav = fileText(session.workDir() / "speech.wav");
+  // The beep's quarter of a second at 44100 Hz, 16-bit.
+  constexpr std::size_t kBeepBytes = 2 * 11025;
   // "dog" takes about a third of a second, twice.
-  ASSERT_GT(wav.size(), 44u + 2 * 8820);
-  EXPECT_GT(wav.size() - 44, once * 19 / 10);
+  ASSERT_GT(wav.size(), 44u + kBeepBytes + 2 * 8820);
+  EXPECT_GT(wav.size() - 44 - kBeepBytes, once * 19 / 10);
   // A square wave takes three values; a fifth of a second of speech takes
   // hundreds.
   std::set<int> values;

@@ -7,19 +7,32 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
+const { describe, test } = require('node:test');
 
 const harness = require('./harness.js');
 const { site, contentType, startServer } = harness;
 const KlovixZip = require('../../src/present/web/static/zip.js');
-const { WebDriver, sleep } = require('./drivers.js');
+const { WebDriver } = require('./drivers.js');
 const steps = require('./session.js');
 
 const rig = harness.siteAndBrowser();
 
 // A page in a browser context of its own, or of `context`.
-const openPage = (url = `${rig.server.url}?time-scale=0`, context = null) =>
-  harness.openPage(rig.browser, url, { context });
+const openPage = (url = `${rig.server.url}?time-scale=0`, context = null, beforeLoad = null) =>
+  harness.openPage(rig.browser, url, { context, beforeLoad });
+
+// Polls `probe()` (in node) until it gives something other than false or
+// null; the page's own timers stay untouched, which a poll inside the page
+// would add to.
+async function until(probe, what, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value !== false && value !== null) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
 
 // The files the service worker caches, as its source names them.
 function cachedFiles(dir) {
@@ -175,9 +188,13 @@ describe('a new build during a test', () => {
       await steps.makeFile(d, 'cat', ['CAT']);
       await steps.reportLog(d, 'ann');
       await steps.startTest(d, 'ann', 'cat');
-      // The new build's worker takes over now, in the middle of the test.
-      await page.evaluate(() => navigator.serviceWorker.dispatchEvent(new Event('controllerchange')));
-      await sleep(200);
+      // The new build's worker takes over now, in the middle of the test:
+      // again until the page has heard it, as the page may still be
+      // registering its worker.
+      await page.waitForFunction(() => {
+        navigator.serviceWorker.dispatchEvent(new Event('controllerchange'));
+        return window.klovixPage.updateReady === true;
+      }, { polling: 50 });
       assert.equal(await offered(), false);
       await d.press('x');
       for (let turn = 0; turn < 2; turn++) {
@@ -217,6 +234,38 @@ function logDrawing(page) {
   });
 }
 
+// Keeps the page's pending timers, so that a test can tell when a hidden
+// page has nothing left that could wake it, or that a short timer (the
+// screen's reading for screen readers) has run: pendingTimers(maxMs) counts
+// those set for at most maxMs.
+function countTimers() {
+  const pending = new Map();
+  const set = window.setTimeout;
+  const clear = window.clearTimeout;
+  window.setTimeout = (fn, ms, ...args) => {
+    const id = set.call(window, (...given) => {
+      pending.delete(id);
+      if (typeof fn === 'function') fn(...given);
+    }, ms, ...args);
+    pending.set(id, Number(ms) || 0);
+    return id;
+  };
+  window.clearTimeout = (id) => {
+    pending.delete(id);
+    clear.call(window, id);
+  };
+  window.pendingTimers = (maxMs = Infinity) => [...pending.values()].filter((ms) => ms <= maxMs)
+    .length;
+}
+
+// A cheap digest of the program's picture, for telling its states apart.
+function pictureDigest() {
+  const bytes = window.klovixPage.pictureBytes();
+  let hash = 2166136261;
+  for (let i = 0; i < bytes.length; i++) hash = Math.imul(hash ^ bytes[i], 16777619);
+  return hash >>> 0;
+}
+
 async function minimize(page, state) {
   const client = await page.createCDPSession();
   const { windowId } = await client.send('Browser.getWindowForTarget');
@@ -227,7 +276,7 @@ async function minimize(page, state) {
 describe('an idle page', () => {
   test('repaints only the blinking cell, and nothing while hidden', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    const page = await openPage();
+    const page = await openPage(undefined, null, (p) => p.evaluateOnNewDocument(countTimers));
     const d = new WebDriver(page);
     try {
       await steps.firstStart(d);
@@ -235,28 +284,39 @@ describe('an idle page', () => {
       // taken for hidden, which draws nothing.
       await page.bringToFront();
       await logDrawing(page);
-      // The blinking cells drawn alone give the pictures of the two phases,
-      // the first of which was drawn whole; a couple of seconds gives a
-      // loaded machine time for several blinks.
+      const waitsBefore = await page.evaluate(() => window.klovixPage.waits);
+      // The picture between repaints, until the cursor has blinked a few
+      // times: the blinking cell's two phases, the first of which was drawn
+      // whole, and no other picture.
       const pictures = new Set();
-      for (let i = 0; i < 16; i++) {
-        pictures.add((await page.evaluate(() => window.klovixPage.pictureBytes())).join());
-        await sleep(140);
-      }
+      const blinks = await until(async () => {
+        pictures.add(await page.evaluate(pictureDigest));
+        const drawn = await page.evaluate(() => window.drawn);
+        return drawn.length >= 4 ? drawn : null;
+      }, 'four repaints of the blinking cell');
       assert.equal(pictures.size, 2);
-      const blinks = await page.evaluate(() => window.drawn);
-      assert.ok(blinks.length >= 3, `${blinks.length} repaints in 2.2 s`);
       for (const [x, y, w, h] of blinks) {
         const oneCell = Math.floor(x / 8) === Math.floor((x + w - 1) / 8) &&
           Math.floor(y / 16) === Math.floor((y + h - 1) / 16);
         assert.ok(oneCell, `repainted ${x},${y} ${w}x${h}`);
       }
+      // The program woke for the blinks and for nothing else.
+      const [waits, repaints] = await page.evaluate(() => [window.klovixPage.waits,
+                                                           window.drawn.length]);
+      assert.ok(waits - waitsBefore <= repaints + 1,
+                `the program woke ${waits - waitsBefore} times for ${repaints} repaints`);
 
+      // Hidden, the program waits with no timer that could wake it: once the
+      // page's last timers have run out, nothing but a key or showing the
+      // page again can.
       await minimize(page, 'minimized');
       const before = await page.evaluate(() => [window.klovixPage.waits, window.drawn.length]);
-      await sleep(1500);
+      await until(() => page.evaluate(() => window.pendingTimers() === 0),
+                  'the hidden page\'s timers to run out');
       const hidden = await page.evaluate(() => [window.klovixPage.waits, window.drawn.length]);
       assert.deepEqual(hidden, before, 'the program woke or drew while hidden');
+      assert.equal(await page.evaluate(() => window.klovixPage.waiter !== null), true,
+                   'the program is waiting');
 
       // Shown again, it is painted and blinks again; a key still works.
       await minimize(page, 'normal');
@@ -274,20 +334,41 @@ describe('an idle page', () => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
     const page = await openPage();
     const d = new WebDriver(page);
-    const state = () => page.evaluate(() => window.klovixPage.audio.state);
+    // Every change of the audio output's state, with the audio clock at it:
+    // the clock stands still while the output is suspended, so a sound that
+    // ended before the output was suspended had the output running.
+    const changes = () => page.evaluate(() => window.audioStates);
+    const lastChange = async () => (await changes()).at(-1) || null;
     try {
       await steps.firstStart(d);
-      await sleep(2000);
-      assert.equal(await state(), 'suspended', 'two seconds after the first key');
+      await page.evaluate(() => {
+        const audio = window.klovixPage.audio;
+        window.audioStates = [{ state: audio.state, at: audio.currentTime }];
+        audio.addEventListener('statechange', () =>
+          window.audioStates.push({ state: audio.state, at: audio.currentTime }));
+      });
+      await until(() => page.evaluate(() => window.klovixPage.audioRests &&
+                                      window.klovixPage.audio.state === 'suspended'),
+                  'the audio output to rest after the first keys');
       // The bad-name screen beeps.
       await d.press('2');
       await d.waitFor('Enter NAME of File you want to ( LIST ) ? ');
+      const rested = (await changes()).length;
       await steps.line(d, 'nosuch');
       await d.waitFor('Bad  File  Name');
-      await page.waitForFunction(() => window.klovixPage.audioLog.some((e) => e.channel === 1));
-      assert.equal(await state(), 'running', 'at the beep');
-      await sleep(2000);
-      assert.equal(await state(), 'suspended', 'two seconds after the beep');
+      const beep = await page.waitForFunction(
+        () => window.klovixPage.audioLog.find((e) => e.channel === 1));
+      const { at, ms } = await beep.jsonValue();
+      const end = await until(async () => {
+        const last = await lastChange();
+        return (await changes()).length > rested + 1 && last.state === 'suspended' ? last : null;
+      }, 'the audio output to wake for the beep and rest again');
+      const woke = (await changes()).slice(rested);
+      assert.equal(woke[0].state, 'running', JSON.stringify(woke));
+      // It rested only after the beep had sounded in full (how long after
+      // is bench/web_idle.js's figure).
+      assert.ok(end.at >= at + ms / 1000, `rested at ${end.at} s, the beep ended at ` +
+                `${at + ms / 1000} s`);
       assert.deepEqual(page.problems, []);
     } finally {
       await page.close();
@@ -343,11 +424,20 @@ describe('keyboard and screen readers', () => {
 
   test('the screen\'s text reaches the accessibility tree once it is complete', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    const page = await openPage();
+    const page = await openPage(undefined, null, (p) => p.evaluateOnNewDocument(countTimers));
     const d = new WebDriver(page);
+    // Every text the live region is given, in order.
+    const readOut = () => page.evaluate(() => window.readOut);
+    const lastReadOut = async (text) => ((await readOut()).at(-1) || '').includes(text);
     try {
       await steps.firstStart(d);
-      await sleep(300);
+      await page.evaluate(() => {
+        const region = document.getElementById('screen-text');
+        window.readOut = [region.textContent];
+        new MutationObserver(() => window.readOut.push(region.textContent))
+          .observe(region, { childList: true, characterData: true, subtree: true });
+      });
+      await until(() => lastReadOut('Enter Number ( 1 - 9 or 0 ) ?'), 'the menu read out');
       let names = await accessibleNames(page);
       assert.ok(names.some((n) => n.name === 'KLOVIX screen'), 'the canvas has a name');
       assert.ok(names.some((n) => n.name.includes('Enter Number ( 1 - 9 or 0 ) ?')),
@@ -355,16 +445,18 @@ describe('keyboard and screen readers', () => {
       // The echo of typing is not read out as a new screen; the next one is.
       await d.press('1');
       await d.waitFor('Enter NAME of File you want to ( MAKE ) ? ');
-      await sleep(300);
-      const question = await page.evaluate(() => document.getElementById('screen-text').textContent);
+      await until(() => lastReadOut('Enter NAME of File you want to ( MAKE ) ?'), 'the question');
       await d.type('cat');
       await d.waitFor('( MAKE ) ? cat');
-      await sleep(300);
-      assert.equal(await page.evaluate(() => document.getElementById('screen-text').textContent),
-                   question);
+      // The page reads the screen 100 ms after the program starts to wait.
+      await until(() => page.evaluate(() => window.pendingTimers(100) === 0),
+                  'the reading of the echo');
       await d.press('Enter');
       await d.waitFor('How many Words do you want in File');
-      await sleep(300);
+      await until(() => lastReadOut('How many Words do you want in File'), 'the next screen');
+      const texts = await readOut();
+      const echoes = texts.slice(0, -1).filter((text) => text.includes('( MAKE ) ? c'));
+      assert.deepEqual(echoes, [], 'the echo was read out');
       names = await accessibleNames(page);
       assert.ok(names.some((n) => n.name.includes('How many Words do you want in File')));
     } finally {

@@ -53,14 +53,15 @@ class WebDriver {
 const TMUX_KEYS = { Enter: 'Enter', Escape: 'Escape', Backspace: 'BSpace' };
 
 class TmuxDriver {
-  // Starts `binary` in a new tmux session of 80x25 in `dir`.
-  constructor(binary, dir) {
+  // Starts `binary` in a new tmux session of 80x25 in `dir`, its sound as
+  // KLOVIX_SOUND `sound` says.
+  constructor(binary, dir, { sound = 'none' } = {}) {
     this.dir = dir;
     this.name = `klovix-web-${process.pid}-${Date.now()}`;
     this.socket = path.join(dir, '.tmux');
     this.tmux(['new-session', '-d', '-s', this.name, '-x', '80', '-y', '25',
                `cd ${JSON.stringify(dir)} && KLOVIX_DISPLAY=terminal KLOVIX_TIME_SCALE=0 ` +
-               `KLOVIX_SOUND=none TERM=xterm-256color exec ${JSON.stringify(binary)}`]);
+               `KLOVIX_SOUND=${sound} TERM=xterm-256color exec ${JSON.stringify(binary)}`]);
   }
   static available() {
     return spawnSync('tmux', ['-V']).status === 0;
@@ -89,6 +90,14 @@ class TmuxDriver {
   }
   async type(text) {
     this.tmux(['send-keys', '-t', this.name, '-l', text]);
+  }
+  // Resolves once the program has ended: its session ends with it.
+  async waitForExit(timeoutMs = 15000) {
+    const until = Date.now() + timeoutMs;
+    while (spawnSync('tmux', ['-S', this.socket, 'has-session', '-t', this.name]).status === 0) {
+      if (Date.now() > until) throw new Error('timed out waiting for the program to end');
+      await sleep(50);
+    }
   }
   close() {
     try {

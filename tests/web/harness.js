@@ -105,6 +105,11 @@ async function openPage(browser, url, { context = null, viewport = { width: 1024
   page.on('dialog', (dialog) => dialog.accept());
   if (beforeLoad) await beforeLoad(page);
   if (viewport) await page.setViewport(viewport);
+  // A load is awaited for up to two minutes rather than puppeteer's 30 s: a
+  // test that opens many pages at once, beside other test files, may well
+  // take longer on two cores, and the limit is only there for a page that
+  // never loads.
+  page.setDefaultNavigationTimeout(120000);
   if (url) await page.goto(url);
   return page;
 }

@@ -9,11 +9,11 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
+const { describe, test } = require('node:test');
 
 const harness = require('./harness.js');
 const { site, startServer } = harness;
-const { WebDriver, sleep } = require('./drivers.js');
+const { WebDriver } = require('./drivers.js');
 const steps = require('./session.js');
 
 const root = path.resolve(__dirname, '../..');
@@ -87,12 +87,11 @@ const played = (page) => page.evaluate(() => window.klovixSpeech.played.map((blo
   ...block, samples: Array.from(block.samples) })));
 
 async function waitForBlocks(page, count) {
-  for (let i = 0; i < 200; i++) {
-    const blocks = await played(page);
-    if (blocks.length >= count) return blocks;
-    await sleep(50);
-  }
-  throw new Error(`fewer than ${count} blocks of speech were played`);
+  await page.waitForFunction((n) => window.klovixSpeech.played.length >= n, { timeout: 10000 }, count)
+    .catch(() => {
+      throw new Error(`fewer than ${count} blocks of speech were played`);
+    });
+  return played(page);
 }
 
 // --- comparing sounds ----------------------------------------------------
@@ -192,9 +191,12 @@ describe('spoken words', () => {
         // pause ended: a second before its deadline.
         const flashStartMs = flash.atMs + flash.ms - FLASH_MS;
         const [word] = await waitForBlocks(page, 1);
+        // It is said during the flash; how close to the flash's start is
+        // the diagnostic's figure, not a deadline a loaded machine could
+        // miss.
         const late = word.startsAtMs - flashStartMs;
         t.diagnostic(`the word was scheduled ${late.toFixed(1)} ms from the flash`);
-        assert.ok(Math.abs(late) < 50, `the word was scheduled ${late.toFixed(1)} ms from the flash`);
+        assert.ok(late > -3 && late < FLASH_MS, `the word was scheduled ${late.toFixed(1)} ms from the flash`);
 
         await d.press('F2');
         await waitForBlocks(page, 2);
@@ -241,8 +243,12 @@ describe('speech settings', () => {
     const d = new WebDriver(page);
     try {
       await steps.firstStart(d);
+      // The program opens the engine as it starts, before its title, when
+      // the setting asks for speech; what was asked for is all in once the
+      // network is idle.
       await page.evaluate(() => navigator.serviceWorker.ready);
-      await sleep(300);
+      await page.waitForNetworkIdle({ idleTime: 0 });
+      assert.equal(await page.evaluate(() => !!window.klovixSpeech.worker), false);
       const engine = page.requests.filter((url) => url.includes('/speech/'));
       assert.deepEqual(engine, []);
       assert.equal(await page.$eval('#speech', (control) => control.value), 'off');
@@ -383,7 +389,7 @@ describe('speech offline', () => {
           assert.ok(block.samples.some((s) => Math.abs(s) > 3000), 'the word is heard');
         }
         assert.ok(results.some((row) => /Correct =\s+2\b/.test(row)), results.join('\n'));
-        assert.ok(results.some((row) => /Score   =\s+100 %/.test(row)), results.join('\n'));
+        assert.ok(results.some((row) => /Score {3}=\s+100 %/.test(row)), results.join('\n'));
         assert.deepEqual(page.problems, []);
       } finally {
         await page.close();

@@ -240,9 +240,9 @@ test('with a teacher\'s word set, the view neither enrolls nor assigns, and keys
       const own = window.KlovixTeacherClass.answered;
       window.KlovixTeacherClass.answered = (code, line) => said.push([code, line]);
       try {
-        await Module.ccall('klovix_class_roster', null, ['string', 'string', 'number'],
+        await window.Module.ccall('klovix_class_roster', null, ['string', 'string', 'number'],
                            ['/class-list', 'names.txt', 0], { async: true });
-        await Module.ccall('klovix_class_assign', null, ['string'], ['CAT'], { async: true });
+        await window.Module.ccall('klovix_class_assign', null, ['string'], ['CAT'], { async: true });
       } finally {
         window.KlovixTeacherClass.answered = own;
       }

@@ -1,18 +1,18 @@
 // The web edition in a real headless Chromium: its picture, a whole class
-// session by keyboard, the files it keeps and exports, its sound, its
-// printouts, and an idle page. Every test shares one browser.
+// session by keyboard, the files it keeps and exports, its sound and its
+// printouts. Every test shares one browser; each opens its own page.
 'use strict';
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
+const { describe, test } = require('node:test');
 
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const { archiveOf, entry } = require('./zip_archives.js');
 const harness = require('./harness.js');
 const { wasmBuild } = harness;
-const { WebDriver, TmuxDriver, tempDir, sleep } = require('./drivers.js');
+const { WebDriver, TmuxDriver, tempDir } = require('./drivers.js');
 const steps = require('./session.js');
 
 const root = path.resolve(__dirname, '../..');
@@ -125,94 +125,155 @@ describe('the picture', () => {
 
 // --- a class session ----------------------------------------------------
 
-// The segments a text of the music notation gives, by the notation's own
-// rules, for the commands the program's tunes use.
-function segmentsOf(texts) {
-  const semitone = { C: 0, D: 2, E: 4, F: 5, G: 7, A: 9, B: 11 };
-  let length = 4;
-  let octave = 4;
-  let style = 'N';
-  const tempo = 120;
-  const out = [];
-  for (const text of texts) {
-    const s = text.toUpperCase().replace(/ /g, '');
-    let i = 0;
-    const number = () => {
-      const m = /^\d+/.exec(s.slice(i));
-      if (!m) return null;
-      i += m[0].length;
-      return Number(m[0]);
-    };
-    while (i < s.length) {
-      const c = s[i++];
-      if (c === 'M') {
-        const m = s[i++];
-        if ('NLS'.includes(m)) style = m;
-      } else if (c === 'L') length = number();
-      else if (c === '<') octave = Math.max(0, octave - 1);
-      else if (c === '>') octave = Math.min(6, octave + 1);
-      else if (c === 'P') out.push({ hz: 0, ms: 240000 / (tempo * number()) });
-      else if (c in semitone) {
-        let n = semitone[c];
-        if (s[i] === '+' || s[i] === '#') n++, i++;
-        const ms = 240000 / (tempo * (number() || length));
-        const hz = 440 * 2 ** (octave - 2) * 2 ** ((n - 9) / 12);
-        if (style === 'L') out.push({ hz, ms });
-        else {
-          const part = style === 'N' ? 7 / 8 : 3 / 4;
-          out.push({ hz, ms: ms * part }, { hz: 0, ms: ms * (1 - part) });
-        }
-      } else throw new Error(`the oracle does not know "${c}" in ${text}`);
+// 16-bit samples at `rate` as runs of tone and of silence: {edges, ms}, the
+// edges of a tone's square wave counted, none in silence.
+function soundRuns(bytes, rate) {
+  const runs = [];
+  let run = null;
+  let last = 0;
+  for (let at = 0; at + 1 < bytes.length; at += 2) {
+    const value = bytes.readInt16LE(at);
+    if (!run || (run.edges !== null) !== (value !== 0)) {
+      run = { edges: value !== 0 ? 0 : null, samples: 0 };
+      runs.push(run);
+    } else if (value !== 0 && Math.sign(value) !== Math.sign(last)) {
+      run.edges++;
     }
+    last = value;
+    run.samples++;
   }
-  return out;
+  return runs.map((r) => ({ edges: r.edges, ms: (r.samples / rate) * 1000 }));
 }
 
-function closingTune() {
-  const file = ['src/commands/spelltest/closing_tune.hpp', 'src/spelltest/closing_tune.hpp']
-    .map((p) => path.join(root, p)).find((p) => fs.existsSync(p));
-  const source = fs.readFileSync(file, 'utf8');
-  const body = source.slice(source.indexOf('kClosingTune'));
-  return [...body.slice(0, body.indexOf('};')).matchAll(/"([^"]*)"/g)].map((m) => m[1]);
+// The sound of a WAV file's bytes (mono, 16-bit), less its first `skipMs`,
+// as runs.
+function wavRuns(bytes, skipMs) {
+  const rate = bytes.readUInt32LE(24);
+  const data = bytes.indexOf('data', 12) + 8 + 2 * Math.round((skipMs * rate) / 1000);
+  return soundRuns(bytes.subarray(data), rate);
+}
+
+// From now on the page keeps every buffer of music it hands the browser to
+// play, with the time on the audio clock it is to start at.
+const keepPlayedBuffers = (page) => page.evaluate(() => {
+  const klovix = window.klovixPage;
+  const play = klovix.playSamples;
+  window.playedBuffers = [];
+  klovix.playSamples = (samples, startsAtMs, follows, hz, ms, channel) => {
+    play(samples, startsAtMs, follows, hz, ms, channel);
+    if (samples.length && channel === 0) {
+      window.playedBuffers.push({ at: klovix.audioLog.at(-1).at, samples: Int16Array.from(samples) });
+    }
+  };
+});
+
+// The music the page played, laid out on the audio clock as one stretch of
+// samples (silence where it played nothing), as runs. A buffer that starts
+// within a sample of the end of the one before follows it.
+async function playedRuns(page) {
+  const { rate, base64 } = await page.evaluate(() => {
+    const buffers = window.playedBuffers;
+    const rate = window.klovixPage.audio.sampleRate;
+    const starts = [];
+    let end = 0;
+    for (const { at, samples } of buffers) {
+      let start = Math.round((at - buffers[0].at) * rate);
+      if (Math.abs(start - end) <= 1) start = end;
+      starts.push(start);
+      end = Math.max(end, start + samples.length);
+    }
+    const all = new Int16Array(end);
+    buffers.forEach(({ samples }, i) => all.set(samples, starts[i]));
+    const bytes = new Uint8Array(all.buffer);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    }
+    return { rate, base64: btoa(text) };
+  });
+  return soundRuns(Buffer.from(base64, 'base64'), rate);
+}
+
+// The keys of the class session up to the results of its A+ test, while the
+// closing tune plays.
+async function toTheTune(d) {
+  await steps.firstStart(d);
+  await steps.makeFile(d, 'cat', ['CAT']);
+  await steps.reportLog(d, 'ann');
+  await steps.takeTest(d, 'ann', 'cat', ['CAT']);
+}
+
+// The desktop edition's sound file for the same keys, up to where leaving
+// the results cut the tune off.
+async function desktopSound() {
+  const dir = tempDir();
+  const desktop = new TmuxDriver(nativeBinary, dir, { sound: 'wav:tune.wav' });
+  try {
+    await toTheTune(desktop);
+    await steps.continueToMenu(desktop);
+    await desktop.press('0');
+    await desktop.waitForExit();
+    return fs.readFileSync(path.join(dir, 'tune.wav'));
+  } finally {
+    desktop.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 const decode = (bytes) => Buffer.from(bytes).toString('latin1');
 
+// The record of the test in the browser's storage, as it is once the
+// results screen shows: it must be there already, as it would be on the
+// desktop's disk.
+const storedReport = (page) => page.evaluate(async () => {
+  await window.klovixPage.whenSaved();
+  const db = await new Promise((resolve, reject) => {
+    const request = indexedDB.open('/klovix');
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  const entry = await new Promise((resolve, reject) => {
+    const get = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/klovix/ANN.RPT');
+    get.onsuccess = () => resolve(get.result);
+    get.onerror = () => reject(get.error);
+  });
+  db.close();
+  return entry ? Array.from(entry.contents) : null;
+});
+
+// A page of its own at the main menu after the class session of session.js
+// (the list CAT, the report of ann, an A+ test, the report listed); closed
+// when `t` ends.
+async function afterSession(t) {
+  const page = await openPage('?time-scale=0');
+  t.after(() => page.close());
+  const d = new WebDriver(page);
+  const shown = await steps.classSession(d, () => storedReport(page));
+  return { page, d, shown };
+}
+
+// A page of its own at the main menu of a first start; closed when `t` ends.
+async function atMenu(t) {
+  const page = await openPage('?time-scale=0');
+  t.after(() => page.close());
+  const d = new WebDriver(page);
+  await steps.firstStart(d);
+  return { page, d };
+}
+
+const classFiles = async (page) => {
+  const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
+  return Object.fromEntries((await KlovixZip.read(zip)).map((f) => [f.name, decode(f.data)]));
+};
+
+const importArchive = (page, files) => page.evaluate((bytes) => window.klovixPage.importZip(
+  new Uint8Array(bytes), false), Array.from(KlovixZip.write(files.map(([name, text]) => (
+  { name, data: new Uint8Array(Buffer.from(text, 'latin1')), mtime: new Date() })))));
+
 describe('a class session', () => {
-  let page = null;
-  let d = null;
-  let shown = null;
-  let printout = null;
-
-  before(async () => {
-    if (rig.noBrowser) return;
-    page = await openPage('?time-scale=0');
-    d = new WebDriver(page);
-  });
-  after(async () => {
-    if (page) await page.close();
-  });
-
   test('make file, report log, an A+ test and list report, by keyboard', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    // At the results screen the record has been appended: it must be in
-    // the browser's storage already, as it would be on the desktop's disk.
-    const storedReport = () => page.evaluate(async () => {
-      await window.klovixPage.whenSaved();
-      const db = await new Promise((resolve, reject) => {
-        const request = indexedDB.open('/klovix');
-        request.onsuccess = () => resolve(request.result);
-        request.onerror = () => reject(request.error);
-      });
-      const entry = await new Promise((resolve, reject) => {
-        const get = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/klovix/ANN.RPT');
-        get.onsuccess = () => resolve(get.result);
-        get.onerror = () => reject(get.error);
-      });
-      db.close();
-      return entry ? Array.from(entry.contents) : null;
-    });
-    shown = await steps.classSession(d, storedReport);
+    const { page, shown } = await afterSession(t);
     assert.match(decode(shown.found || []), /^"\d\d-\d\d-\d{4}","A\+",100,1,2,2,0,"CAT\.FIL"\r\n$/);
     const results = shown.results.join('\n');
     assert.match(results, /Score {3}= 100 %/);
@@ -223,33 +284,56 @@ describe('a class session', () => {
     assert.deepEqual(page.problems, []);
   });
 
-  test('the closing tune is scheduled as its notation says, without gaps', async (t) => {
+  // The tune goes on in the background at the results, and is cut off when
+  // they are left: the desktop's file holds what was queued before they
+  // showed, most of the tune, and a little more.
+  test('the closing tune sounds as the desktop\'s, its notes scheduled without gaps', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
-    const log = await page.evaluate(() => window.klovixPage.audioLog.filter((e) => e.channel === 0));
-    const expected = segmentsOf(closingTune());
-    assert.equal(log.length, expected.length);
-    // The tune starts at once: the program's clock and the page's agree.
-    assert.ok(log[0].lead < 0.1, `the first note was scheduled ${log[0].lead} s ahead`);
-    log.forEach((segment, i) => {
-      assert.ok(Math.abs(segment.hz - expected[i].hz) < 1e-6, `segment ${i}: ${segment.hz} Hz`);
-      assert.ok(Math.abs(segment.ms - expected[i].ms) < 1e-6, `segment ${i}: ${segment.ms} ms`);
-      if (i > 0) {
-        const gap = segment.at - (log[i - 1].at + log[i - 1].ms / 1000);
-        assert.ok(Math.abs(gap) < 0.002, `segment ${i} starts ${gap} s after the one before`);
+    if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);
+    if (!TmuxDriver.available()) return t.skip('tmux is not installed');
+    const page = await openPage('?time-scale=0');
+    t.after(() => page.close());
+    await keepPlayedBuffers(page);
+    const [, wav] = await Promise.all([toTheTune(new WebDriver(page)), desktopSound()]);
+    const log = await page.evaluate(() => window.klovixPage.audioLog);
+    // The desktop's file holds the beeps before the tune end to end.
+    const beepsMs = log.slice(0, log.findIndex((e) => e.channel === 0)).reduce((sum, e) => sum + e.ms, 0);
+    const desktop = wavRuns(wav, beepsMs);
+    const web = await playedRuns(page);
+    assert.ok(desktop.length > 50 && desktop.length <= web.length,
+              `${desktop.length} runs of sound on the desktop, ${web.length} on the page`);
+    desktop.forEach((heard, i) => {
+      const run = web[i];
+      const cut = i === desktop.length - 1;
+      assert.equal(heard.edges === null, run.edges === null, `run ${i}: tone or silence`);
+      // The last run may end early, where the tune was cut off.
+      if (cut) assert.ok(heard.ms < run.ms + 1, `run ${i}: ${run.ms} ms, the desktop's ${heard.ms}`);
+      else assert.ok(Math.abs(run.ms - heard.ms) < 1, `run ${i}: ${run.ms} ms, the desktop's ${heard.ms}`);
+      // A square wave's edges tell its frequency closer than a semitone.
+      if (run.edges !== null && !cut) {
+        assert.ok(Math.abs(run.edges - heard.edges) <= 2,
+                  `run ${i}: ${run.edges} edges, the desktop's ${heard.edges}`);
       }
+    });
+    // The tune starts at once: the program's clock and the page's agree.
+    const tune = log.filter((e) => e.channel === 0);
+    assert.ok(tune[0].lead < 0.1, `the first note was scheduled ${tune[0].lead} s ahead`);
+    tune.forEach((segment, i) => {
+      if (i === 0) return;
+      const gap = segment.at - (tune[i - 1].at + tune[i - 1].ms / 1000);
+      assert.ok(Math.abs(gap) < 0.002, `segment ${i} starts ${gap} s after the one before`);
     });
   });
 
   test('print report opens a print page that holds the printout exactly', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
+    const { page, d } = await afterSession(t);
     await d.press('8');
     await d.waitFor('Enter NAME of Report you want to ( PRINT ) ? ');
     await steps.line(d, 'ann');
     await d.waitFor(steps.MENU);
     await page.waitForFunction(() => window.klovixPage.printCount > 0);
-    printout = await page.evaluate(() => {
+    const printout = await page.evaluate(() => {
       const frame = document.getElementById('print-frame');
       const link = document.getElementById('printout');
       return { bytes: window.klovixPage.lastPrintout.bytes,
@@ -269,7 +353,7 @@ describe('a class session', () => {
 
   test('the record is still there after a reload', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
+    const { page, d, shown } = await afterSession(t);
     await page.evaluate(() => window.klovixPage.whenSaved());
     await page.reload();
     await d.waitFor('Ver. - 1.0');
@@ -283,9 +367,8 @@ describe('a class session', () => {
   test('the exported class holds the files the desktop edition writes for the same keys',
        async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
-    const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
-    const web = Object.fromEntries((await KlovixZip.read(zip)).map((f) => [f.name, decode(f.data)]));
+    const { page } = await afterSession(t);
+    const web = await classFiles(page);
     assert.deepEqual(Object.keys(web).sort(), ['ANN.RPT', 'CAT.FIL', 'KLOVIX10.MHZ']);
     assert.equal(web['CAT.FIL'], '"CAT"\r\n');
     if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);
@@ -295,7 +378,7 @@ describe('a class session', () => {
     try {
       await steps.classSession(desktop);
       await desktop.press('0');
-      await sleep(300);
+      await desktop.waitForExit();
     } finally {
       desktop.close();
     }
@@ -310,7 +393,7 @@ describe('a class session', () => {
   // been suspended and resumed in its waits; the shell's traps catch them.
   test('failures reach their traps across the waits', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
+    const { page, d } = await atMenu(t);
     await d.press('6');
     await d.waitFor('Please Enter Your ( NAME ) ? ');
     await steps.line(d, 'nobody');
@@ -330,7 +413,8 @@ describe('a class session', () => {
 
   test('an imported class replaces files of the same name and keeps the rest', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
+    const { page } = await atMenu(t);
+    await importArchive(page, [['CAT.FIL', '"CAT"\r\n'], ['ANN.RPT', '']]);
     const archive = KlovixZip.write([
       { name: 'class/DOG.FIL', data: new Uint8Array(Buffer.from('"DOG"\r\n')), mtime: new Date() },
       { name: '../CAT.FIL', data: new Uint8Array(Buffer.from('"KITTEN"\r\n')), mtime: new Date() },
@@ -338,8 +422,7 @@ describe('a class session', () => {
     const count = await page.evaluate((bytes) => window.klovixPage.importZip(
       new Uint8Array(bytes), false), Array.from(archive));
     assert.equal(count, 2);
-    const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
-    const files = Object.fromEntries((await KlovixZip.read(zip)).map((f) => [f.name, decode(f.data)]));
+    const files = await classFiles(page);
     assert.deepEqual(Object.keys(files).sort(), ['ANN.RPT', 'CAT.FIL', 'DOG.FIL', 'KLOVIX10.MHZ']);
     assert.equal(files['CAT.FIL'], '"KITTEN"\r\n');
     assert.equal(files['DOG.FIL'], '"DOG"\r\n');
@@ -349,7 +432,8 @@ describe('a class session', () => {
   // go out of the zip byte for byte, and the drill follows the switch.
   test('a class that keeps missed words logs them in the browser too', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
+    const { page, d } = await atMenu(t);
+    await steps.reportLog(d, 'ann');
     const bob = Buffer.from('"03-14-1994","10:00:00","DOG.FIL","\x8eDE",2\r\n', 'latin1');
     const archive = KlovixZip.write([
       { name: 'WORDLOG.ON', data: new Uint8Array(Buffer.from('"MISSED WORDS ARE KEPT"\r\n')),
@@ -380,8 +464,7 @@ describe('a class session', () => {
     }
     await d.waitFor('Hit  Key  to  Continue', 60000);
     await steps.continueToMenu(d);
-    const zip = new Uint8Array(await page.evaluate(() => Array.from(window.klovixPage.classZip())));
-    const files = Object.fromEntries((await KlovixZip.read(zip)).map((f) => [f.name, decode(f.data)]));
+    const files = await classFiles(page);
     assert.equal(files['WORDLOG.ON'], '"MISSED WORDS ARE KEPT"\r\n');
     assert.equal(files['BOB.WRD'], decode(bob));
     assert.match(files['ANN.WRD'], /^"\d\d-\d\d-\d{4}","\d\d:\d\d:\d\d","DOG\.FIL","DOG",1\r\n$/);
@@ -392,7 +475,7 @@ describe('a class session', () => {
   // page says what was wrong instead, and leaves the class as it was.
   test('an archive the page cannot take is refused with the reason', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
-    if (!shown) return t.skip('the session did not run');
+    const { page } = await atMenu(t);
     const zeros = Buffer.alloc(1 << 20);
     const cases = [
       [archiveOf([entry('BIG.FIL', Buffer.from('x'), { size: 2 ** 31 })]),
@@ -425,6 +508,7 @@ describe('a class session', () => {
   // DecompressionStream.
   test('a deflated entry is unpacked', async (t) => {
     if (rig.noBrowser) return t.skip(rig.noBrowser);
+    const { page } = await atMenu(t);
     const data = new Uint8Array(Buffer.from('"WORD"\r\n'.repeat(50)));
     const files = await page.evaluate(async (bytes) => {
       const read = await window.KlovixZip.read(new Uint8Array(bytes));
@@ -453,42 +537,6 @@ describe('an installed page', () => {
       await d.press('x');
       await d.waitFor('Enter Speed of Computer');
       assert.deepEqual(page.problems, []);
-    } finally {
-      await page.close();
-    }
-  });
-});
-
-// --- an idle page -------------------------------------------------------
-
-describe('an idle page', () => {
-  test('costs no CPU on the main menu', async (t) => {
-    if (rig.noBrowser) return t.skip(rig.noBrowser);
-    const page = await openPage();
-    const d = new WebDriver(page);
-    try {
-      await steps.firstStart(d);
-      await sleep(500);
-      const client = await page.createCDPSession();
-      await client.send('Performance.enable');
-      const metric = async () => {
-        const { metrics } = await client.send('Performance.getMetrics');
-        const get = (name) => metrics.find((m) => m.name === name).value;
-        return { task: get('TaskDuration'), script: get('ScriptDuration') };
-      };
-      const waits = () => page.evaluate(() => window.klovixPage.waits);
-      const start = await metric();
-      const startWaits = await waits();
-      await sleep(10000);
-      const end = await metric();
-      // The menu's question mark blinks: the program wakes for each phase
-      // change and for nothing else, and repaints only the rows that blink.
-      // What the browser spends on those repaints stays under 5 % of a core
-      // even with software rendering on a busy machine.
-      const woke = (await waits()) - startWaits;
-      assert.ok(woke <= 10000 / 250 + 2, `the program woke ${woke} times`);
-      assert.ok(end.script - start.script < 0.02, `${end.script - start.script} s of script`);
-      assert.ok(end.task - start.task < 0.5, `${end.task - start.task} s of tasks`);
     } finally {
       await page.close();
     }

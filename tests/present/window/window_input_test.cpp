@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "present/window/window_fixture.hpp"
@@ -136,18 +135,17 @@ TEST_F(WindowInput, TerminatingSignalsEndWithTheirStatus) {
   }
 }
 
-TEST_F(WindowInput, PollReturnsAtOnceWithNothingWaiting) {
+// How quickly it returns is window_bench's pollWithNothingWaiting.
+TEST_F(WindowInput, PollReturnsWithNothingWaiting) {
   std::vector<Key> keys;
-  const TimePoint start = window->now();
-  EXPECT_FALSE(window->waitInput(start, keys).endStatus);
+  EXPECT_FALSE(window->waitInput(window->now(), keys).endStatus);
   EXPECT_TRUE(keys.empty());
-  EXPECT_LT(window->now() - start, 100ms);
 }
 
 // A pause sleeps to its deadline; with blinking on the screen it wakes only
-// to redraw at the phase changes, and without it not at all.
+// to redraw at the phase changes, and without it not at all. What such a
+// pause costs is window_bench's blinkingPause.
 TEST_F(WindowInput, PauseSleepsAndRedrawsOnlyForBlinking) {
-  const std::clock_t cpuAtStart = std::clock();
   testing::HeadlessConsole machine;
   machine.console.print("STILL");
   machine.console.present();
@@ -171,9 +169,6 @@ TEST_F(WindowInput, PauseSleepsAndRedrawsOnlyForBlinking) {
   EXPECT_GE(window->renderCount(), blinking + 4);
   EXPECT_LE(window->renderCount(), blinking + 5);
   EXPECT_TRUE(keys.empty());
-  // 1.3 s of waiting; a loop that polled instead of sleeping would use it all.
-  const double cpuSeconds = static_cast<double>(std::clock() - cpuAtStart) / CLOCKS_PER_SEC;
-  EXPECT_LT(cpuSeconds, 0.3);
 }
 
 // The console on the window: the key wait takes a typed key, and the poll

@@ -1,0 +1,94 @@
+// ESLint's recommended rules for the project's JavaScript, and the few
+// points of layout that every file already keeps (scripts/check-js.sh runs
+// it). The modules come from the tests' own lockfile in tests/web.
+'use strict';
+
+const path = require('node:path');
+const { createRequire } = require('node:module');
+
+const need = createRequire(path.join(__dirname, 'tests/web/package.json'));
+const js = need('@eslint/js');
+const globals = need('globals');
+const stylistic = need('@stylistic/eslint-plugin');
+
+// Layout the code follows throughout. Indentation is left out: continuation
+// lines line up with their opening bracket, which neither Prettier nor an
+// indent rule keeps without rewriting nearly every file.
+const layout = {
+  '@stylistic/semi': ['error', 'always'],
+  '@stylistic/quotes': ['error', 'single', { avoidEscape: true, allowTemplateLiterals: true }],
+  '@stylistic/no-tabs': 'error',
+  '@stylistic/no-trailing-spaces': 'error',
+  '@stylistic/eol-last': 'error',
+  '@stylistic/no-multiple-empty-lines': ['error', { max: 2, maxEOF: 0 }],
+  // The C++ keeps to 100 columns; the JavaScript mostly does, and never
+  // passes 120.
+  '@stylistic/max-len': ['error', { code: 120, ignoreUrls: true, ignoreStrings: true,
+                                    ignoreTemplateLiterals: true, ignoreRegExpLiterals: true }],
+  '@stylistic/brace-style': ['error', '1tbs', { allowSingleLine: true }],
+  '@stylistic/keyword-spacing': 'error',
+  '@stylistic/space-before-blocks': 'error',
+  '@stylistic/comma-spacing': 'error',
+  '@stylistic/arrow-spacing': 'error',
+  '@stylistic/space-infix-ops': 'error',
+  '@stylistic/space-unary-ops': 'error',
+  '@stylistic/space-in-parens': ['error', 'never'],
+  '@stylistic/object-curly-spacing': ['error', 'always'],
+  '@stylistic/array-bracket-spacing': ['error', 'never'],
+  '@stylistic/block-spacing': 'error',
+  '@stylistic/key-spacing': 'error',
+  '@stylistic/semi-spacing': 'error',
+  '@stylistic/no-multi-spaces': 'error',
+  '@stylistic/function-call-spacing': 'error',
+  '@stylistic/comma-dangle': ['error', 'always-multiline'],
+  '@stylistic/padded-blocks': ['error', 'never'],
+  '@stylistic/no-extra-semi': 'error',
+  '@stylistic/new-parens': 'error',
+  '@stylistic/dot-location': ['error', 'property'],
+};
+
+// Unused arguments that are named stay: a handler's signature says what it
+// is given.
+const unused = ['error', { args: 'none', caughtErrors: 'none',
+                           destructuredArrayIgnorePattern: '^_', ignoreRestSiblings: true }];
+
+module.exports = [
+  { ignores: ['**/node_modules/**', 'build*/**'] },
+  js.configs.recommended,
+  {
+    plugins: { '@stylistic': stylistic },
+    rules: {
+      ...layout,
+      'no-unused-vars': unused,
+      // The code refuses control characters in names and texts on purpose,
+      // by regular expressions that name them.
+      'no-control-regex': 'off',
+    },
+  },
+  {
+    // The page's own files, run by the browser (the speech worker and the
+    // service worker in their workers).
+    files: ['src/present/web/static/**/*.js'],
+    languageOptions: {
+      sourceType: 'module',
+      globals: { ...globals.browser, ...globals.worker, ...globals.serviceworker },
+    },
+  },
+  {
+    // The scripts that still reach each other through globals, and the
+    // files that node's tests load with require(); emscripten's glue
+    // defines Module.
+    files: ['src/present/web/static/**/*.js'],
+    languageOptions: {
+      globals: { Module: 'readonly', module: 'readonly', require: 'readonly',
+                 KlovixClass: 'readonly', KlovixZip: 'readonly', KlovixSync: 'readonly',
+                 KlovixSettings: 'readonly', KlovixTeacherImport: 'readonly' },
+    },
+  },
+  {
+    // Tests, benches and their servers, run by node.
+    files: ['tests/**/*.js', 'bench/**/*.js', 'eslint.config.js'],
+    // The functions they hand to page.evaluate run in the page.
+    languageOptions: { sourceType: 'commonjs', globals: { ...globals.node, ...globals.browser } },
+  },
+];
