@@ -4,7 +4,9 @@
 // from each device's results screen to its record on the server with more
 // devices finishing at once, and an import of a zip of 4,000 files into the
 // browser's own class. Prints table rows for run-all.sh.
-// Usage: node bench/web_class_scale.js SITE_DIR [STUDENTS] [TESTS] [DEVICES] [FINISHING]
+// Usage: node bench/web_class_scale.js SITE_DIR [STUDENTS] [TESTS] [DEVICES] [FINISHING] [--check]
+// With --check, a small class and two devices: it shows that the bench runs
+// (scripts/check-bench-commands.sh), not what it measures.
 'use strict';
 
 const fs = require('node:fs');
@@ -16,12 +18,14 @@ const { WebDriver } = require('../tests/web/drivers.js');
 const steps = require('../tests/web/session.js');
 const KlovixZip = require('../src/present/web/static/zip.js');
 
-const site = path.resolve(process.argv[2] || path.join('build-web', 'site'));
-const students = Number(process.argv[3] || 1000);
-const tests = Number(process.argv[4] || 200);
-const devices = Number(process.argv[5] || 20);
-const finishing = Number(process.argv[6] || 25);
-const ZIP_FILES = 4000;
+const check = process.argv.includes('--check');
+const args = process.argv.slice(2).filter((arg) => arg !== '--check');
+const site = path.resolve(args[0] || path.join('build-web', 'site'));
+const students = Number(args[1] || (check ? 20 : 1000));
+const tests = Number(args[2] || (check ? 5 : 200));
+const devices = Number(args[3] || (check ? 2 : 20));
+const finishing = Number(args[4] || (check ? 2 : 25));
+const ZIP_FILES = check ? 40 : 4000;
 
 const sorted = (values) => [...values].sort((a, b) => a - b);
 const median = (values) => sorted(values)[Math.floor(values.length / 2)];

@@ -46,7 +46,8 @@ for i in "${!names[@]}"; do
   else
     command=("$here/scripts/check-bench-commands.sh")
   fi
-  ("${command[@]}" >"$logs/$i" 2>&1; echo $? >"$logs/$i.status") &
+  # Without -e, so that a failed file still leaves its status.
+  (set +e; "${command[@]}" >"$logs/$i" 2>&1; echo $? >"$logs/$i.status") &
 done
 wait
 failed=()
