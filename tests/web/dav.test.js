@@ -267,6 +267,24 @@ test('a write the server refused or dropped is written again', async () => {
   }
 });
 
+test('a record that did not land is sent again though another device\'s record is the same bytes',
+  async () => {
+    // Many devices write the very same record (the same list, score and
+    // day): what follows this device's mark may be another device's.
+    for (const profile of ['apache', 'nginx', 'lighttpd', 'rclone']) {
+      for (const fault of [503, 423, 'unsent']) {
+        const { client, run, model } = server(profile, { 'ANN.RPT': R1 });
+        const [a, b] = [client('a'), client('b')];
+        const op = appendOp('ANN.RPT', R2);
+        model.faults.push({ kind: fault, method: 'PUT' });
+        await assert.rejects(run(() => a.append(op, keep)), (err) => err.retryable);
+        assert.equal(await run(() => b.append(appendOp('ANN.RPT', R2), keep)), 'appended');
+        await run(() => a.append(op, keep));
+        assert.equal(model.text('ANN.RPT'), R1 + R2 + R2, `${profile}, ${fault}`);
+      }
+    }
+  });
+
 test('another device\'s lock is waited for a few times, then left to the backoff', async () => {
   const { client, run, model, sent } = server('apache', { 'ANN.RPT': R1 });
   model.locks.set('ANN.RPT', { token: 'opaquelocktoken:other', expires: Infinity });

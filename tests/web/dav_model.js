@@ -185,6 +185,8 @@ class DavModel {
       entry.status = fault === 'dropped' ? (write ? 204 : 503) : fault;
       return answer({ status: entry.status });
     }
+    // The connection broke before the server took the request in.
+    if (fault === 'unsent') throw new TypeError('the connection closed before the request went');
     let result = await this.handle(req);
     if (fault === 'resent') {
       // The browser sent it again by itself on a new connection: the page
@@ -203,8 +205,9 @@ class DavModel {
   // class file ('*': the next request of any kind, to any name). kind: a
   // status answered without doing anything, 'lost' (done, then the
   // connection closes), 'stall' (done, then the body never comes),
-  // 'resent' (done, its answer lost, and sent again by the browser) or
-  // 'dropped' (answered as done, never done).
+  // 'resent' (done, its answer lost, and sent again by the browser),
+  // 'dropped' (answered as done, never done) or 'unsent' (never done, and
+  // no answer).
   takeFault(req) {
     const at = this.faults.findIndex((f) => (f.method === '*' ||
       (f.method === req.method && !req.name.startsWith('.'))));

@@ -716,14 +716,46 @@
       op.attempt = { length: base.length, version: file ? file.version : null };
       await remember(op);
       if (lk) lk.wrote = true;
-      const answer = await put(op.name, joined(base, op.tail), guard);
-      if (lk && !written(answer.status)) lk.wrote = false;
-      // The mark stays even on a refusal: a browser may send a PUT whose
-      // answer was lost once more by itself, and the second answer (412,
-      // the file having changed) says nothing of the first.
+      let answer;
+      try {
+        answer = await put(op.name, joined(base, op.tail), guard);
+      } catch (err) {
+        if (lk && await settledUnderLock(op, remember, base)) return file ? 'appended' : 'created';
+        throw err;
+      }
+      if (lk && !written(answer.status)) {
+        lk.wrote = false;
+        if (await settledUnderLock(op, remember, base)) return file ? 'appended' : 'created';
+      }
+      // Without a lock the mark stays even on a refusal: a browser may send
+      // a PUT whose answer was lost once more by itself, and the second
+      // answer (412, the file having changed) says nothing of the first.
       wrote(answer);
       await check(op.name, op.tail, base.length);
       return file ? 'appended' : 'created';
+    }
+
+    // After a PUT under our lock that gave no answer or a refusal: while the
+    // lock is ours nobody else can have written, so the file says for sure
+    // whether the records landed. Many devices' records can be the same
+    // bytes, so a later look, after the lock, could take another device's
+    // record for this one's. True when they landed; when the file is as it
+    // was, the mark goes and the append is tried afresh later.
+    async function settledUnderLock(op, remember, base) {
+      let now;
+      try {
+        now = await get(op.name);
+      } catch (err) {
+        return false;
+      }
+      const data = now ? now.data : EMPTY;
+      if (data.length === base.length + op.tail.length && equalBytes(data, op.tail, base.length) &&
+          equalBytes(data, base, 0)) return true;
+      if (data.length === base.length && equalBytes(data, base, 0)) {
+        op.attempt = null;
+        await remember(op);
+      }
+      return false;
     }
 
     // An earlier try's records landed when the file holds exactly them at
