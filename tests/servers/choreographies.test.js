@@ -17,7 +17,7 @@ const { after, before, test } = require('node:test');
 const { startServer, serverMissing } = require('./servers.js');
 const { startLostAnswerProxy } = require('./lost_answer_proxy.js');
 const harness = require('../web/harness.js');
-const { openDevice, setOffline, waitLine, toMenu, whenSent } = require('../web/devices.js');
+const { openDevice, openWindow, setOffline, waitLine, toMenu, whenSent } = require('../web/devices.js');
 const steps = require('../web/session.js');
 
 const SERVERS = (process.env.KLOVIX_SERVERS || 'apache,nginx,lighttpd,lighttpd-nolocks,rclone,webdav-server')
@@ -89,10 +89,11 @@ async function classFolder(server, name, files) {
     },
     names: () => fs.readdirSync(dir).filter((n) => !n.startsWith('.')).sort(),
     // A device on the page of `origin` (the server's own by default).
-    device: async ({ origin = null, context = null } = {}) => {
+    device: async ({ origin = null, profile = null } = {}) => {
       const page = new URL(server.siteUrl);
       const at = origin ? new URL(page.pathname, origin) : page;
-      const d = await openDevice(browser, `${at}${query}`, { context });
+      const url = `${at}${query}`;
+      const d = profile ? await openWindow(browser, profile, url) : await openDevice(browser, url);
       devices.push(d);
       return d;
     },
@@ -102,10 +103,11 @@ async function classFolder(server, name, files) {
       contexts.push(context);
       return context;
     },
+    // The uncaught errors of every device's page.
+    problems: () => devices.flatMap((d) => d.page.problems),
     close: async () => {
       await Promise.all(devices.map((d) => d.close().catch(() => {})));
       await Promise.all(contexts.map((c) => c.close().catch(() => {})));
-      for (const d of devices) assert.deepEqual(d.page.problems, []);
     },
   };
 }
@@ -153,7 +155,7 @@ const ROWS = [
 
   ['two tabs of one profile take tests at once', { ...START, ...LISTS }, async (c) => {
     const profile = await c.profile();
-    const tabs = [await c.device({ context: profile }), await c.device({ context: profile })];
+    const tabs = [await c.device({ profile }), await c.device({ profile })];
     for (const tab of tabs) await toMenu(tab);
     await Promise.all([testOn(tabs[0], 'cat'), testOn(tabs[1], 'dog')]);
     await Promise.all(tabs.map((tab) => whenSent(tab)));
@@ -288,6 +290,7 @@ test('device choreographies on each server', { concurrency: true }, async (t) =>
             const c = await classFolder(server, `row${i + 1}`, files);
             try {
               await run(c, server);
+              assert.deepEqual(c.problems(), []);
             } finally {
               await c.close();
             }

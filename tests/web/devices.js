@@ -18,6 +18,27 @@ async function openDevice(browser, url, { beforeLoad = null, context = null } = 
   return d;
 }
 
+// A device in a window of its own of the browser context `context`: tabs of
+// one profile side by side, each shown (a hidden tab's program sleeps
+// through its blinks, as it should).
+async function openWindow(browser, context, url) {
+  const session = await browser.target().createCDPSession();
+  const { targetId } = await session.send('Target.createTarget',
+                                          { url: 'about:blank', newWindow: true, browserContextId: context.id });
+  await session.detach();
+  const target = await browser.waitForTarget((t) => t._targetId === targetId);
+  const page = await target.page();
+  page.problems = [];
+  page.on('pageerror', (err) => page.problems.push(err.message));
+  page.on('dialog', (dialog) => dialog.accept());
+  await page.setViewport({ width: 800, height: 640 });
+  await page.goto(url);
+  const d = new WebDriver(page);
+  d.context = context;
+  d.close = () => page.close();
+  return d;
+}
+
 // Every target of the device's context offline or online again, its
 // service worker included.
 async function setOffline(d, offline) {
@@ -76,4 +97,4 @@ async function whenSent(d, timeoutMs = 60000) {
   }
 }
 
-module.exports = { openDevice, setOffline, classLine, waitLine, toMenu, whenSent };
+module.exports = { openDevice, openWindow, setOffline, classLine, waitLine, toMenu, whenSent };
