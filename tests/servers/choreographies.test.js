@@ -93,7 +93,7 @@ async function classFolder(server, name, files) {
       const page = new URL(server.siteUrl);
       const at = origin ? new URL(page.pathname, origin) : page;
       const url = `${at}${query}`;
-      const d = profile ? await openWindow(browser, profile, url) : await openDevice(browser, url);
+      const d = profile ? await openWindow(profile, url) : await openDevice(browser, url);
       devices.push(d);
       return d;
     },
@@ -156,7 +156,10 @@ const ROWS = [
   ['two tabs of one profile take tests at once', { ...START, ...LISTS }, async (c) => {
     const profile = await c.profile();
     const tabs = [await c.device({ profile }), await c.device({ profile })];
-    for (const tab of tabs) await toMenu(tab);
+    for (const tab of tabs) {
+      assert.equal(await tab.page.evaluate(() => document.visibilityState), 'visible');
+      await toMenu(tab);
+    }
     await Promise.all([testOn(tabs[0], 'cat'), testOn(tabs[1], 'dog')]);
     await Promise.all(tabs.map((tab) => whenSent(tab)));
     const report = c.file('ANN.RPT');

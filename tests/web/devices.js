@@ -21,13 +21,8 @@ async function openDevice(browser, url, { beforeLoad = null, context = null } = 
 // A device in a window of its own of the browser context `context`: tabs of
 // one profile side by side, each shown (a hidden tab's program sleeps
 // through its blinks, as it should).
-async function openWindow(browser, context, url) {
-  const session = await browser.target().createCDPSession();
-  const { targetId } = await session.send('Target.createTarget',
-                                          { url: 'about:blank', newWindow: true, browserContextId: context.id });
-  await session.detach();
-  const target = await browser.waitForTarget((t) => t._targetId === targetId);
-  const page = await target.page();
+async function openWindow(context, url) {
+  const page = await context.newPage({ type: 'window' });
   page.problems = [];
   page.on('pageerror', (err) => page.problems.push(err.message));
   page.on('dialog', (dialog) => dialog.accept());
