@@ -43,6 +43,8 @@ node --test ../servers/capabilities.test.js ../servers/readme_setup.test.js \
 node --test citizen.test.js
 node --test speech.test.js
 node --test class_folder.test.js
+# The device choreographies on every real server, side by side in one Chromium.
+node --test ../servers/choreographies.test.js
 node --test teacher_words.test.js
 node --test teacher_import.test.js
 node --test names.test.js
