@@ -10,6 +10,7 @@
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
@@ -304,3 +305,76 @@ test('device choreographies on each server', { concurrency: true }, async (t) =>
       }
     })));
 });
+
+// A proxy in front of a server that answers LOCK and UNLOCK itself with 405,
+// as a server does whose locks the school has not turned on, while
+// `locks` is false; everything else goes to the server.
+async function lockSwitch(target) {
+  const sw = { locks: false };
+  const server = http.createServer((req, res) => {
+    if (!sw.locks && (req.method === 'LOCK' || req.method === 'UNLOCK')) {
+      req.resume();
+      res.writeHead(405, { Allow: 'GET, HEAD, PUT, DELETE, OPTIONS, PROPFIND' }).end();
+      return;
+    }
+    const upstream = http.request(new URL(req.url, target), { method: req.method, headers: req.headers },
+      (answer) => {
+        res.writeHead(answer.statusCode, answer.headers);
+        answer.pipe(res);
+      });
+    upstream.on('error', () => res.destroy());
+    req.pipe(upstream);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  sw.url = `http://127.0.0.1:${server.address().port}/`;
+  sw.close = () => new Promise((resolve) => {
+    server.closeAllConnections();
+    server.close(resolve);
+  });
+  return sw;
+}
+
+const NO_LOCKS = / — 1 result waiting — the class folder offers no locks and ignores conditional writes: turn on WebDAV locks \(see the README\)$/;
+
+// The servers that ignore conditional writes are safe only through their
+// locks: without them a result waits on the device, saying so, and is sent
+// once the locks are on.
+test('without locks on a server that ignores conditions, a result waits with its line, never lost',
+  { concurrency: true }, async (t) => {
+    if (noBrowser) {
+      t.skip(noBrowser);
+      return;
+    }
+    await Promise.all(['nginx', 'rclone'].filter((kind) => SERVERS.includes(kind)).map((kind) =>
+      t.test(kind, { skip: serverMissing(kind) || false }, async () => {
+        const server = await startServer(kind, { site });
+        const sw = await lockSwitch(server.url);
+        const c = await classFolder(server, 'waits', START);
+        try {
+          const d = await c.device({ origin: sw.url });
+          await toMenu(d);
+          await testOn(d, 'cat');
+          await waitLine(d, NO_LOCKS);
+          const waiting = () => d.page.evaluate(async () =>
+            (await window.klovixPage.keeper.pending()).map((op) => [op.kind, op.name]));
+          assert.deepEqual(await waiting(), [['append', 'ANN.RPT']]);
+          assert.equal(c.file('ANN.RPT'), '');
+          // Kept on the device across a reload.
+          await d.page.reload();
+          await d.waitFor('Ver. - 1.0', 30000);
+          await waitLine(d, NO_LOCKS);
+          assert.deepEqual(await waiting(), [['append', 'ANN.RPT']]);
+          // The school turns the locks on; the next visit sends it.
+          sw.locks = true;
+          await d.page.reload();
+          await d.waitFor('Ver. - 1.0', 30000);
+          await whenSent(d);
+          assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
+          assert.deepEqual(c.problems(), []);
+        } finally {
+          await c.close();
+          await sw.close();
+          await server.close();
+        }
+      })));
+  });
