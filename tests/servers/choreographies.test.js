@@ -144,6 +144,11 @@ const ROWS = [
         await testOn(off, 'emu');
       })()]);
       await waitLine(off, / — offline — 2 results will be sent$/);
+      // The device's outbox holds its records in the order taken.
+      const waiting = await off.page.evaluate(async () => (await window.klovixPage.keeper.pending())
+        .map((op) => [op.kind, op.name, op.tail ? String.fromCharCode(...op.tail) : null]));
+      assert.deepEqual(waiting.map(([kind, name]) => [kind, name]), [['append', 'ANN.RPT'], ['append', 'ANN.RPT']]);
+      assert.deepEqual(recordLists(waiting.map((op) => op[2]).join('')), ['OWL', 'EMU']);
       await Promise.all([whenSent(a), whenSent(b)]);
       assert.deepEqual(recordLists(c.file('ANN.RPT')).sort(), ['CAT', 'DOG']);
       await setOffline(off, false);
