@@ -67,20 +67,25 @@ function recordLists(report) {
   });
 }
 
-// A class folder of its own on `server`, made through the server itself,
-// holding `files`. Its devices are closed by `close()`.
-async function classFolder(server, name, files) {
-  const url = `${server.folderUrl}${name}/`;
-  const made = await fetch(url, { method: 'MKCOL', headers: server.auth ? { Authorization: server.auth } : {} });
+// Makes the folder `url` through its server, holding `files`.
+async function makeFolder(url, files) {
+  const made = await fetch(url, { method: 'MKCOL' });
   assert.equal(made.status, 201, `MKCOL ${url}`);
   for (const [file, text] of Object.entries(files)) {
     const put = await fetch(url + file, { method: 'PUT', body: latin1(text) });
     assert.ok(put.status === 201 || put.status === 204, `PUT ${file}: ${put.status}`);
   }
+}
+
+// A class folder of its own on `server`, holding `files`. Its devices are
+// closed by `close()`.
+async function classFolder(server, name, files) {
+  const folderUrl = `${server.folderUrl}${name}/`;
+  await makeFolder(folderUrl, files);
   const dir = path.join(server.folder, name);
   const devices = [];
   const contexts = [];
-  const query = `?time-scale=0&class=${encodeURIComponent(new URL(url).pathname)}`;
+  const query = `?time-scale=0&class=${encodeURIComponent(new URL(folderUrl).pathname)}`;
   return {
     dir,
     // The file `file` on the server's disk, or null.
