@@ -11,10 +11,13 @@ const { after, before, describe, test } = require('node:test');
 
 const KlovixZip = require('../../src/present/web/static/zip.js');
 const { launchBrowser, openPage } = require('./harness.js');
+const devices = require('./devices.js');
 const { startDav, davMissing } = require('./dav_server.js');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { WebDriver, sleep } = require('./drivers.js');
 const steps = require('./session.js');
+
+const { setOffline, classLine, waitLine, toMenu } = devices;
 
 const root = path.resolve(__dirname, '../..');
 const site = path.resolve(process.env.KLOVIX_WEB_SITE || path.join(root, 'build-web', 'site'));
@@ -93,32 +96,8 @@ const START = { 'KLOVIX10.MHZ': '33\r\n', 'CAT.FIL': '"CAT"\r\n', 'ANN.RPT': '' 
 // --- devices ------------------------------------------------------------
 
 // A device: a page in a browser context of its own.
-async function openDevice(query, origin = dav.url, { beforeLoad = null } = {}) {
-  const page = await openPage(browser, `${origin}${query}`, { viewport: { width: 800, height: 640 },
-                                                              beforeLoad });
-  const d = new WebDriver(page);
-  d.context = page.browserContext();
-  d.close = () => page.close();
-  return d;
-}
-
-// Every target of the device's context offline or online again, its
-// service worker included.
-async function setOffline(d, offline) {
-  await d.page.setOfflineMode(offline);
-  d.workers = d.workers || new Map();
-  for (const target of d.context.targets()) {
-    if (target.type() !== 'service_worker') continue;
-    // The emulation belongs to the session that set it.
-    if (!d.workers.has(target)) {
-      const session = await target.createCDPSession();
-      await session.send('Network.enable');
-      d.workers.set(target, session);
-    }
-    await d.workers.get(target).send('Network.emulateNetworkConditions',
-                       { offline, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
-  }
-}
+const openDevice = (query, origin = dav.url, { beforeLoad = null } = {}) =>
+  devices.openDevice(browser, `${origin}${query}`, { beforeLoad });
 
 // A tab of the browser `context`, on the browser's own class.
 async function openTab(context) {
@@ -145,29 +124,6 @@ async function storedClass(page) {
     if (key.startsWith('/klovix/') && bytes) files[key.slice(8)] = Buffer.from(bytes).toString('latin1');
   }
   return files;
-}
-
-const classLine = (d) => d.page.evaluate(() => document.getElementById('class-line').textContent);
-
-async function waitLine(d, pattern, timeoutMs = 15000) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const line = await classLine(d);
-    if (pattern.test(line)) return line;
-    if (Date.now() > until) throw new Error(`the class line says "${line}", not ${pattern}`);
-    await sleep(100);
-  }
-}
-
-// From the title to the menu of a class whose speed is set.
-async function toMenu(d) {
-  await d.waitFor('Ver. - 1.0', 30000);
-  await waitLine(d, / — saved/, 30000);
-  // The folder's files are in the program's directory.
-  await d.page.waitForFunction(() => window.klovixPage.fs.readdir('/klovix').includes('KLOVIX10.MHZ'),
-                               { timeout: 30000 });
-  await d.press('x');
-  await d.waitFor(steps.MENU);
 }
 
 const testQuery = (folder) => `?time-scale=0&class=${encodeURIComponent(folder)}`;

@@ -197,6 +197,24 @@ test('no answer stops the round; the line counts what waits; back again it is se
   keeper.close();
 });
 
+// rclone ends a listing with an error page when a file goes away while it
+// lists: the next look is the backoff's, not the idle minute's.
+test('a listing that cannot be read is asked for again after 1 s, doubling', async () => {
+  const dav = fakeDav({ 'ANN.RPT': '' });
+  const { keeper, last } = keeperOf(dav);
+  let broken = 2;
+  dav.fault = (method) => (method === 'list' && broken-- > 0
+    ? new DavError('the class folder sent a listing that is not XML') : null);
+  const waits = [];
+  for (let round = 0; round < 3; round++) {
+    await keeper.send();
+    waits.push(keeper.nextMs);
+  }
+  assert.deepEqual(waits, [1000, 2000, 60000]);
+  assert.equal(last().state, 'saved');
+  keeper.close();
+});
+
 test('a change the folder cannot take safely waits with what the folder lacks', async () => {
   const lacks = 'the class folder offers no locks and ignores conditional writes: ' +
     'turn on WebDAV locks (see the README)';

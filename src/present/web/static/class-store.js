@@ -233,6 +233,9 @@
     const watchers = new Set();
     const stuck = new Map(); // name -> {tries, until, error}
     let offlineTries = 0;
+    // Readings of the folder that failed in a row (an answer that is no
+    // listing): tried again with the same backoff, not a minute later.
+    let readFailures = 0;
     let timer = null;
     let closed = false;
 
@@ -452,13 +455,14 @@
     }
 
     // When to look again: a stuck change's turn, the folder's when it gave
-    // no answer, else a minute on.
+    // no answer or no listing, else a minute on.
     function schedule(waiting) {
       if (timer !== null) timers.clear(timer);
       timer = null;
       if (closed) return;
       let delay = idleMs;
       if (offlineTries) delay = backoffMs(offlineTries);
+      else if (readFailures) delay = backoffMs(readFailures);
       const names = new Set(waiting.map((op) => op.name));
       for (const [name, hold] of stuck) {
         if (names.has(name)) delay = Math.min(delay, Math.max(0, hold.until - now()));
@@ -533,6 +537,7 @@
       await readFolder();
       const error = sendError || pullError;
       offlineTries = isOffline(error) ? offlineTries + 1 : 0;
+      readFailures = pullError && !isOffline(pullError) ? readFailures + 1 : 0;
       const waiting = await pending().catch(() => []);
       const event = stateOf({ error: sendError, pullError, notes, changed: changedSince }, waiting);
       if (event.state === 'saved') {
