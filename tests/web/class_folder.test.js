@@ -467,6 +467,12 @@ describe('one class in many places', () => {
       await steps.takeTest(b, 'ann', 'cat', ['CAT']);
       await steps.continueToMenu(b);
       await b.page.evaluate(() => window.klovixPage.whenSaved());
+      // The other tab takes the record in between its own file operations,
+      // once the change has reached it.
+      await a.page.waitForFunction(() => {
+        const fs = window.klovixPage.fs;
+        return fs.analyzePath('/klovix/ANN.RPT').exists && fs.readFile('/klovix/ANN.RPT').length > 0;
+      });
       const listing = await steps.listReport(a, 'ann');
       assert.equal(listing.filter((row) => row.includes('CAT.FIL')).length, 1, listing.join('\n'));
       const stored = await storedClass(a.page);
