@@ -62,13 +62,10 @@ namespace {
 
 using Command = int (*)(std::span<const std::string_view>, TeacherContext&);
 
-// Runs one teacher command on `directory`; its standard output, and its
-// standard error added to `problems`.
-std::string runCommand(Command command, const char* directory,
-                       std::span<const std::string_view> args, std::string& problems, int& status) {
-  std::ostringstream out;
-  std::ostringstream err;
-  TeacherContext context{
+// A teacher's command's context in the page: text in Unicode, no printer
+// (a browser prints from the page) and no desktop to open files on.
+TeacherContext pageContext(const char* directory, std::ostream& out, std::ostream& err) {
+  return TeacherContext{
       .directory = directory,
       .out = out,
       .err = err,
@@ -77,6 +74,15 @@ std::string runCommand(Command command, const char* directory,
       .printerProblem = std::string("a browser prints from the page"),
       .openOnDesktop = nullptr,
   };
+}
+
+// Runs one teacher command on `directory`; its standard output, and its
+// standard error added to `problems`.
+std::string runCommand(Command command, const char* directory,
+                       std::span<const std::string_view> args, std::string& problems, int& status) {
+  std::ostringstream out;
+  std::ostringstream err;
+  TeacherContext context = pageContext(directory, out, err);
   status = command(args, context);
   problems += err.str();
   return out.str();
@@ -298,17 +304,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void klovix_import_list(const char* folder, cons
   std::ostringstream out;
   std::ostringstream err;
   const std::string readingPath(reading);
-  TeacherContext context{
-      .directory = kWebClassDirectory,
-      .out = out,
-      .err = err,
-      .style = {.glyphs = OutputStyle::Glyphs::Unicode},
-      .makePrinter = nullptr,
-      .printerProblem = std::string("a browser prints from the page"),
-      .openOnDesktop = nullptr,
-      .makeDocumentReader = [&](std::string& /*problem*/) -> std::unique_ptr<DocumentReader> {
-        return std::make_unique<WebDocumentReader>(readingPath);
-      },
+  TeacherContext context = pageContext(kWebClassDirectory, out, err);
+  context.makeDocumentReader = [&](std::string& /*problem*/) -> std::unique_ptr<DocumentReader> {
+    return std::make_unique<WebDocumentReader>(readingPath);
   };
   std::array<char, 4096> before{};
   const bool moved = ::getcwd(before.data(), before.size()) != nullptr && ::chdir(folder) == 0;
@@ -339,15 +337,7 @@ namespace {
 // its caller ends it as the command line's would, never the program.
 int runSaying(Command command, std::span<const std::string_view> args, std::string& said) {
   std::ostringstream both;
-  TeacherContext context{
-      .directory = kWebClassDirectory,
-      .out = both,
-      .err = both,
-      .style = {.glyphs = OutputStyle::Glyphs::Unicode},
-      .makePrinter = nullptr,
-      .printerProblem = std::string("a browser prints from the page"),
-      .openOnDesktop = nullptr,
-  };
+  TeacherContext context = pageContext(kWebClassDirectory, both, both);
   int status = kTeacherFailed;
   try {
     status = command(args, context);
