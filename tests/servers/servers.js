@@ -32,9 +32,10 @@
 const { spawn, spawnSync, execFileSync } = require('node:child_process');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+
+const { freePort, answers } = require('../web/dav_server.js');
 
 const README = path.resolve(__dirname, '../../README.md');
 const APACHE = ['/usr/sbin/apache2', '/usr/sbin/httpd'].find((p) => fs.existsSync(p));
@@ -107,27 +108,6 @@ const AUTH_LINES = {
 function withoutLogin(server, block) {
   if (server === 'rclone') return block.replace(/\s--htpasswd\s+\S+/g, '');
   return block.split('\n').map(AUTH_LINES[server]).filter((line) => line !== null).join('\n');
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-function answers(port) {
-  return new Promise((resolve) => {
-    const socket = net.connect(port, '127.0.0.1', () => {
-      socket.end();
-      resolve(true);
-    });
-    socket.on('error', () => resolve(false));
-  });
 }
 
 // The password file, made as the README says (htpasswd of apache2-utils),

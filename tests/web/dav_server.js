@@ -180,4 +180,4 @@ async function startDav({ site, user = null, password = null } = {}) {
   };
 }
 
-module.exports = { startDav, davMissing };
+module.exports = { startDav, davMissing, freePort, answers };
