@@ -34,6 +34,9 @@ class FakeDav final : public FolderClient {
   explicit FakeDav(FakeDavKind kind) : kind_(kind) {}
 
   std::map<std::string, std::string> files;
+  // Files whose ETag is weak though the server's are strong (as Apache's are
+  // for a second after a change).
+  std::set<std::string> weakFor;
   // The folder's address, as the tagged If header names it.
   std::string folderUrl = kFakeFolderUrl;
   // Files the server keeps under the older one-byte form of their names
@@ -100,7 +103,7 @@ class FakeDav final : public FolderClient {
     switch (kind_.etags) {
       case FakeDavKind::Etags::None: return {};
       case FakeDavKind::Etags::Weak: return "W/" + value;
-      case FakeDavKind::Etags::Strong: return value;
+      case FakeDavKind::Etags::Strong: return weakFor.contains(name) ? "W/" + value : value;
     }
     return {};
   }

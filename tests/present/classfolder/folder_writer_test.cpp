@@ -135,6 +135,20 @@ TEST_F(WriterTest, WhereTheServerOffersNoSafeWayNothingIsSentAndOneLineSaysWhy) 
   }
 }
 
+TEST_F(WriterTest, WithoutLocksAFileWhoseETagIsWeakIsNotWrittenOn) {
+  FakeDav server({Locks::None, true, Etags::Strong});
+  server.files = {{"ANN.RPT", "r1\r\n"}};
+  FolderWriter writer(server, testing::kFakeFolderUrl, root_ / "work", [](long) {});
+  ASSERT_FALSE(writer.learn().has_value());
+  server.weakFor.insert("ANN.RPT");
+  const WriteOutcome outcome =
+      writer.write(change(Kind::Append, "ANN.RPT", "r1\r\n", "r1\r\nr2\r\n"));
+  EXPECT_FALSE(outcome.taken);
+  EXPECT_NE(outcome.problem.find("no strong ETag"), std::string::npos) << outcome.problem;
+  EXPECT_EQ(classWrites(server), 0);
+  EXPECT_EQ(server.files.at("ANN.RPT"), "r1\r\n");
+}
+
 TEST_F(WriterTest, LocksAndServerErrorsAreTriedAgainAfterGrowingPauses) {
   FakeDav server({Locks::LockNull, false, Etags::Strong});
   server.files = {{"ANN.RPT", "r1\r\n"}};
