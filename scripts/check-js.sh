@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fails when the project's JavaScript breaks a rule of eslint.config.js:
+# Fails when the project's JavaScript breaks a rule of eslint.config.mjs:
 # ESLint's recommended rules and the layout every file keeps. It takes the
 # page's files, the service worker's template (its build-time placeholders
 # read as a number), the web tests, their servers and the web benches.
@@ -10,7 +10,7 @@ cd "$here"
 eslint=tests/web/node_modules/.bin/eslint
 
 shopt -s nullglob
-files=(eslint.config.js src/present/web/static/*.js tests/web/*.js tests/servers/*.js bench/*.js)
+files=(eslint.config.mjs src/present/web/static/*.js tests/web/*.js tests/servers/*.js bench/*.js)
 templates=(src/present/web/static/*.js.in)
 status=0
 "$eslint" --max-warnings 0 "${files[@]}" || status=1
@@ -20,7 +20,7 @@ for template in "${templates[@]}"; do
     "$eslint" --max-warnings 0 --stdin --stdin-filename "${template%.in}" || status=1
 done
 if [ "$status" -ne 0 ]; then
-  echo "check-js: the files above break the rules of eslint.config.js" >&2
+  echo "check-js: the files above break the rules of eslint.config.mjs" >&2
   exit 1
 fi
-echo "check-js: $((${#files[@]} + ${#templates[@]})) files keep the rules of eslint.config.js"
+echo "check-js: $((${#files[@]} + ${#templates[@]})) files keep the rules of eslint.config.mjs"

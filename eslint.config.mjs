@@ -1,15 +1,16 @@
 // ESLint's recommended rules for the project's JavaScript, and the few
 // points of layout that every file already keeps (scripts/check-js.sh runs
-// it). The modules come from the tests' own lockfile in tests/web.
-'use strict';
+// it). The modules come from the tests' own lockfile in tests/web. An ES
+// module, since the layout rules' plugin is one, and Debian's node 18 cannot
+// require() one.
+import { createRequire } from 'node:module';
+import { pathToFileURL } from 'node:url';
 
-const path = require('node:path');
-const { createRequire } = require('node:module');
-
-const need = createRequire(path.join(__dirname, 'tests/web/package.json'));
-const js = need('@eslint/js');
-const globals = need('globals');
-const stylistic = need('@stylistic/eslint-plugin');
+const need = createRequire(new URL('./tests/web/package.json', import.meta.url));
+const load = async (name) => (await import(pathToFileURL(need.resolve(name)).href)).default;
+const js = await load('@eslint/js');
+const globals = await load('globals');
+const stylistic = await load('@stylistic/eslint-plugin');
 
 // Layout the code follows throughout. Indentation is left out: continuation
 // lines line up with their opening bracket, which neither Prettier nor an
@@ -52,7 +53,7 @@ const layout = {
 const unused = ['error', { args: 'none', caughtErrors: 'none',
                            destructuredArrayIgnorePattern: '^_', ignoreRestSiblings: true }];
 
-module.exports = [
+export default [
   { ignores: ['**/node_modules/**', 'build*/**'] },
   js.configs.recommended,
   {
@@ -87,8 +88,12 @@ module.exports = [
   },
   {
     // Tests, benches and their servers, run by node.
-    files: ['tests/**/*.js', 'bench/**/*.js', 'eslint.config.js'],
+    files: ['tests/**/*.js', 'bench/**/*.js'],
     // The functions they hand to page.evaluate run in the page.
     languageOptions: { sourceType: 'commonjs', globals: { ...globals.node, ...globals.browser } },
+  },
+  {
+    files: ['eslint.config.mjs'],
+    languageOptions: { globals: globals.node },
   },
 ];
