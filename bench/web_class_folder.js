@@ -39,7 +39,12 @@ function firstVisitBytes() {
 }
 
 async function main() {
-  const dav = await startDav({ site });
+  // A copy the server's workers can read: run as root, they are nobody,
+  // and the clone may be in a home only its owner enters.
+  const served = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'klovix-bench-site-'));
+  fs.chmodSync(served, 0o755);
+  fs.cpSync(site, served, { recursive: true });
+  const dav = await startDav({ site: served });
   const browser = await launchBrowser();
   const put = (name, text) => fetch(dav.folderUrl + name, { method: 'PUT', body: text });
   await put('KLOVIX10.MHZ', '33\r\n');

@@ -122,7 +122,12 @@ async function teacherView(browser, dav, site) {
 }
 
 async function main() {
-  const dav = await startDav({ site });
+  // A copy the server's workers can read: run as root, they are nobody,
+  // and the clone may be in a home only its owner enters.
+  const served = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'klovix-bench-site-'));
+  fs.chmodSync(served, 0o755);
+  fs.cpSync(site, served, { recursive: true });
+  const dav = await startDav({ site: served });
   fillClass(dav.folder);
   const browser = await launchBrowser();
   const url = `${dav.url}?time-scale=0&class=dav/class/`;
