@@ -355,7 +355,7 @@ bool closedByTeacherWord() {
     FileStore files(kWebClassDirectory);
     if (readClassSettings(files).teacherWord.empty()) return false;
   } catch (const Failure&) {
-    return false;
+    // Settings that cannot be read may hold a word: the controls stay closed.
   }
   klovix_class_answer(kTeacherFailed, "The teacher's word cannot be checked here\n");
   return true;

@@ -41,8 +41,12 @@ ClassSettings readClassSettings(FileStore& files) {
   ClassSettings settings;
   try {
     files.openInput(kNumber, kClassSettingsName);
-  } catch (const Failure&) {
-    return settings;
+  } catch (const Failure& failure) {
+    // Only a missing file means nothing is set. One that is there but cannot
+    // be read must not pass for an empty one: a command would write its one
+    // setting over the others, and the teacher's word would not be asked.
+    if (failure.code == ErrorCode::FileNotFound) return settings;
+    throw;
   }
   try {
     for (std::size_t n = 0; n < kMostRecords && !files.atEnd(kNumber); ++n) {

@@ -46,8 +46,9 @@ inline constexpr std::string_view kChangedMeanwhile =
     "the class settings (KLOVIX.CLS) were changed meanwhile; nothing changed, try again";
 
 // Reads the settings through file number 2, which must be free. A missing
-// file, or one that cannot be opened, is a class with nothing set; a file
-// that stops short gives what it held up to there.
+// file is a class with nothing set; one that is there but cannot be opened
+// fails through the console's code table; a file that stops short gives what
+// it held up to there.
 ClassSettings readClassSettings(FileStore& files);
 
 // Writes `updated` whole in place of the settings `read` a moment before

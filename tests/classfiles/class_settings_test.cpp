@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "console/failure.hpp"
 #include "console/store/file_store.hpp"
 #include "console/temp_directory.hpp"
 
@@ -108,8 +109,10 @@ TEST_F(ClassSettingsFile, HandMadeOrDamagedFilesReadAsFarAsTheyGo) {
   EXPECT_TRUE(quoted.others.empty());
 
   std::filesystem::remove(dir.path() / "KLOVIX.CLS");
-  std::filesystem::create_directory(dir.path() / "KLOVIX.CLS");
   EXPECT_FALSE(readClassSettings(files).anythingSet());
+  // Something there under the name that cannot be read is no empty file.
+  std::filesystem::create_directory(dir.path() / "KLOVIX.CLS");
+  EXPECT_THROW(readClassSettings(files), Failure);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "classfiles/class_settings.hpp"
 #include "console/console.hpp"
+#include "console/failure.hpp"
 #include "console/keys.hpp"
 #include "shell/shell.hpp"
 
@@ -88,7 +89,16 @@ void menuMessage(Console& console, std::string_view first, std::string_view seco
 bool teacherLetsIn(Shell& shell) {
   if (shell.teacherLetIn()) return true;
   Console& console = shell.console();
-  const std::string stored = readClassSettings(console.files()).teacherWord;
+  std::string stored;
+  try {
+    stored = readClassSettings(console.files()).teacherWord;
+  } catch (const Failure& failure) {
+    // Settings that cannot be read may hold a word: the keys stay closed.
+    menuMessage(console, "The teacher's word cannot be checked here",
+                std::string(kClassSettingsName) +
+                    " cannot be read: " + std::string(errorName(failure.code)));
+    return false;
+  }
   if (stored.empty()) return true;
   WordHasher* hasher = console.wordHasher();
   for (int tryNumber = 1; tryNumber <= kTries; ++tryNumber) {

@@ -12,6 +12,16 @@
 namespace klovix {
 namespace {
 
+// Whether the Test offers the enrolled students. Settings that cannot be
+// read leave the typed question, which every class can answer.
+bool rosterOn(FileStore& files) {
+  try {
+    return readClassSettings(files).roster;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
 std::string askStudentName(Console& console) {
   console.clearScreen();
   console.setColour(1);
@@ -28,7 +38,7 @@ std::string askStudentName(Console& console) {
 // The student's name, upper-cased: chosen from the enrolled students where
 // the class has a roster and students in it, typed otherwise.
 std::string studentName(Console& console) {
-  if (readClassSettings(console.files()).roster) {
+  if (rosterOn(console.files())) {
     const std::vector<std::string> names = enrolledNames(console.files());
     if (!names.empty()) return chooseStudentName(console, names);
   }
@@ -75,7 +85,12 @@ void loadWords(FileStore& files, const std::string& fileName, TestState& state) 
 // The base name of this week's list, when the class has one that is there
 // to take; empty otherwise.
 std::string offeredList(FileStore& files) {
-  const std::string list = readClassSettings(files).assignedList;
+  std::string list;
+  try {
+    list = readClassSettings(files).assignedList;
+  } catch (const Failure&) {
+    return {};
+  }
   constexpr std::string_view kExtension = ".FIL";
   if (list.size() <= kExtension.size() || !list.ends_with(kExtension)) return {};
   try {

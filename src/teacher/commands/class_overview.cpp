@@ -230,9 +230,13 @@ int runClassOverview(std::span<const std::string_view> args, TeacherContext& con
   rows.reserve(entries.size());
   for (ClassEntry& entry : entries) rows.push_back(std::move(entry.row));
   ClassSettings settings;
-  {
+  try {
     FileStore files(context.directory);
     settings = readClassSettings(files);
+  } catch (const Failure& failure) {
+    // The reports are there to show; who has taken this week's list is not.
+    diagnostic(context, "class") << "cannot read " << kClassSettingsName << " ("
+                                 << errorName(failure.code) << "): this week's list is not shown\n";
   }
   if (!settings.assignedList.empty()) markAssignedTakers(context.directory, settings, rows);
   if (line.has("--csv")) {

@@ -260,12 +260,19 @@ int runRoster(std::span<const std::string_view> args, TeacherContext& context) {
   }
   if (line.has("--dry-run")) return usage(context, "--dry-run needs a CLASSFILE");
   if ((on || off) && !setRoster(context, on)) return kTeacherFailed;
-  FileStore files(context.directory);
-  context.out << (readClassSettings(files).roster
-                      ? "The Test offers the enrolled students by name (klovix roster --off "
-                        "ends it).\n"
-                      : "Students type their name at the Test (klovix roster --on offers the "
-                        "enrolled students).\n");
+  bool roster = false;
+  try {
+    FileStore files(context.directory);
+    roster = readClassSettings(files).roster;
+  } catch (const Failure& failure) {
+    diagnostic(context, "roster") << "cannot read " << kClassSettingsName << ": "
+                                  << errorName(failure.code) << "\n";
+    return kTeacherFailed;
+  }
+  context.out << (roster ? "The Test offers the enrolled students by name (klovix roster --off "
+                           "ends it).\n"
+                         : "Students type their name at the Test (klovix roster --on offers the "
+                           "enrolled students).\n");
   return kTeacherOk;
 }
 
