@@ -541,4 +541,32 @@ describe('an installed page', () => {
       await page.close();
     }
   });
+
+  // klovix.json is optional: a first visit's 404 is the browser's to show,
+  // but the visits the worker serves show none.
+  test('logs no error for the missing klovix.json once its worker serves it', async (t) => {
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
+    const page = await openPage();
+    const d = new WebDriver(page);
+    const errors = [];
+    page.on('console', (message) => {
+      if (message.type() === 'error') errors.push(message.text());
+    });
+    try {
+      await d.waitFor('Ver. - 1.0');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      errors.length = 0;
+      await page.reload();
+      await d.waitFor('Ver. - 1.0');
+      const asked = await page.evaluate(async () => (await fetch('klovix.json')).status);
+      assert.equal(asked, 204);
+      await d.press('x');
+      await d.waitFor('Enter Speed of Computer');
+      assert.deepEqual(errors, []);
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
 });

@@ -49,7 +49,8 @@
     const timer = setTimeout(() => abort.abort(), ASK_TIMEOUT_MS);
     try {
       const response = await root.fetch('klovix.json', { cache: 'no-cache', signal: abort.signal });
-      if (response.status === 404) {
+      // 204: the page's worker saying the site has none.
+      if (response.status === 404 || response.status === 204) {
         storage((s) => {
           s.removeItem(KEPT);
           s.setItem(NONE, '1');
