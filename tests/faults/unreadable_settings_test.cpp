@@ -8,14 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "commands/command_list.hpp"
 #include "support/fake_word_hasher.hpp"
 #include "support/scenario.hpp"
-#include "teacher/teacher_command.hpp"
+#include "teacher/teacher_fixture.hpp"
 
 namespace klovix {
 namespace {
@@ -83,35 +82,27 @@ void PrintTo(const CommandCase& c, std::ostream* os) {
   for (std::string_view arg : c.args) *os << arg << ' ';
 }
 
-class UnreadableSettingsCommand : public Scenario,
-                                  public ::testing::WithParamInterface<CommandCase> {};
+class UnreadableSettingsCommand : public testing::TeacherCommandTest,
+                                  public ::testing::WithParamInterface<CommandCase> {
+ protected:
+  UnreadableSettingsCommand() { wordHasher_ = &hasher_; }
+  testing::FakeWordHasher hasher_;
+};
 
 TEST_P(UnreadableSettingsCommand, FailsSayingSoAndLeavesTheFileAsItWas) {
-  writeFile("WEEK1.FIL", "\"CAT\"\r\n");
-  writeFile("WEEK2.FIL", "\"DOG\"\r\n");
-  writeFile("KLOVIX.CLS", kSettings);
+  dir_.write("WEEK1.FIL", "\"CAT\"\r\n");
+  dir_.write("WEEK2.FIL", "\"DOG\"\r\n");
+  dir_.write("KLOVIX.CLS", kSettings);
   const CommandCase& c = GetParam();
-  const std::string said = withUnreadableSettings(dir_, [&] {
-    testing::FakeWordHasher hasher;
-    std::ostringstream out;
-    std::ostringstream err;
-    TeacherContext context{
-        .directory = dir_.string(),
-        .out = out,
-        .err = err,
-        .style = {},
-        .makePrinter = {},
-        .printerProblem = {},
-        .openOnDesktop = {},
-        .wordHasher = &hasher,
-        .askSecret = [](std::string_view) -> std::optional<std::string> { return "owl7"; }};
-    const int status = runTeacherCommand(c.args, context);
-    return std::to_string(status) + " " + err.str();
+  const std::string said = withUnreadableSettings(dir_.path(), [&] {
+    secrets_ = {"owl7"};
+    const int status = run(c.args);
+    return std::to_string(status) + " " + err();
   });
   if (said.starts_with("skip")) GTEST_SKIP() << said;
   EXPECT_TRUE(said.starts_with("1 ")) << said;
   EXPECT_NE(said.find(c.said), std::string::npos) << said;
-  EXPECT_EQ(readFile("KLOVIX.CLS"), kSettings);
+  EXPECT_EQ(dir_.read("KLOVIX.CLS"), kSettings);
 }
 
 INSTANTIATE_TEST_SUITE_P(
