@@ -180,6 +180,17 @@ void FileStore::openInput(int number, std::string_view name) {
   slot.input = std::make_unique<InputFile>(pathOf(name));
 }
 
+bool FileStore::isThere(int number, std::string_view name) {
+  try {
+    openInput(number, name);
+  } catch (const Failure& failure) {
+    if (failure.code == ErrorCode::FileNotFound) return false;
+    throw;
+  }
+  close(number);
+  return true;
+}
+
 void FileStore::openOutput(int number, std::string_view name) {
   Slot& slot = freeSlotFor(number);
   slot.output = std::make_unique<OutputFile>(pathOf(name), WriteMode::Output);

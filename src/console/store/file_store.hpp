@@ -32,6 +32,9 @@ class FileStore {
 
   // Reads from the start; FileNotFound when the file does not exist.
   void openInput(int number, std::string_view name);
+  // Whether openInput would find the file: opens and closes it as `number`,
+  // which must be free. False when there is none; other failures are thrown.
+  bool isThere(int number, std::string_view name);
   // Creates the file, or empties it if it exists.
   void openOutput(int number, std::string_view name);
   // Creates a new, empty file and opens it for output; returns false, opening

@@ -47,17 +47,6 @@ std::string today() {
   return text;
 }
 
-bool listExists(FileStore& files, const std::string& fileName) {
-  try {
-    files.openInput(1, fileName);
-  } catch (const Failure& failure) {
-    if (failure.code == ErrorCode::FileNotFound) return false;
-    throw;
-  }
-  files.close(1);
-  return true;
-}
-
 void tellAssigned(TeacherContext& context, const ClassSettings& settings) {
   if (settings.assignedList.empty()) {
     context.out << "No list is assigned (klovix assign LIST assigns one).\n";
@@ -73,7 +62,7 @@ void tellAssigned(TeacherContext& context, const ClassSettings& settings) {
 int assign(TeacherContext& context, const NameArgument& list) {
   FileStore files(context.directory);
   const std::string shown = inCharset(list.fileName, charsetFor(context.style));
-  if (!listExists(files, list.fileName)) {
+  if (!files.isThere(1, list.fileName)) {
     diagnostic(context, "assign") << shown << " is not a list of this class\n";
     return kTeacherFailed;
   }

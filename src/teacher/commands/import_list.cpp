@@ -188,7 +188,8 @@ class Importer {
   Outcome run(int fd, InterruptWatch& watch) {
     FileStore files(context_.directory);
     const bool writing = !request_.dryRun;
-    if (writing && request_.overwrite == Overwrite::No && listExists(files)) return Outcome::Taken;
+    if (writing && request_.overwrite == Overwrite::No && files.isThere(1, request_.list.fileName))
+      return Outcome::Taken;
     if (writing) files.openReplacement(1, request_.list.fileName);
     files_ = writing ? &files : nullptr;
     LineStream stream(fd, watch, kMaxLineBytes, kMaxTextBytes, request_.encoding);
@@ -226,17 +227,6 @@ class Importer {
   }
 
  private:
-  bool listExists(FileStore& files) {
-    try {
-      files.openInput(1, request_.list.fileName);
-    } catch (const Failure& failure) {
-      if (failure.code == ErrorCode::FileNotFound) return false;
-      throw;
-    }
-    files.close(1);
-    return true;
-  }
-
   DocumentReader* reader() {
     if (!readerTried_) {
       readerTried_ = true;

@@ -41,18 +41,6 @@ int usage(TeacherContext& context, std::string_view problem) {
   return kTeacherUsage;
 }
 
-// Whether a file of that name is there; other failures are thrown.
-bool fileExists(FileStore& files, const std::string& fileName) {
-  try {
-    files.openInput(1, fileName);
-  } catch (const Failure& failure) {
-    if (failure.code == ErrorCode::FileNotFound) return false;
-    throw;
-  }
-  files.close(1);
-  return true;
-}
-
 }  // namespace
 
 int runPractice(std::span<const std::string_view> args, TeacherContext& context) {
@@ -103,7 +91,7 @@ int runPractice(std::span<const std::string_view> args, TeacherContext& context)
   try {
     FileStore files(context.directory);
     // A log without its report is no student's any more.
-    if (!fileExists(files, reportName)) {
+    if (!files.isThere(1, reportName)) {
       diagnostic(context, "practice") << "no report " << inCharset(reportName, charset) << " "
                                       << context.place << " (klovix class lists the students)\n";
       return kTeacherFailed;
@@ -124,7 +112,7 @@ int runPractice(std::span<const std::string_view> args, TeacherContext& context)
       }
       return kTeacherFailed;
     }
-    if (overwrite == Overwrite::No && fileExists(files, listName)) return taken();
+    if (overwrite == Overwrite::No && files.isThere(1, listName)) return taken();
     files.openReplacement(1, listName);
     for (const MissedWord& w : practise) writeWord(files, 1, w.word);
     if (!files.commitReplacement(1, overwrite)) return taken();

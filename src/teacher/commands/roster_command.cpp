@@ -100,17 +100,6 @@ std::optional<NameArgument> studentName(std::string_view name, std::string& prob
   return nameArgument(name, FileKind::Report, problem);
 }
 
-bool reportExists(FileStore& files, const std::string& fileName) {
-  try {
-    files.openInput(1, fileName);
-  } catch (const Failure& failure) {
-    if (failure.code == ErrorCode::FileNotFound) return false;
-    throw;
-  }
-  files.close(1);
-  return true;
-}
-
 // Enrols as Report Log does: the empty report, and no word log left behind
 // under the name by a report removed outside the program.
 bool enrol(FileStore& files, const NameArgument& student) {
@@ -158,8 +147,7 @@ class Enrolment {
     }
     const std::string shown = inCharset(student->fileName, charsetFor(context_.style));
     try {
-      const bool added =
-          dryRun_ ? !reportExists(files_, student->fileName) : enrol(files_, *student);
+      const bool added = dryRun_ ? !files_.isThere(1, student->fileName) : enrol(files_, *student);
       ++(added ? counts_.added : counts_.there);
       context_.out << shown << ": "
                    << (added ? (dryRun_ ? "would be enrolled" : "enrolled") : "already enrolled")
