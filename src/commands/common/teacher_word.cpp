@@ -85,11 +85,7 @@ void menuMessage(Console& console, std::string_view first, std::string_view seco
 
 }  // namespace
 
-bool teacherLetsIn(Shell& shell) {
-  if (shell.teacherLetIn()) return true;
-  Console& console = shell.console();
-  const std::string stored = readClassSettings(console.files()).teacherWord;
-  if (stored.empty()) return true;
+bool teacherWordGiven(Console& console, const std::string& stored) {
   WordHasher* hasher = console.wordHasher();
   for (int tryNumber = 1; tryNumber <= kTries; ++tryNumber) {
     const std::string word = askWord(console, tryNumber);
@@ -100,14 +96,21 @@ bool teacherLetsIn(Shell& shell) {
                   hasher ? hasher->problem() : std::string());
       return false;
     }
-    if (*right) {
-      shell.letTeacherIn();
-      return true;
-    }
+    if (*right) return true;
     if (tryNumber < kTries) console.beep();  // the last one's message beeps
   }
   menuMessage(console, "Wrong word three times");
   return false;
+}
+
+bool teacherLetsIn(Shell& shell) {
+  if (shell.teacherLetIn()) return true;
+  Console& console = shell.console();
+  const std::string stored = readClassSettings(console.files()).teacherWord;
+  if (stored.empty()) return true;
+  if (!teacherWordGiven(console, stored)) return false;
+  shell.letTeacherIn();
+  return true;
 }
 
 }  // namespace klovix

@@ -1,0 +1,148 @@
+// The teacher's word in the web edition's teacher view: asked for before the
+// view shows anything, and set, changed or cleared there by the desktop's
+// own `klovix teacher-word`.
+#include "web_teacher_word.hpp"
+
+#include <emscripten.h>
+
+#include <array>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "classfiles/class_settings.hpp"
+#include "commands/common/teacher_word.hpp"
+#include "console/console.hpp"
+#include "console/failure.hpp"
+#include "console/store/file_store.hpp"
+#include "present/common/system_clock.hpp"
+#include "present/web/web_display.hpp"
+#include "present/web/web_printer_port.hpp"
+#include "present/web/web_speaker.hpp"
+#include "present/web/web_word_hasher.hpp"
+#include "teacher/cli/teacher_context.hpp"
+#include "teacher/teacher_command.hpp"
+#include "web_teacher_view.hpp"
+
+// The stored form for which the word was given in this tab, kept in the
+// tab's session storage so that it holds while the view opens again after a
+// change; never the word itself.
+// clang-format off
+EM_JS(int, klovix_word_given_read, (char* out, int capacity), {
+  const value = sessionStorage.getItem('klovix-teacher-word-given');
+  if (value === null || lengthBytesUTF8(value) >= capacity) return -1;
+  stringToUTF8(value, out, capacity);
+  return 0;
+});
+EM_JS(void, klovix_word_given_keep, (const char* stored), {
+  const value = UTF8ToString(stored);
+  if (value) sessionStorage.setItem('klovix-teacher-word-given', value);
+  else sessionStorage.removeItem('klovix-teacher-word-given');
+});
+EM_JS(void, klovix_word_answer, (int status, const char* text), {
+  KlovixTeacherClass.answered(status, UTF8ToString(text));
+});
+// clang-format on
+
+namespace klovix {
+namespace {
+
+std::string& givenFor() {
+  static std::string stored;
+  return stored;
+}
+
+void keepGiven(const std::string& stored) {
+  givenFor() = stored;
+  klovix_word_given_keep(stored.c_str());
+}
+
+std::string storedWord(const char* directory) {
+  try {
+    FileStore files(directory);
+    return readClassSettings(files).teacherWord;
+  } catch (const Failure&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+WordHasher& webWordHasher() {
+  static WebWordHasher hasher;
+  return hasher;
+}
+
+bool teacherViewLetsIn(const char* directory) {
+  const std::string stored = storedWord(directory);
+  if (stored.empty()) return true;
+  std::array<char, 256> remembered{};
+  if (klovix_word_given_read(remembered.data(), remembered.size()) == 0 &&
+      stored == remembered.data()) {
+    givenFor() = stored;
+    return true;
+  }
+  // The question's last screen stays the page's picture, of which the page
+  // keeps views in the program's memory: these devices last to the end.
+  static WebDisplay display;
+  static SystemClock clock;
+  static WebSpeaker speaker;
+  static WebPrinterPort printerPort;
+  static Console console(
+      {display, clock, speaker, BeepVia::Speaker, printerPort, directory, &webWordHasher()});
+  try {
+    if (!teacherWordGiven(console, stored)) return false;
+  } catch (const ProgramEnd&) {
+    return false;
+  }
+  keepGiven(stored);
+  return true;
+}
+
+void forgetTeacherWordGiven() { keepGiven({}); }
+
+ViewWord viewWord(const ClassSettings& settings) {
+  if (settings.teacherWord.empty()) return ViewWord::None;
+  return settings.teacherWord == givenFor() ? ViewWord::Given : ViewWord::Closed;
+}
+
+}  // namespace klovix
+
+// `klovix teacher-word --set` (or `--clear` when `set` is 0) from the
+// teacher view, the words asked for given by the page: the current word
+// (asked for when one is set), the new one and the same again. Tells the
+// page the status and what the command said. A word set here counts as
+// given in this tab.
+extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_teacher_word(const char* current,
+                                                               const char* word, const char* again,
+                                                               int set) {
+  using namespace klovix;
+  std::ostringstream both;
+  const auto answer = [&](std::string_view question) -> std::optional<std::string> {
+    const char* given = question.starts_with("Current") ? current
+                        : question.starts_with("New")   ? word
+                                                        : again;
+    if (given == nullptr || given[0] == '\0') return std::nullopt;
+    return std::string(given);
+  };
+  TeacherContext context{.directory = kWebClassDirectory,
+                         .out = both,
+                         .err = both,
+                         .style = {.glyphs = OutputStyle::Glyphs::Unicode},
+                         .makePrinter = nullptr,
+                         .printerProblem = std::string("a browser prints from the page"),
+                         .openOnDesktop = nullptr,
+                         .wordHasher = &webWordHasher(),
+                         .askSecret = answer};
+  int status = kTeacherFailed;
+  if (const ViewWord before = viewWord(ClassSettings{.teacherWord = storedWord(kWebClassDirectory)});
+      before == ViewWord::Closed) {
+    both << kViewClosedByWord;
+  } else {
+    const std::array<std::string_view, 1> args = {set != 0 ? "--set" : "--clear"};
+    status = runTeacherWord(args, context);
+    if (status == kTeacherOk) keepGiven(storedWord(kWebClassDirectory));
+  }
+  klovix_word_answer(status, both.str().c_str());
+}
