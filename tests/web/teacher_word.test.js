@@ -207,3 +207,54 @@ test('the teacher view asks for the word first, and a word changed there is the 
       await page.close();
     }
   });
+
+// The program's own answers to the view's calls, asked past the page's
+// controls.
+const programAnswers = (page, calls) => page.evaluate(async (calls) => {
+  const said = [];
+  const own = window.KlovixTeacherClass.answered;
+  window.KlovixTeacherClass.answered = (code, line) => said.push([code, line]);
+  try {
+    for (const [name, types, args] of calls) {
+      await window.Module.ccall(name, null, types, args, { async: true });
+    }
+  } finally {
+    window.KlovixTeacherClass.answered = own;
+  }
+  return said;
+}, calls);
+
+test('a word that came after the view opened closes its controls, and the program refuses too',
+  async (t) => {
+    if (rig.noBrowser) return t.skip(rig.noBrowser);
+    if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);
+    const files = classWithDesktopWord();
+    const page = await pageWithClass({ 'CAT.FIL': files['CAT.FIL'], 'ANN.RPT': '' },
+                                     'view=teacher');
+    try {
+      await toolsShown(page);
+      // As another device's change would arrive.
+      await page.evaluate((settings) => {
+        window.klovixPage.fs.writeFile('/klovix/KLOVIX.CLS', settings);
+        window.klovixPage.fs.mkdir('/class-list');
+        window.klovixPage.fs.writeFile('/class-list/names.txt', 'Ben\n');
+      }, files['KLOVIX.CLS']);
+      const answers = await programAnswers(page, [
+        ['klovix_class_roster', ['string', 'string', 'number'], ['/class-list', 'names.txt', 0]],
+        ['klovix_class_assign', ['string'], ['CAT']],
+        ['klovix_class_teacher_word', ['string', 'string', 'string', 'number'],
+         ['owl7', 'fox8', 'fox8', 1]],
+        ['klovix_class_lists', [], []],
+      ]);
+      const closed = [1, 'The teacher\'s word has not been given here: open the teacher view again\n'];
+      assert.deepEqual(answers, [closed, closed, closed, [0, '\nword\nCAT\n']]);
+      assert.equal(await page.evaluate(() =>
+        window.klovixPage.fs.readdir('/klovix').includes('BEN.RPT')), false);
+      // Opened again, the view asks for it.
+      await page.reload();
+      await new WebDriver(page).waitFor(QUESTION);
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
