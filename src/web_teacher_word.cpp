@@ -136,7 +136,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_teacher_word(const char* curre
                          .wordHasher = &webWordHasher(),
                          .askSecret = answer};
   int status = kTeacherFailed;
-  if (const ViewWord before = viewWord(ClassSettings{.teacherWord = storedWord(kWebClassDirectory)});
+  if (const ViewWord before =
+          viewWord(ClassSettings{.teacherWord = storedWord(kWebClassDirectory)});
       before == ViewWord::Closed) {
     both << kViewClosedByWord;
   } else {

@@ -143,7 +143,8 @@ TEST_F(MenuAfterTeacherWord, TheWordSetByTheCommandOpensTheMenusKeys) {
     const char* prefix;
     WordHasher* maker;
   };
-  for (const Form form : {Form{"$pbkdf2-sha256$i=600000$", &desktop}, Form{"$argon2id$", &argon2}}) {
+  for (const Form form :
+       {Form{"$pbkdf2-sha256$i=600000$", &desktop}, Form{"$argon2id$", &argon2}}) {
     setWord(*form.maker);
     const std::string settings = readFile("KLOVIX.CLS");
     EXPECT_NE(settings.find(std::string("\"TEACHER WORD\",\"") + form.prefix), std::string::npos)

@@ -58,7 +58,8 @@ std::optional<Pbkdf2Form> parsePbkdf2Form(std::string_view stored) {
   if (!rest.starts_with("i=")) return std::nullopt;
   rest.remove_prefix(2);
   Pbkdf2Form form;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), form.iterations);
+  const auto [end, error] =
+      std::from_chars(rest.data(), rest.data() + rest.size(), form.iterations);
   const std::size_t digits = static_cast<std::size_t>(end - rest.data());
   if (error != std::errc() || digits == 0 || rest[0] == '0' || form.iterations > kMostIterations)
     return std::nullopt;

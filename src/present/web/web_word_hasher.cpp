@@ -38,9 +38,9 @@ namespace klovix {
 bool WebWordHasher::derive(std::string_view word, std::span<const unsigned char> salt,
                            std::uint32_t iterations, std::span<unsigned char> out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
-  const int result =
-      klovix_pbkdf2(bytes, static_cast<int>(word.size()), salt.data(), static_cast<int>(salt.size()),
-                    static_cast<int>(iterations), out.data(), static_cast<int>(out.size()));
+  const int result = klovix_pbkdf2(bytes, static_cast<int>(word.size()), salt.data(),
+                                   static_cast<int>(salt.size()), static_cast<int>(iterations),
+                                   out.data(), static_cast<int>(out.size()));
   if (result == -1) setProblem("the page must be opened over https to check the word");
   if (result == -2) setProblem("the browser could not make the word's hash");
   return result == 0;

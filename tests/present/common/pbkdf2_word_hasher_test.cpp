@@ -89,8 +89,8 @@ TEST(Pbkdf2Form, RefusesWhatIsNotItsCanonicalForm) {
       {"padding", good + "="},
       {"a lone last digit", "$pbkdf2-sha256$i=600000$" + salt + "$" + hash.substr(0, 41)},
       {"last bits not zero", "$pbkdf2-sha256$i=600000$" + salt + "$" + hash.substr(0, 42) + "h"},
-      {"a character outside base64", "$pbkdf2-sha256$i=600000$" + salt + "$" + hash.substr(0, 42) +
-                                         "-"},
+      {"a character outside base64",
+       "$pbkdf2-sha256$i=600000$" + salt + "$" + hash.substr(0, 42) + "-"},
       {"a blank", "$pbkdf2-sha256$i=600000$ " + salt + "$" + hash},
       {"a part too many", good + "$" + hash},
   };
