@@ -27,18 +27,28 @@
 
 // The stored form for which the word was given in this tab, kept in the
 // tab's session storage so that it holds while the view opens again after a
-// change; never the word itself.
+// change; never the word itself. A browser that keeps no session storage
+// asks each time.
 // clang-format off
 EM_JS(int, klovix_word_given_read, (char* out, int capacity), {
-  const value = sessionStorage.getItem('klovix-teacher-word-given');
+  let value = null;
+  try {
+    value = sessionStorage.getItem('klovix-teacher-word-given');
+  } catch (err) {
+    return -1;
+  }
   if (value === null || lengthBytesUTF8(value) >= capacity) return -1;
   stringToUTF8(value, out, capacity);
   return 0;
 });
 EM_JS(void, klovix_word_given_keep, (const char* stored), {
   const value = UTF8ToString(stored);
-  if (value) sessionStorage.setItem('klovix-teacher-word-given', value);
-  else sessionStorage.removeItem('klovix-teacher-word-given');
+  try {
+    if (value) sessionStorage.setItem('klovix-teacher-word-given', value);
+    else sessionStorage.removeItem('klovix-teacher-word-given');
+  } catch (err) {
+    // Nothing kept: the view asks again when it opens again.
+  }
 });
 EM_JS(void, klovix_word_answer, (int status, const char* text), {
   KlovixTeacherClass.answered(status, UTF8ToString(text));
