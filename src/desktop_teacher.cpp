@@ -9,6 +9,7 @@
 #include <string>
 
 #include "classfolder_command/class_folder_command.hpp"
+#include "present/openssl/openssl_word_hasher.hpp"
 #include "present/sodium/sodium_word_hasher.hpp"
 #include "startup/desktop/devices.hpp"
 #include "teacher/cli/descriptor_output.hpp"
@@ -46,7 +47,10 @@ std::optional<std::string> askSecret(std::string_view question) {
 int runDesktopTeacher(std::span<const std::string_view> args, const Environment& environment,
                       BackendModules& modules) {
   const PrinterChoice printer = choosePrinter(environment, modules);
-  SodiumWordHasher wordHasher;
+  // A word set before the shared form is still checked; a new one is made
+  // in the shared form.
+  SodiumWordHasher argon2;
+  OpenSslWordHasher wordHasher(&argon2);
   // Standard output written by the command alone, so that a write that fails
   // is seen with its reason.
   DescriptorOutput standardOutput(1);

@@ -7,6 +7,7 @@
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "desktop_teacher.hpp"
+#include "present/openssl/openssl_word_hasher.hpp"
 #include "present/sodium/sodium_word_hasher.hpp"
 #include "shell/shell.hpp"
 #include "startup/desktop/devices.hpp"
@@ -34,7 +35,9 @@ int main(int argc, char** argv) {
   Devices devices = openDevices(settings, modules, warnings);
   if (!devices.display) return 2;
   try {
-    SodiumWordHasher wordHasher;
+    // Words set before the shared form still open the keys.
+    SodiumWordHasher argon2;
+    OpenSslWordHasher wordHasher(&argon2);
     ConsoleDevices consoleDevices = devices.forConsole(".");
     consoleDevices.wordHasher = &wordHasher;
     Console console(consoleDevices);

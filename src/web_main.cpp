@@ -16,9 +16,11 @@
 #include "present/web/web_printer_port.hpp"
 #include "present/web/web_speaker.hpp"
 #include "present/web/web_speech_engine.hpp"
+#include "present/web/web_word_hasher.hpp"
 #include "shell/shell.hpp"
 #include "startup/settings.hpp"
 #include "web_teacher_view.hpp"
+#include "web_teacher_word.hpp"
 
 // JavaScript inside: clang-format would split its === and !==.
 // clang-format off
@@ -102,12 +104,16 @@ std::unique_ptr<klovix::WebSpeechEngine> openSpeech(const klovix::SpeechSetting&
 int main() {
   using namespace klovix;
   klovix_mount_class(kWebClassDirectory);
-  // ?view=teacher: the class overview instead of the program.
+  // ?view=teacher: the class overview instead of the program, once the
+  // teacher's word is given where one is set.
   char view[16];
-  if (klovix_query_value("view", view, sizeof view) == 0 && std::string(view) == "teacher") {
+  if (klovix_query_value("view", view, sizeof view) == 0 && std::string(view) == "teacher" &&
+      teacherViewLetsIn(kWebClassDirectory)) {
     return showTeacherView(kWebClassDirectory);
   }
+  forgetTeacherWordGiven();
   WebDisplay display;
+  WebWordHasher hasher;
   SystemClock clock;
   WebSpeaker speaker;
   WebPrinterPort printerPort;
@@ -116,7 +122,8 @@ int main() {
   SpeechMode speechMode = SpeechMode::Off;
   const std::unique_ptr<WebSpeechEngine> speech = openSpeech(settings.speech, speechMode, warnings);
   try {
-    Console console({display, clock, speaker, BeepVia::Speaker, printerPort, kWebClassDirectory});
+    Console console(
+        {display, clock, speaker, BeepVia::Speaker, printerPort, kWebClassDirectory, &hasher});
     console.speech().setEngine(speech.get(), speechMode);
     Shell shell(console, menuCommands(), settings.timeScale);
     shell.run();

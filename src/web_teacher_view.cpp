@@ -28,6 +28,7 @@
 #include "teacher/renderers/svg_chart.hpp"
 #include "teacher/rows/missed_words.hpp"
 #include "teacher/teacher_command.hpp"
+#include "web_teacher_word.hpp"
 
 // clang-format off
 EM_JS(void, klovix_teacher_view, (const char* html, const char* csv, const char* problems,
@@ -348,16 +349,16 @@ int runSaying(Command command, std::span<const std::string_view> args, std::stri
   return status;
 }
 
-// A class with a teacher's word is changed only where the word can be
-// checked, and this edition cannot check it; true after telling the page.
+// A class with a teacher's word is changed only once the word is given;
+// true after telling the page.
 bool closedByTeacherWord() {
   try {
     FileStore files(kWebClassDirectory);
-    if (readClassSettings(files).teacherWord.empty()) return false;
+    if (viewWord(readClassSettings(files)) != ViewWord::Closed) return false;
   } catch (const Failure&) {
     // Settings that cannot be read may hold a word: the controls stay closed.
   }
-  klovix_class_answer(kTeacherFailed, "The teacher's word cannot be checked here\n");
+  klovix_class_answer(kTeacherFailed, kViewClosedByWord);
   return true;
 }
 
@@ -365,9 +366,10 @@ bool closedByTeacherWord() {
 }  // namespace klovix
 
 // The class's word lists, for the choice of this week's list: the assigned
-// list's name on the first line (empty when none is), "word" on the second
-// when a teacher's word is set (else nothing), then each list's name without
-// .FIL, one a line.
+// list's name on the first line (empty when none is), on the second "given"
+// when a teacher's word is set and was given, "word" when it closes the
+// controls, nothing without one, then each list's name without .FIL, one a
+// line.
 extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_lists() {
   using namespace klovix;
   std::string text;
@@ -377,7 +379,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_lists() {
     const ClassSettings settings = readClassSettings(files);
     const std::string& assigned = settings.assignedList;
     text = utf8FromConsole(assigned.substr(0, assigned.rfind('.'))) + "\n";
-    text += settings.teacherWord.empty() ? "\n" : "word\n";
+    const ViewWord word = viewWord(settings);
+    text += word == ViewWord::None ? "\n" : word == ViewWord::Given ? "given\n" : "word\n";
     for (const std::string& name : classFiles(kWebClassDirectory, FileKind::WordList))
       text += utf8FromConsole(name.substr(0, name.rfind('.'))) + "\n";
   } catch (const Failure& failure) {

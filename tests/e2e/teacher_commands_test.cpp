@@ -179,8 +179,9 @@ TEST(TeacherCommandsTest, OutputOnAFullDiskIsOneLineAndStatusOne) {
   std::filesystem::remove_all(dir);
 }
 
-// The built program keeps the teacher's word as libsodium's hash, read from
-// standard input when that is not a terminal, without linking libsodium; the
+// The built program keeps the teacher's word in the shared PBKDF2 form, read
+// from standard input when that is not a terminal, without linking libcrypto
+// or libsodium; the
 // class settings stay in the class directory, never a class folder's copy.
 TEST(TeacherCommandsTest, TeacherWordIsKeptAsAHashWithoutLinkingTheLibrary) {
   std::string pattern = (std::filesystem::temp_directory_path() / "klovix-e2e-XXXXXX").string();
@@ -190,11 +191,12 @@ TEST(TeacherCommandsTest, TeacherWordIsKeptAsAHashWithoutLinkingTheLibrary) {
   EXPECT_EQ(set.exitStatus, 0) << set.err;
   std::ifstream in(dir / "KLOVIX.CLS", std::ios::binary);
   const std::string settings{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_TRUE(settings.starts_with("\"TEACHER WORD\",\"$argon2id$")) << settings;
+  EXPECT_TRUE(settings.starts_with("\"TEACHER WORD\",\"$pbkdf2-sha256$i=600000$")) << settings;
   EXPECT_EQ(settings.find("owl7"), std::string::npos);
 
   const ProcessResult linked = runProcess({"ldd", TmuxSession::programPath()}, {});
   EXPECT_EQ(linked.out.find("libsodium"), std::string::npos) << linked.out;
+  EXPECT_EQ(linked.out.find("libcrypto"), std::string::npos) << linked.out;
 
   const ProcessResult remote = klovixIn(dir, "roster --class http://127.0.0.1:9/c/ names.txt");
   EXPECT_EQ(remote.exitStatus, 2);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "commands/command_list.hpp"
+#include "present/openssl/openssl_word_hasher.hpp"
 #include "present/sodium/sodium_word_hasher.hpp"
 #include "support/fake_word_hasher.hpp"
 #include "support/scenario.hpp"
@@ -107,39 +108,62 @@ TEST_F(TeacherWordCommand, RefusesAndChangesNothing) {
   EXPECT_FALSE(exists("KLOVIX.CLS"));
 }
 
-// The word as the command keeps it, with libsodium, opens Delete File in the
-// menu, and a wrong one does not.
-class MenuAfterTeacherWord : public testing::Scenario {};
+// The word as the command keeps it opens Delete File in the menu, and a
+// wrong one three times does not: in the shared form the desktop makes now,
+// and in the Argon2id form it made before.
+class MenuAfterTeacherWord : public testing::Scenario {
+ protected:
+  // Sets "owl7" with `maker` through the command.
+  void setWord(WordHasher& maker) {
+    std::ostringstream out;
+    std::ostringstream err;
+    std::deque<std::string> secrets = {"owl7", "owl7"};
+    TeacherContext context{.directory = dir_.string(),
+                           .out = out,
+                           .err = err,
+                           .style = {},
+                           .makePrinter = {},
+                           .printerProblem = {},
+                           .openOnDesktop = {},
+                           .wordHasher = &maker,
+                           .askSecret = [&](std::string_view) -> std::optional<std::string> {
+                             std::string answer = secrets.front();
+                             secrets.pop_front();
+                             return answer;
+                           }};
+    const std::vector<std::string_view> args = {"teacher-word", "--set"};
+    ASSERT_EQ(runTeacherCommand(args, context), 0) << err.str();
+  }
+};
 
 TEST_F(MenuAfterTeacherWord, TheWordSetByTheCommandOpensTheMenusKeys) {
-  SodiumWordHasher sodium;
-  std::ostringstream out;
-  std::ostringstream err;
-  std::deque<std::string> secrets = {"owl7", "owl7"};
-  TeacherContext context{.directory = dir_.string(),
-                         .out = out,
-                         .err = err,
-                         .style = {},
-                         .makePrinter = {},
-                         .printerProblem = {},
-                         .openOnDesktop = {},
-                         .wordHasher = &sodium,
-                         .askSecret = [&](std::string_view) -> std::optional<std::string> {
-                           std::string answer = secrets.front();
-                           secrets.pop_front();
-                           return answer;
-                         }};
-  const std::vector<std::string_view> args = {"teacher-word", "--set"};
-  ASSERT_EQ(runTeacherCommand(args, context), 0) << err.str();
-  EXPECT_EQ(readFile("KLOVIX.CLS").find("owl7"), std::string::npos);
+  SodiumWordHasher argon2;
+  OpenSslWordHasher desktop(&argon2);
+  struct Form {
+    const char* prefix;
+    WordHasher* maker;
+  };
+  for (const Form form :
+       {Form{"$pbkdf2-sha256$i=600000$", &desktop}, Form{"$argon2id$", &argon2}}) {
+    setWord(*form.maker);
+    const std::string settings = readFile("KLOVIX.CLS");
+    EXPECT_NE(settings.find(std::string("\"TEACHER WORD\",\"") + form.prefix), std::string::npos)
+        << settings;
+    EXPECT_EQ(settings.find("owl7"), std::string::npos);
 
-  writeFile("KLOVIX10.MHZ", "33\r\n");
-  writeFile("WEEK1.FIL", "\"CAT\"\r\n");
-  wordHasher = &sodium;
-  display.type(" 4owl8\rowl7\rweek1\r");
-  run(menuCommands());
-  EXPECT_FALSE(exists("WEEK1.FIL"));
-  EXPECT_EQ(display.bells(), 1);
+    writeFile("KLOVIX10.MHZ", "33\r\n");
+    writeFile("WEEK1.FIL", "\"CAT\"\r\n");
+    wordHasher = &desktop;
+    display.type(" 4owl8\rOWL7\rowl\r");
+    run(menuCommands());
+    EXPECT_EQ(at(12, 30, 22), "Wrong word three times") << form.prefix << row(13);
+    EXPECT_TRUE(exists("WEEK1.FIL"));
+
+    display.type(" 4owl8\rowl7\rweek1\r");
+    run(menuCommands());
+    EXPECT_FALSE(exists("WEEK1.FIL")) << form.prefix << row(12) << row(13);
+    std::filesystem::remove(dir_ / "KLOVIX.CLS");
+  }
 }
 
 }  // namespace

@@ -218,43 +218,33 @@ test('a school\'s class list enrolls in the teacher view as klovix roster enroll
     }
   });
 
-test('with a teacher\'s word set, the view neither enrolls nor assigns, and keys 1, 4 and 9 ' +
-  'stay closed', async (t) => {
+test('with a teacher\'s word set in the older form, neither the view nor keys 1, 4 and 9 open',
+  async (t) => {
   if (skip) return t.skip(skip);
   const page = await openPage(browser, dav.url);
   try {
     const word = '"TEACHER WORD","$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHRzYWx0$aGFzaA"\r\n';
     const files = { ...CLASS, 'KLOVIX.CLS': word };
-    await teacherView(page, files);
-    assert.match(await text(page, '#class-tools-line'), /^The teacher's word cannot be checked here/);
-    const enabled = await page.$$eval('#class-tools input, #class-tools textarea, #class-tools ' +
-                                      'select, #class-tools button', (all) =>
-      all.filter((node) => !node.disabled).map((node) => node.id));
-    assert.deepEqual(enabled, []);
-    // Nor does the program, asked past the page's controls.
-    const answers = await page.evaluate(async () => {
-      const { fs: FS } = window.klovixPage;
-      FS.mkdir('/class-list');
-      FS.writeFile('/class-list/names.txt', 'Ben\n');
-      const said = [];
-      const own = window.KlovixTeacherClass.answered;
-      window.KlovixTeacherClass.answered = (code, line) => said.push([code, line]);
-      try {
-        await window.Module.ccall('klovix_class_roster', null, ['string', 'string', 'number'],
-                           ['/class-list', 'names.txt', 0], { async: true });
-        await window.Module.ccall('klovix_class_assign', null, ['string'], ['CAT'], { async: true });
-      } finally {
-        window.KlovixTeacherClass.answered = own;
-      }
-      return said;
-    });
-    const closed = [1, 'The teacher\'s word cannot be checked here\n'];
-    assert.deepEqual(answers, [closed, closed]);
+    await page.waitForFunction(() => window.klovixPage.klass, { timeout: 30000 });
+    const archive = KlovixZip.write(Object.entries(files).map(([name, data]) =>
+      ({ name, data: new Uint8Array(latin1(data)), mtime: new Date() })));
+    await page.evaluate((bytes) => window.klovixPage.importZip(new Uint8Array(bytes), false),
+                        Array.from(archive));
+    // The view asks for the word on the program's screen before it shows
+    // anything, and says it cannot be checked here: the student's program.
+    await page.goto(`${dav.url}?view=teacher&time-scale=0`);
+    const view = new WebDriver(page);
+    await view.waitFor("Please Enter the ( TEACHER'S WORD ) ? ");
+    await steps.line(view, 'secret');
+    await view.waitFor("The teacher's word cannot be checked here");
+    await view.waitFor('set the word again with klovix teacher-word --set to check it here');
+    await view.press('x');
+    await view.waitFor('Ver. - 1.0');
+    assert.equal(await page.$('#teacher'), null);
     assert.deepEqual(await pageFiles(page), files);
 
     // The program on the same class: the keys that would change it ask for
     // the word, and say it cannot be checked here.
-    await page.goto(`${dav.url}?time-scale=0`);
     const d = new WebDriver(page);
     await steps.firstStart(d);
     for (const key of ['1', '4', '9']) {

@@ -86,6 +86,24 @@ void menuMessage(Console& console, std::string_view first, std::string_view seco
 
 }  // namespace
 
+bool teacherWordGiven(Console& console, const std::string& stored) {
+  WordHasher* hasher = console.wordHasher();
+  for (int tryNumber = 1; tryNumber <= kTries; ++tryNumber) {
+    const std::string word = askWord(console, tryNumber);
+    if (word.empty()) return false;
+    const std::optional<bool> right = hasher ? hasher->matches(stored, word) : std::nullopt;
+    if (!right) {
+      menuMessage(console, "The teacher's word cannot be checked here",
+                  hasher ? hasher->problem() : std::string());
+      return false;
+    }
+    if (*right) return true;
+    if (tryNumber < kTries) console.beep();  // the last one's message beeps
+  }
+  menuMessage(console, "Wrong word three times");
+  return false;
+}
+
 bool teacherLetsIn(Shell& shell) {
   if (shell.teacherLetIn()) return true;
   Console& console = shell.console();
@@ -100,24 +118,9 @@ bool teacherLetsIn(Shell& shell) {
     return false;
   }
   if (stored.empty()) return true;
-  WordHasher* hasher = console.wordHasher();
-  for (int tryNumber = 1; tryNumber <= kTries; ++tryNumber) {
-    const std::string word = askWord(console, tryNumber);
-    if (word.empty()) return false;
-    const std::optional<bool> right = hasher ? hasher->matches(stored, word) : std::nullopt;
-    if (!right) {
-      menuMessage(console, "The teacher's word cannot be checked here",
-                  hasher ? hasher->problem() : std::string());
-      return false;
-    }
-    if (*right) {
-      shell.letTeacherIn();
-      return true;
-    }
-    if (tryNumber < kTries) console.beep();  // the last one's message beeps
-  }
-  menuMessage(console, "Wrong word three times");
-  return false;
+  if (!teacherWordGiven(console, stored)) return false;
+  shell.letTeacherIn();
+  return true;
 }
 
 }  // namespace klovix

@@ -30,24 +30,25 @@
     return answer;
   }
 
-  // The assigned list's name, whether a teacher's word is set, and the
-  // class's lists, from klovix_class_lists.
+  // The assigned list's name, whether a teacher's word closes the tools
+  // (`word`) or is set and was given (`given`), and the class's lists, from
+  // klovix_class_lists.
   function parseLists(text) {
     const [assigned, word, ...lists] = text.split('\n');
-    return { assigned, word: word === 'word', lists: lists.filter((name) => name) };
+    return { assigned, word: word === 'word', given: word === 'given',
+             lists: lists.filter((name) => name) };
   }
 
   const lastLine = (text) => text.trim().split('\n').pop();
 
-  // A teacher's word this edition cannot check closes the tools, as it
-  // closes the menu's keys 1, 4 and 9.
+  // A teacher's word set since it was given here (by another device, say)
+  // closes the tools until the view is opened again and it is given.
   function closeTools(doc, say) {
     for (const node of doc.querySelectorAll('#class-tools input, #class-tools textarea, ' +
                                             '#class-tools select, #class-tools button')) {
       node.disabled = true;
     }
-    say('The teacher\'s word cannot be checked here: enrol and assign with klovix roster and ' +
-        'klovix assign on the desktop.');
+    say('A teacher\'s word is set: open the teacher view again to give it.');
   }
 
   // The name the list is read under: what the browser gives as the file's
@@ -173,6 +174,36 @@
     });
   }
 
+  // The teacher's word, set, changed or cleared by the program's own
+  // `klovix teacher-word`: the current word first when one is set. What was
+  // typed is cleared from the form as soon as it is handed over.
+  function wireWord(page, Module, doc, say, isSet) {
+    const form = doc.getElementById('teacher-word');
+    const [current, word, again] = ['word-current', 'word-new', 'word-again']
+      .map((id) => doc.getElementById(id));
+    const clear = doc.getElementById('word-clear');
+    for (const node of [current, form.querySelector('label[for=word-current]'), clear]) {
+      node.hidden = !isSet;
+    }
+    doc.getElementById('word-set').textContent = isSet ? 'Change word' : 'Set word';
+    const run = async (set) => {
+      const buttons = [doc.getElementById('word-set'), clear];
+      for (const button of buttons) button.disabled = true;
+      const words = [current.value, set ? word.value : '', set ? again.value : ''];
+      for (const input of [current, word, again]) input.value = '';
+      const result = await call(Module, 'klovix_class_teacher_word',
+                                ['string', 'string', 'string', 'number'], [...words, set ? 1 : 0]);
+      if (result.code === 0) return keepChange(page, root.sessionStorage, result.text);
+      say(lastLine(result.text));
+      for (const button of buttons) button.disabled = false;
+    };
+    form.addEventListener('submit', (e) => {
+      e.preventDefault();
+      run(true);
+    });
+    clear.addEventListener('click', () => run(false));
+  }
+
   // What the last change said: its last line, the summary, on the status
   // line, and all of it where the roster's preview goes.
   function showNote(doc, note, say) {
@@ -206,6 +237,7 @@
       shown.hidden = !takers.text;
       wireRoster(page, Module, doc, say);
       wireAssign(page, Module, doc, say);
+      wireWord(page, Module, doc, say, !!parsed && parsed.given);
       if (parsed && parsed.word) closeTools(doc, say);
       doc.getElementById('class-tools').hidden = false;
       page.classToolsShown = true;
