@@ -3,8 +3,8 @@
 // --dry-run, and this week's list chosen as `klovix assign` sets it. The
 // program's own commands do the work; this file gives them the teacher's
 // file and choice, shows what they said, and saves the class afterwards.
-(function (root) {
-  'use strict';
+// The browser's own objects and the program's runtime (Module).
+const root = globalThis;
 
   // The class list goes to a folder beside the class, not in it, so that it
   // is never saved as a class file.
@@ -212,7 +212,4 @@
     }, 0);
   }
 
-  const KlovixTeacherClass = { show, answered, parseLists, listFileName };
-  if (typeof module !== 'undefined' && module.exports) module.exports = KlovixTeacherClass;
-  else root.KlovixTeacherClass = KlovixTeacherClass;
-})(typeof self !== 'undefined' ? self : globalThis);
+export { show, answered, parseLists, listFileName };

@@ -6,8 +6,10 @@
 // (DOMParser), into the paragraphs with their list and heading marks that
 // the desktop's document reader gives the import. Nothing leaves the device
 // but the list, saved into the class like any change.
-(function (root) {
-  'use strict';
+import * as KlovixZip from './zip.js';
+
+// The browser's own objects and the program's runtime (Module).
+const root = globalThis;
 
   const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
   const MARKUP = 'http://schemas.openxmlformats.org/markup-compatibility/2006';
@@ -260,7 +262,7 @@
   // What a zip archive holds as the import reads it: {format, problem,
   // paragraphs}, the format '' for an archive that is neither document, as
   // the desktop's reader tells them apart.
-  async function readDocument(bytes, { Zip = root.KlovixZip, Parser = root.DOMParser } = {}) {
+  async function readDocument(bytes, { Zip = KlovixZip, Parser = root.DOMParser } = {}) {
     const tooLarge = new Map();
     let files;
     try {
@@ -394,8 +396,8 @@
   async function formSource(form) {
     const file = form.file.files[0];
     if (file) {
-      if (file.size > root.KlovixZip.MOST_BYTES) {
-        throw root.KlovixZip.tooLarge(`${file.name} is`, file.size);
+      if (file.size > KlovixZip.MOST_BYTES) {
+        throw KlovixZip.tooLarge(`${file.name} is`, file.size);
       }
       return { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
     }
@@ -456,10 +458,7 @@
     parts.form.hidden = false;
   }
 
-  const api = {
-    readDocument, encodeReading, storedName, lastLine, isZip, isHeadingStyleName, runImport,
-    saveList, showForm, PASTED_NAME,
-  };
-  if (typeof module === 'object' && module.exports) module.exports = api;
-  else root.KlovixTeacherImport = api;
-})(typeof self !== 'undefined' ? self : this);
+export {
+  readDocument, encodeReading, storedName, lastLine, isZip, isHeadingStyleName, runImport,
+  saveList, showForm, PASTED_NAME,
+};
