@@ -536,6 +536,16 @@ describe('an installed page', () => {
       const manifest = await page.evaluate(async () =>
         (await fetch(document.querySelector('link[rel=manifest]').href)).json());
       assert.equal(manifest.name, 'KLOVIX');
+      // Every file of the site the page fetched is in the worker's cache (the
+      // offline mode below holds back the page's requests, not the worker's).
+      // klovix.json is the school's, and never cached.
+      const uncached = await page.evaluate(async () => {
+        const cache = await caches.open((await caches.keys()).find((name) => name.startsWith('klovix-')));
+        const cached = new Set((await cache.keys()).map((request) => request.url));
+        return performance.getEntriesByType('resource').map((entry) => entry.name)
+          .filter((url) => url.startsWith(location.origin) && !url.endsWith('/klovix.json') && !cached.has(url));
+      });
+      assert.deepEqual(uncached, []);
       await page.setOfflineMode(true);
       await page.reload();
       await d.waitFor('Ver. - 1.0');
