@@ -3,7 +3,9 @@
 // --dry-run, and this week's list chosen as `klovix assign` sets it. The
 // program's own commands do the work; this file gives them the teacher's
 // file and choice, shows what they said, and saves the class afterwards.
-// The browser's own objects and the program's runtime (Module).
+import { Module } from './bridge.js';
+
+// The browser's own objects.
 const root = globalThis;
 
   // The class list goes to a folder beside the class, not in it, so that it
@@ -187,7 +189,6 @@ const root = globalThis;
   // that drew the view has returned.
   function show(page) {
     const doc = root.document;
-    const Module = root.Module;
     root.setTimeout(async () => {
       const line = doc.getElementById('class-tools-line');
       const say = (text) => {

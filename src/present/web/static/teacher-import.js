@@ -6,9 +6,10 @@
 // (DOMParser), into the paragraphs with their list and heading marks that
 // the desktop's document reader gives the import. Nothing leaves the device
 // but the list, saved into the class like any change.
+import { Module } from './bridge.js';
 import * as KlovixZip from './zip.js';
 
-// The browser's own objects and the program's runtime (Module).
+// The browser's own objects.
 const root = globalThis;
 
   const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
@@ -365,7 +366,7 @@ const root = globalThis;
     };
     // The program's file calls may wait for the browser: the call can end
     // after ccall has returned.
-    await root.Module.ccall('klovix_import_list', null,
+    await Module.ccall('klovix_import_list', null,
       ['string', 'string', 'string', 'string', 'number', 'number'],
       [FOLDER, name, READING, list, dryRun ? 1 : 0, replace ? 1 : 0], { async: true });
     return result;
