@@ -67,23 +67,13 @@ export default [
     },
   },
   {
-    // The page's own files, run by the browser (the speech worker and the
-    // service worker in their workers).
+    // The page's own files: ES modules run by the browser, which reach each
+    // other by imports alone (the speech worker and the service worker run
+    // in their workers).
     files: ['src/present/web/static/**/*.js'],
     languageOptions: {
       sourceType: 'module',
       globals: { ...globals.browser, ...globals.worker, ...globals.serviceworker },
-    },
-  },
-  {
-    // The scripts that still reach each other through globals, and the
-    // files that node's tests load with require(); emscripten's glue
-    // defines Module.
-    files: ['src/present/web/static/**/*.js'],
-    languageOptions: {
-      globals: { Module: 'readonly', module: 'readonly', require: 'readonly',
-                 KlovixClass: 'readonly', KlovixZip: 'readonly', KlovixSync: 'readonly',
-                 KlovixSettings: 'readonly', KlovixTeacherImport: 'readonly' },
     },
   },
   {

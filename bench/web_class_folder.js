@@ -29,10 +29,10 @@ const median = (values) => {
 // The site's own files a first visit fetches (the speech engine only comes
 // with speech on), gzip -9.
 function firstVisitBytes() {
-  return ['index.html', 'klovix.js', 'klovix.wasm', 'klovix-page.js', 'klovix-speech.js', 'zip.js',
-          'site-settings.js', 'class-sync.js', 'dav.js', 'class-store.js', 'teacher-class.js',
-          'manifest.webmanifest',
-          'klovix.svg', 'sw.js']
+  // Every script at the site's top: the program, the service worker and the
+  // page's modules, which the page imports all at its start.
+  const scripts = fs.readdirSync(site).filter((file) => file.endsWith('.js'));
+  return ['index.html', 'klovix.wasm', 'manifest.webmanifest', 'klovix.svg', ...scripts]
     .filter((file) => fs.existsSync(path.join(site, file)))
     .map((file) => zlib.gzipSync(fs.readFileSync(path.join(site, file)), { level: 9 }).length)
     .reduce((a, b) => a + b, 0);

@@ -16,7 +16,10 @@ const { launchBrowser } = require('../tests/web/harness.js');
 const { startDav } = require('../tests/web/dav_server.js');
 const { WebDriver } = require('../tests/web/drivers.js');
 const steps = require('../tests/web/session.js');
-const KlovixZip = require('../src/present/web/static/zip.js');
+const { pageModule } = require('../tests/web/page_modules.js');
+
+// The page's archive module (an ES module), loaded as the bench starts.
+let KlovixZip;
 
 const check = process.argv.includes('--check');
 const args = process.argv.slice(2).filter((arg) => arg !== '--check');
@@ -122,6 +125,7 @@ async function teacherView(browser, dav, site) {
 }
 
 async function main() {
+  KlovixZip = await pageModule('zip.js');
   // A copy the server's workers can read: run as root, they are nobody,
   // and the clone may be in a home only its owner enters.
   const served = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'klovix-bench-site-'));

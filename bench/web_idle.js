@@ -12,7 +12,10 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { startServer, launchBrowser } = require('../tests/web/harness.js');
-const KlovixZip = require('../src/present/web/static/zip.js');
+const { pageModule } = require('../tests/web/page_modules.js');
+
+// The page's archive module (an ES module), loaded as the bench starts.
+let KlovixZip;
 
 // With --check, one short round of each figure: it shows that the bench
 // runs (scripts/check-bench-commands.sh), not what it measures.
@@ -207,6 +210,7 @@ async function pageWork(page) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 (async () => {
+  KlovixZip = await pageModule('zip.js');
   const server = await startServer(site);
   const browser = await launchBrowser();
   const root = browser.process().pid;

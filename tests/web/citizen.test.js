@@ -7,11 +7,15 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { describe, test } = require('node:test');
+const { before, describe, test } = require('node:test');
 
 const harness = require('./harness.js');
 const { site, contentType, startServer } = harness;
-const KlovixZip = require('../../src/present/web/static/zip.js');
+const { pageModule } = require('./page_modules.js');
+let KlovixZip;
+before(async () => {
+  KlovixZip = await pageModule('zip.js');
+});
 const { WebDriver } = require('./drivers.js');
 const steps = require('./session.js');
 

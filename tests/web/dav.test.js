@@ -5,8 +5,13 @@
 
 const assert = require('node:assert/strict');
 const test = require('node:test');
+const { before } = test;
 
-const KlovixDav = require('../../src/present/web/static/dav.js');
+const { pageModule } = require('./page_modules.js');
+let KlovixDav;
+before(async () => {
+  KlovixDav = await pageModule('dav.js');
+});
 const { DavModel, Clock, withClock, latin1, bytesOf, parseXml, FOLDER } = require('./dav_model.js');
 
 const BASE = `http://127.0.0.1:8${FOLDER}`;

@@ -9,9 +9,14 @@
 
 const assert = require('node:assert/strict');
 const test = require('node:test');
+const { before } = test;
 const fc = require('fast-check');
 
-const KlovixDav = require('../../src/present/web/static/dav.js');
+const { pageModule } = require('./page_modules.js');
+let KlovixDav;
+before(async () => {
+  KlovixDav = await pageModule('dav.js');
+});
 const { DavModel, Clock, PROFILES, ifTokens, latin1, bytesOf, parseXml, FOLDER } =
   require('./dav_model.js');
 

@@ -5,15 +5,21 @@
 
 const assert = require('node:assert/strict');
 const test = require('node:test');
+const { before } = test;
 require('fake-indexeddb/auto');
 
-const KlovixSync = require('../../src/present/web/static/class-sync.js');
-globalThis.KlovixSync = KlovixSync;
-const KlovixDav = require('../../src/present/web/static/dav.js');
-globalThis.KlovixDav = KlovixDav;
-const KlovixClass = require('../../src/present/web/static/class-store.js');
+const { pageModule } = require('./page_modules.js');
+let KlovixSync;
+let KlovixDav;
+let KlovixClass;
+before(async () => {
+  KlovixSync = await pageModule('class-sync.js');
+  KlovixDav = await pageModule('dav.js');
+  KlovixClass = await pageModule('class-store.js');
+  ({ DavError } = KlovixDav);
+});
 
-const { DavError } = KlovixDav;
+let DavError;
 const b = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
 const s = (bytes) => (bytes ? Buffer.from(bytes).toString('latin1') : null);
 const R1 = '"12-26-2026","A+",100,1,2,2,0,"CAT.FIL"\r\n';

@@ -9,9 +9,13 @@ const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { describe, test } = require('node:test');
+const { before, describe, test } = require('node:test');
 
-const KlovixZip = require('../../src/present/web/static/zip.js');
+const { pageModule } = require('./page_modules.js');
+let KlovixZip;
+before(async () => {
+  KlovixZip = await pageModule('zip.js');
+});
 const harness = require('./harness.js');
 const { WebDriver, tempDir } = require('./drivers.js');
 const steps = require('./session.js');

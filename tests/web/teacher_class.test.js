@@ -11,7 +11,11 @@ const os = require('node:os');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
 
-const KlovixZip = require('../../src/present/web/static/zip.js');
+const { pageModule } = require('./page_modules.js');
+let KlovixZip;
+before(async () => {
+  KlovixZip = await pageModule('zip.js');
+});
 const { launchBrowser, openPage } = require('./harness.js');
 const { startDav, davMissing } = require('./dav_server.js');
 const { WebDriver, sleep } = require('./drivers.js');

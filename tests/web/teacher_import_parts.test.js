@@ -4,17 +4,23 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { test } = require('node:test');
+const { before, test } = require('node:test');
 
-const KlovixZip = require('../../src/present/web/static/zip.js');
-const TeacherImport = require('../../src/present/web/static/teacher-import.js');
+const { pageModule } = require('./page_modules.js');
+let KlovixZip;
+let TeacherImport;
+before(async () => {
+  KlovixZip = await pageModule('zip.js');
+  TeacherImport = await pageModule('teacher-import.js');
+  options.Zip = KlovixZip;
+});
 
 const archive = (files) => KlovixZip.write(Object.entries(files).map(([name, data]) =>
   ({ name, data: typeof data === 'string' ? new TextEncoder().encode(data) : data,
      mtime: new Date(2026, 0, 2) })));
 
 // No XML is parsed in these cases: a parser asked for would fail the test.
-const options = { Zip: KlovixZip, Parser: class { parseFromString() { throw new Error('parsed'); } } };
+const options = { Parser: class { parseFromString() { throw new Error('parsed'); } } };
 
 test('an archive that is no readable document is named as the desktop names it', async () => {
   const MiB = 1024 * 1024;

@@ -6,10 +6,15 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { describe, test } = require('node:test');
+const { before, describe, test } = require('node:test');
 
-const KlovixZip = require('../../src/present/web/static/zip.js');
-const { archiveOf, entry } = require('./zip_archives.js');
+const { pageModule } = require('./page_modules.js');
+let KlovixZip;
+before(async () => {
+  KlovixZip = await pageModule('zip.js');
+  await archivesReady;
+});
+const { archiveOf, entry, ready: archivesReady } = require('./zip_archives.js');
 const harness = require('./harness.js');
 const { wasmBuild } = harness;
 const { WebDriver, TmuxDriver, tempDir } = require('./drivers.js');
@@ -499,7 +504,7 @@ describe('a class session', () => {
     const names = (await KlovixZip.read(zip)).map((f) => f.name);
     assert.deepEqual(names.filter((name) => /BIG|BOMB|NOISE|SHORT|^[AB]\.FIL/.test(name)), []);
     // What is right is still read.
-    const sizes = await page.evaluate(async (bytes) => (await window.KlovixZip
+    const sizes = await page.evaluate(async (bytes) => (await (await import('./zip.js'))
       .read(new Uint8Array(bytes))).map((f) => f.data.length), Array.from(archiveOf([entry('OK.FIL', zeros)])));
     assert.deepEqual(sizes, [zeros.length]);
   });
@@ -511,7 +516,7 @@ describe('a class session', () => {
     const { page } = await atMenu(t);
     const data = new Uint8Array(Buffer.from('"WORD"\r\n'.repeat(50)));
     const files = await page.evaluate(async (bytes) => {
-      const read = await window.KlovixZip.read(new Uint8Array(bytes));
+      const read = await (await import('./zip.js')).read(new Uint8Array(bytes));
       return read.map((f) => ({ name: f.name, data: Array.from(f.data) }));
     }, Array.from(archiveOf([entry('class/LONG.FIL', data)])));
     assert.deepEqual(files, [{ name: 'class/LONG.FIL', data: Array.from(data) }]);
@@ -531,6 +536,16 @@ describe('an installed page', () => {
       const manifest = await page.evaluate(async () =>
         (await fetch(document.querySelector('link[rel=manifest]').href)).json());
       assert.equal(manifest.name, 'KLOVIX');
+      // Every file of the site the page fetched is in the worker's cache (the
+      // offline mode below holds back the page's requests, not the worker's).
+      // klovix.json is the school's, and never cached.
+      const uncached = await page.evaluate(async () => {
+        const cache = await caches.open((await caches.keys()).find((name) => name.startsWith('klovix-')));
+        const cached = new Set((await cache.keys()).map((request) => request.url));
+        return performance.getEntriesByType('resource').map((entry) => entry.name)
+          .filter((url) => url.startsWith(location.origin) && !url.endsWith('/klovix.json') && !cached.has(url));
+      });
+      assert.deepEqual(uncached, []);
       await page.setOfflineMode(true);
       await page.reload();
       await d.waitFor('Ver. - 1.0');

@@ -9,8 +9,14 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
+const { before } = test;
 
-const KlovixZip = require('../../src/present/web/static/zip.js');
+const { pageModule } = require('./page_modules.js');
+let KlovixZip;
+before(async () => {
+  KlovixZip = await pageModule('zip.js');
+  await archivesReady;
+});
 
 const bytes = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
 const sample = [
@@ -64,7 +70,7 @@ test('damaged and foreign archives are refused with a reason', async () => {
 
 // --- names ----------------------------------------------------------------
 
-const { archiveOf, storedEntry } = require('./zip_archives.js');
+const { archiveOf, storedEntry, ready: archivesReady } = require('./zip_archives.js');
 
 // The central directory's entries of an archive: raw name bytes and flags.
 function centralNames(archive) {

@@ -5,7 +5,14 @@
 
 const zlib = require('node:zlib');
 
-const KlovixZip = require('../../src/present/web/static/zip.js');
+const { pageModule } = require('./page_modules.js');
+
+// The page's archive module, there once `ready` has resolved (a test file
+// waits for it in its `before`).
+let KlovixZip;
+const ready = pageModule('zip.js').then((module) => {
+  KlovixZip = module;
+});
 
 // An archive of deflated entries ({name, packed, size, crc}) whose sizes
 // and checks say whatever the entry claims, true or not. An entry may give
@@ -63,4 +70,4 @@ function storedEntry(name, data, claims = {}) {
   return entry(name, data, { packed: data, method: 0, ...claims });
 }
 
-module.exports = { archiveOf, entry, storedEntry };
+module.exports = { archiveOf, entry, storedEntry, ready };

@@ -3,16 +3,20 @@
 // keepers of a class (this browser's storage; a WebDAV class folder with a
 // copy and an outbox in this browser), and the joining of the program's
 // files in memory to the keeper.
-(function (root) {
-  'use strict';
+import * as KlovixSync from './class-sync.js';
+import * as KlovixDav from './dav.js';
+import * as KlovixSettings from './site-settings.js';
+
+// The browser's own objects, a window's or a worker's.
+const root = globalThis;
 
   const { diff, applyOp, openDb, promised, done, exclusive, equalBytes, isList, growsByRecords } =
-    root.KlovixSync;
+    KlovixSync;
 
   // --- settings -----------------------------------------------------------
 
   // The site's klovix.json (site-settings.js reads it for every part).
-  const siteSettings = () => root.KlovixSettings.json();
+  const siteSettings = () => KlovixSettings.json();
 
   // A folder address: absolute, http or https, no login in it, ending in a
   // slash, its path's escapes well formed; null otherwise.
@@ -222,14 +226,14 @@
   // for the line below the picture. `options`: dav (a client), store (where
   // the copy and outbox live), timers {set, clear}, now, random, idleMs.
   function folderKeeper(folder, report = () => {}, options = {}) {
-    const dav = options.dav || root.KlovixDav.client(folder);
-    const store = options.store || root.KlovixSync.idbFolderStore(`klovix-folder ${folder}`);
+    const dav = options.dav || KlovixDav.client(folder);
+    const store = options.store || KlovixSync.idbFolderStore(`klovix-folder ${folder}`);
     const timers = options.timers ||
       { set: (fn, ms) => setTimeout(fn, ms), clear: (id) => clearTimeout(id) };
     const now = options.now || (() => Date.now());
     const random = options.random || Math.random;
     const idleMs = options.idleMs || IDLE_MS;
-    const DavError = root.KlovixDav.DavError;
+    const DavError = KlovixDav.DavError;
     const watchers = new Set();
     const stuck = new Map(); // name -> {tries, until, error}
     let offlineTries = 0;
@@ -303,7 +307,7 @@
       const taken = new Set((await dav.list()).map((f) => f.name));
       taken.add(op.name);
       for (let tries = 0; tries < 50; tries++) {
-        const free = root.KlovixSync.freeName(op.name, taken);
+        const free = KlovixSync.freeName(op.name, taken);
         if (!free) break;
         if (await dav.putNew(free, op.data)) {
           return { copy: [[free, op.data], [op.name, theirs]],
@@ -826,8 +830,5 @@
     };
   }
 
-  const KlovixClass = { siteSettings, folderUrl, chooseFolder, shownFolder, localKeeper,
-                        memoryKeeper, folderKeeper, attach, REASONS };
-  if (typeof module !== 'undefined' && module.exports) module.exports = KlovixClass;
-  else root.KlovixClass = KlovixClass;
-})(typeof self !== 'undefined' ? self : globalThis);
+export { siteSettings, folderUrl, chooseFolder, shownFolder, localKeeper, memoryKeeper, folderKeeper, attach,
+         REASONS };

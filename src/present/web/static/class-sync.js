@@ -6,8 +6,8 @@
 // folder in order. Operations, not whole directories, travel, so two writers
 // of one report both keep their records. Where a class folder's copy and
 // outbox are stored is here too.
-(function (root) {
-  'use strict';
+// The browser's own objects, a window's or a worker's.
+const root = globalThis;
 
   const equalBytes = (a, b) => {
     if (a.length !== b.length) return false;
@@ -408,9 +408,5 @@
     };
   }
 
-  const KlovixSync = { diff, mergeHistories, records, applyOp, freeName, isList, growsByRecords,
-                       endMarkAt, withoutEndMark, equalBytes, startsWith, joined, openDb, promised,
-                       done, exclusive, idbFolderStore, memoryFolderStore };
-  if (typeof module !== 'undefined' && module.exports) module.exports = KlovixSync;
-  else root.KlovixSync = KlovixSync;
-})(typeof self !== 'undefined' ? self : globalThis);
+export { diff, mergeHistories, records, applyOp, freeName, isList, growsByRecords, endMarkAt, withoutEndMark,
+         equalBytes, startsWith, joined, openDb, promised, done, exclusive, idbFolderStore, memoryFolderStore };

@@ -3,8 +3,6 @@
 // use for them, and back. ASCII below 127 stays as it is; 127-255 are the
 // code page's characters (127 is the house, as the store's names on disk
 // in the web edition spell it).
-(function (root) {
-  'use strict';
 
   // The characters of the code page's bytes 127-255, in byte order.
   const HIGH = '⌂ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ' +
@@ -33,7 +31,4 @@
     return Uint8Array.from(out);
   }
 
-  const KlovixCodepage = { toUnicode, fromUnicode };
-  if (typeof module !== 'undefined' && module.exports) module.exports = KlovixCodepage;
-  else root.KlovixCodepage = KlovixCodepage;
-})(typeof self !== 'undefined' ? self : globalThis);
+export { toUnicode, fromUnicode };

@@ -7,8 +7,10 @@
 // their path and checked against the store's name rules, answers are read up
 // to a bound and within a deadline, and the listing is parsed without
 // external entities.
-(function (root) {
-  'use strict';
+import { toUnicode, fromUnicode } from './codepage.js';
+
+// The browser's own objects, a window's or a worker's.
+const root = globalThis;
 
   const LISTING_LIMIT = 4 * 1024 * 1024;
   const LISTING_ENTRIES = 20000;
@@ -34,11 +36,6 @@
     'turn on WebDAV locks (see the README)';
   const NO_STRONG_TEXT = 'the class folder offers no locks and no strong ETags: ' +
     'turn on WebDAV locks (see the README)';
-
-  // The program's code page: its bytes as the page's and the server's
-  // Unicode, and back.
-  const { toUnicode, fromUnicode } = typeof module !== 'undefined' && module.exports
-    ? require('./codepage.js') : root.KlovixCodepage;
 
   // What a request ended with. No answer (offline, a dropped connection, a
   // deadline): `offline`. A refusal has the status. `retryable`: trying
@@ -825,8 +822,5 @@
     return { folderUrl, urlOf, capabilities, list, get, putNew, append, remove, replace };
   }
 
-  const KlovixDav = { client, parseListing, isStoreName, lastPart, DavError, isWeak,
-                      normalEtag, retryDelay, toUnicode, fromUnicode };
-  if (typeof module !== 'undefined' && module.exports) module.exports = KlovixDav;
-  else root.KlovixDav = KlovixDav;
-})(typeof self !== 'undefined' ? self : globalThis);
+export { client, parseListing, isStoreName, lastPart, DavError, isWeak, normalEtag, retryDelay, toUnicode,
+         fromUnicode };

@@ -4,8 +4,8 @@
 // (speech/), whose files the page keeps in the Cache Storage itself, so they
 // are there offline even when fetched before the service worker controls the
 // page. The program reaches it through src/present/web/web_speech_engine.cpp.
-(function () {
-  'use strict';
+import { page as klovixPage } from './bridge.js';
+import * as KlovixSettings from './site-settings.js';
 
   const DIR = 'speech/';
   const CACHE_PREFIX = 'speech-engine-';
@@ -26,7 +26,6 @@
     played: [],
     fetched: [],
   };
-  window.klovixSpeech = speech;
 
   // --- settings ---------------------------------------------------------
 
@@ -151,7 +150,7 @@
     if (asked) asked.saidMs = performance.now();
     speech.finished.push(message);
     // The program may be waiting for exactly this: wake it.
-    const page = window.klovixPage;
+    const page = klovixPage;
     if (page && page.waiter) page.waiter();
   }
 
@@ -224,7 +223,7 @@
     control.addEventListener('change', async () => {
       const address = new URL(location.href);
       address.searchParams.set('speech', control.value);
-      const page = window.klovixPage;
+      const page = klovixPage;
       if (page && page.whenSaved) await page.whenSaved();
       location.replace(address.href);
     });
@@ -232,7 +231,7 @@
 
   // Keeps what the page played of the speech, for the tests.
   function recordPlayed() {
-    const page = window.klovixPage;
+    const page = klovixPage;
     if (!page || !page.playSamples) return;
     const play = page.playSamples;
     page.playSamples = (samples, startsAtMs, follows, hz, ms, channel) => {
@@ -246,11 +245,10 @@
   // The program waits for this before it reads its settings.
   speech.defaultsRead = readClassDefaults();
 
+  // Once the page's own functions are in place (page-start.js).
   function start() {
     setUpControl();
     recordPlayed();
   }
 
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
-  else start();
-})();
+export { speech, start };

@@ -3,8 +3,8 @@
 // defaults). The last good copy read is kept in the browser for the visits
 // without network; a missing file is forgotten; a broken one changes
 // nothing.
-(function (root) {
-  'use strict';
+// The browser's own objects, a window's or a worker's.
+const root = globalThis;
 
   const KEPT = 'klovix.json';
   // The site had no klovix.json at the last visit: no first visit any more.
@@ -117,11 +117,9 @@
     return (body !== null && parse(body)) || {};
   }
 
-  root.KlovixSettings = {
-    text, json,
-    // A line about the file when it could not be used, else null.
-    problem: () => problem,
-    // `fn(line)` hears while a first visit waits for the file ('' at the end).
-    onWait: (fn) => waitListeners.add(fn),
-  };
-})(typeof self !== 'undefined' ? self : globalThis);
+// A line about the file when it could not be used, else null.
+const fileProblem = () => problem;
+// `fn(line)` hears while a first visit waits for the file ('' at the end).
+const onWait = (fn) => waitListeners.add(fn);
+
+export { text, json, fileProblem as problem, onWait };

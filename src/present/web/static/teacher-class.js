@@ -3,8 +3,10 @@
 // --dry-run, and this week's list chosen as `klovix assign` sets it. The
 // program's own commands do the work; this file gives them the teacher's
 // file and choice, shows what they said, and saves the class afterwards.
-(function (root) {
-  'use strict';
+import { Module } from './bridge.js';
+
+// The browser's own objects.
+const root = globalThis;
 
   // The class list goes to a folder beside the class, not in it, so that it
   // is never saved as a class file.
@@ -218,7 +220,6 @@
   // that drew the view has returned.
   function show(page) {
     const doc = root.document;
-    const Module = root.Module;
     root.setTimeout(async () => {
       const line = doc.getElementById('class-tools-line');
       const say = (text) => {
@@ -244,7 +245,4 @@
     }, 0);
   }
 
-  const KlovixTeacherClass = { show, answered, parseLists, listFileName };
-  if (typeof module !== 'undefined' && module.exports) module.exports = KlovixTeacherClass;
-  else root.KlovixTeacherClass = KlovixTeacherClass;
-})(typeof self !== 'undefined' ? self : globalThis);
+export { show, answered, parseLists, listFileName };

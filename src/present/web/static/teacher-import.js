@@ -6,8 +6,11 @@
 // (DOMParser), into the paragraphs with their list and heading marks that
 // the desktop's document reader gives the import. Nothing leaves the device
 // but the list, saved into the class like any change.
-(function (root) {
-  'use strict';
+import { Module } from './bridge.js';
+import * as KlovixZip from './zip.js';
+
+// The browser's own objects.
+const root = globalThis;
 
   const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
   const MARKUP = 'http://schemas.openxmlformats.org/markup-compatibility/2006';
@@ -260,7 +263,7 @@
   // What a zip archive holds as the import reads it: {format, problem,
   // paragraphs}, the format '' for an archive that is neither document, as
   // the desktop's reader tells them apart.
-  async function readDocument(bytes, { Zip = root.KlovixZip, Parser = root.DOMParser } = {}) {
+  async function readDocument(bytes, { Zip = KlovixZip, Parser = root.DOMParser } = {}) {
     const tooLarge = new Map();
     let files;
     try {
@@ -363,7 +366,7 @@
     };
     // The program's file calls may wait for the browser: the call can end
     // after ccall has returned.
-    await root.Module.ccall('klovix_import_list', null,
+    await Module.ccall('klovix_import_list', null,
       ['string', 'string', 'string', 'string', 'number', 'number'],
       [FOLDER, name, READING, list, dryRun ? 1 : 0, replace ? 1 : 0], { async: true });
     return result;
@@ -394,8 +397,8 @@
   async function formSource(form) {
     const file = form.file.files[0];
     if (file) {
-      if (file.size > root.KlovixZip.MOST_BYTES) {
-        throw root.KlovixZip.tooLarge(`${file.name} is`, file.size);
+      if (file.size > KlovixZip.MOST_BYTES) {
+        throw KlovixZip.tooLarge(`${file.name} is`, file.size);
       }
       return { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
     }
@@ -456,10 +459,7 @@
     parts.form.hidden = false;
   }
 
-  const api = {
-    readDocument, encodeReading, storedName, lastLine, isZip, isHeadingStyleName, runImport,
-    saveList, showForm, PASTED_NAME,
-  };
-  if (typeof module === 'object' && module.exports) module.exports = api;
-  else root.KlovixTeacherImport = api;
-})(typeof self !== 'undefined' ? self : this);
+export {
+  readDocument, encodeReading, storedName, lastLine, isZip, isHeadingStyleName, runImport,
+  saveList, showForm, PASTED_NAME,
+};

@@ -4,14 +4,11 @@
 // A refused archive always says why: not a zip, damaged, or too large.
 // Names are written in the code page, as a desktop archiver writes a desktop
 // class's, and read in the code page unless the entry says it is UTF-8.
-(function (root) {
-  'use strict';
+import * as codepage from './codepage.js';
 
   // On the desktop a class file's name holds the code page's letters as
   // single bytes (JOS\x82.RPT); the page spells the same name with the
   // characters ("JOSé.RPT").
-  const codepage = typeof module !== 'undefined' && module.exports
-    ? require('./codepage.js') : root.KlovixCodepage;
   const cp437Bytes = (name) => codepage.fromUnicode(name);
   const cp437Text = (bytes) => codepage.toUnicode(bytes);
 
@@ -269,7 +266,4 @@
     return files;
   }
 
-  const api = { crc32, write, read, classFileName, cp437Bytes, cp437Text, MOST_BYTES, tooLarge };
-  if (typeof module === 'object' && module.exports) module.exports = api;
-  else root.KlovixZip = api;
-})(typeof self !== 'undefined' ? self : this);
+export { crc32, write, read, classFileName, cp437Bytes, cp437Text, MOST_BYTES, tooLarge };
