@@ -12,7 +12,7 @@
 #include "present/picture/typed_text.hpp"
 #include "present/web/web_keys.hpp"
 
-// The page's side lives in klovix-page.js as `klovixPage`.
+// The page's side is `klovixPage`, which bridge.js sets (screen.js draws).
 
 // JavaScript inside: clang-format would split its === and !==.
 // clang-format off
