@@ -18,7 +18,7 @@ const { after, before, test } = require('node:test');
 const { startServer, serverMissing } = require('./servers.js');
 const { startLostAnswerProxy } = require('./lost_answer_proxy.js');
 const harness = require('../web/harness.js');
-const { openDevice, openWindow, setOffline, waitLine, toMenu, whenSent } = require('../web/devices.js');
+const { openDevice, openWindow, setOffline, classLine, waitLine, toMenu, whenSent } = require('../web/devices.js');
 const steps = require('../web/session.js');
 
 const SERVERS = (process.env.KLOVIX_SERVERS || 'apache,nginx,lighttpd,lighttpd-nolocks,rclone,webdav-server')
@@ -67,12 +67,14 @@ function recordLists(report) {
   });
 }
 
-// Makes the folder `url` through its server, holding `files`.
-async function makeFolder(url, files) {
-  const made = await fetch(url, { method: 'MKCOL' });
+// Makes the folder `url` through its server, holding `files`, with the
+// server's first login when it asks for one.
+async function makeFolder(url, files, auth = null) {
+  const headers = auth ? { Authorization: auth } : {};
+  const made = await fetch(url, { method: 'MKCOL', headers });
   assert.equal(made.status, 201, `MKCOL ${url}`);
   for (const [file, text] of Object.entries(files)) {
-    const put = await fetch(url + file, { method: 'PUT', body: latin1(text) });
+    const put = await fetch(url + file, { method: 'PUT', body: latin1(text), headers });
     assert.ok(put.status === 201 || put.status === 204, `PUT ${file}: ${put.status}`);
   }
 }
@@ -81,25 +83,27 @@ async function makeFolder(url, files) {
 // closed by `close()`.
 async function classFolder(server, name, files) {
   const folderUrl = `${server.folderUrl}${name}/`;
-  await makeFolder(folderUrl, files);
+  await makeFolder(folderUrl, files, server.auth);
   const dir = path.join(server.folder, name);
   const devices = [];
   const contexts = [];
   const query = `?time-scale=0&class=${encodeURIComponent(new URL(folderUrl).pathname)}`;
   return {
     dir,
+    url: folderUrl,
     // The file `file` on the server's disk, or null.
     file: (file) => {
       const full = path.join(dir, file);
       return fs.existsSync(full) ? fs.readFileSync(full, 'latin1') : null;
     },
     names: () => fs.readdirSync(dir).filter((n) => !n.startsWith('.')).sort(),
-    // A device on the page of `origin` (the server's own by default).
-    device: async ({ origin = null, profile = null } = {}) => {
+    // A device on the page of `origin` (the server's own by default);
+    // `beforeLoad(page)` runs before the page is opened.
+    device: async ({ origin = null, profile = null, beforeLoad = null } = {}) => {
       const page = new URL(server.siteUrl);
       const at = origin ? new URL(page.pathname, origin) : page;
       const url = `${at}${query}`;
-      const d = profile ? await openWindow(profile, url) : await openDevice(browser, url);
+      const d = profile ? await openWindow(profile, url) : await openDevice(browser, url, { beforeLoad });
       devices.push(d);
       return d;
     },
@@ -111,6 +115,15 @@ async function classFolder(server, name, files) {
     },
     // The uncaught errors of every device's page.
     problems: () => devices.flatMap((d) => d.page.problems),
+    // What the next person needs to see why a row failed: the folder on
+    // the server's disk, hidden files too, and each device's class line.
+    state: async () => {
+      const files = fs.existsSync(dir) ? fs.readdirSync(dir).sort().map((n) =>
+        `  ${n} (${fs.statSync(path.join(dir, n)).size} bytes)`) : ['  (no folder)'];
+      const lines = await Promise.all(devices.map((d, i) => classLine(d).then(
+        (line) => `  device ${i + 1}: ${line}`, (err) => `  device ${i + 1}: (${err.message.split('\n')[0]})`)));
+      return [`the class folder ${dir}:`, ...files, 'the devices\' class lines:', ...lines].join('\n');
+    },
     close: async () => {
       await Promise.all(devices.map((d) => d.close().catch(() => {})));
       await Promise.all(contexts.map((c) => c.close().catch(() => {})));
@@ -135,6 +148,32 @@ function waitCopy(d, name, text) {
 }
 
 const LISTS = { 'DOG.FIL': '"DOG"\r\n', 'OWL.FIL': '"OWL"\r\n', 'EMU.FIL': '"EMU"\r\n' };
+
+// A list of its own for each of 25 devices (WORDA to WORDY): a record lost
+// and another doubled cannot pass for 25 good ones.
+const MANY = Array.from({ length: 25 }, (_, i) => `word${String.fromCharCode(97 + i)}`);
+const MANY_LISTS = Object.fromEntries(MANY.map((list) => [`${list.toUpperCase()}.FIL`,
+  `"${list.toUpperCase()}"\r\n`]));
+
+// Rows too heavy to run on every server at once take their turns.
+let turn = Promise.resolve();
+function inTurn(work) {
+  const mine = turn.then(work);
+  turn = mine.catch(() => {});
+  return mine;
+}
+
+// Each change of the device's class line, with whether the program had
+// started then, from the first moment of the page.
+const watchLine = (page) => page.evaluateOnNewDocument(() => {
+  window.klovixLines = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    const line = document.getElementById('class-line');
+    new MutationObserver(() => window.klovixLines.push(
+      [line.textContent, Boolean(window.klovixPage && window.klovixPage.klass)]))
+      .observe(line, { childList: true, characterData: true, subtree: true });
+  });
+});
 
 // Each row: its name, the class folder's files at the start, and the
 // choreography, given the class folder and the server.
@@ -252,6 +291,41 @@ const ROWS = [
     assert.deepEqual(recordLists(c.file('JOSé.RPT')), ['CAT']);
   }],
 
+  // 25 pages at once on each of six servers would be too heavy for a small
+  // machine: the servers take this row in turn.
+  ['25 devices finish a test at once: 25 records, none lost or doubled', { ...START, ...MANY_LISTS },
+    (c) => inTurn(async () => {
+      const many = await Promise.all(MANY.map(() => c.device()));
+      await Promise.all(many.map(toMenu));
+      await Promise.all(many.map((d, i) => testOn(d, MANY[i])));
+      await Promise.all(many.map((d) => whenSent(d, 180000)));
+      assert.deepEqual(recordLists(c.file('ANN.RPT')).sort(), MANY.map((list) => list.toUpperCase()));
+      await Promise.all(many.map((d) => waitLine(d, / — saved$/)));
+    })],
+
+  ['a 2 s delay on every request, the first visit included: the page waits, the result arrives once',
+    START, async (c, server) => {
+      const proxy = await startLostAnswerProxy(server.url, { delayMs: 2000 });
+      try {
+        const d = await c.device({ origin: proxy.url, beforeLoad: watchLine });
+        await d.waitFor('Ver. - 1.0', 120000);
+        // The program started only once the folder was read, and the line
+        // said so meanwhile.
+        const lines = await d.page.evaluate(() => window.klovixLines);
+        const reading = lines.findIndex(([line]) => / — reading the class folder…$/.test(line));
+        assert.ok(reading >= 0, lines.map(([line]) => line).join('\n'));
+        assert.deepEqual(lines.slice(0, reading + 1).filter(([, started]) => started), []);
+        await toMenu(d);
+        await testOn(d, 'cat');
+        await whenSent(d, 180000);
+        assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
+        await waitLine(d, / — saved$/);
+        assert.ok(proxy.requests.some((r) => r.method === 'PUT' && r.path.endsWith('/ANN.RPT')));
+      } finally {
+        await proxy.close();
+      }
+    }],
+
   ['the server stopped during a save and started again: the result arrives once', START,
     async (c, server) => {
       const proxy = await startLostAnswerProxy(server.url);
@@ -305,6 +379,9 @@ test('device choreographies on each server', { concurrency: true }, async (t) =>
             try {
               await run(c, server);
               assert.deepEqual(c.problems(), []);
+            } catch (err) {
+              err.message += `\n${await c.state()}`;
+              throw err;
             } finally {
               await c.close();
             }
