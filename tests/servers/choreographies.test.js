@@ -465,3 +465,47 @@ test('without locks on a server that ignores conditions, a result waits with its
         }
       })));
   });
+
+// The README's students' login on Apache: the students' page reads and
+// adds, the server refuses the students' deletes, and a drill's result
+// reaches the report once all the same. Only the page's own hidden probe
+// file may be asked to go; a class file never is.
+test('the students\' login on Apache: their DELETE is refused, a drill\'s result arrives once',
+  { skip: (!SERVERS.includes('apache') && 'not among KLOVIX_SERVERS') || serverMissing('apache') || false },
+  async (t) => {
+    if (noBrowser) {
+      t.skip(noBrowser);
+      return;
+    }
+    const logins = { teacher: 'teacher-secret', class5: 'class5-secret' };
+    const student = `Basic ${Buffer.from('class5:class5-secret').toString('base64')}`;
+    const server = await startServer('apache', { site, logins, block: 'apache-students' });
+    const c = await classFolder(server, 'students', { ...START, 'BOB.RPT': OLD });
+    try {
+      const refused = await fetch(`${c.url}BOB.RPT`, { method: 'DELETE', headers: { Authorization: student } });
+      assert.equal(refused.status, 403);
+      assert.equal(c.file('BOB.RPT'), OLD);
+      const deletes = [];
+      const d = await c.device({ beforeLoad: async (page) => {
+        await page.authenticate({ username: 'class5', password: logins.class5 });
+        page.on('request', (req) => {
+          if (req.method() === 'DELETE') deletes.push(decodeURIComponent(new URL(req.url()).pathname));
+        });
+      } });
+      await toMenu(d);
+      await testOn(d, 'cat');
+      await whenSent(d);
+      assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
+      await waitLine(d, / — saved$/);
+      assert.deepEqual(deletes.filter((p) => !/\/\.klovix-probe-[^/]*$/.test(p)), []);
+      assert.deepEqual(c.names(), ['ANN.RPT', 'BOB.RPT', 'CAT.FIL', 'KLOVIX10.MHZ']);
+      assert.equal(c.file('BOB.RPT'), OLD);
+      assert.deepEqual(c.problems(), []);
+    } catch (err) {
+      err.message += `\n${await c.state()}`;
+      throw err;
+    } finally {
+      await c.close();
+      await server.close();
+    }
+  });
