@@ -291,18 +291,6 @@ const ROWS = [
     assert.deepEqual(recordLists(c.file('JOSé.RPT')), ['CAT']);
   }],
 
-  // 25 pages at once on each of six servers would be too heavy for a small
-  // machine: the servers take this row in turn.
-  ['25 devices finish a test at once: 25 records, none lost or doubled', { ...START, ...MANY_LISTS },
-    (c) => inTurn(async () => {
-      const many = await Promise.all(MANY.map(() => c.device()));
-      await Promise.all(many.map(toMenu));
-      await Promise.all(many.map((d, i) => testOn(d, MANY[i])));
-      await Promise.all(many.map((d) => whenSent(d, 180000)));
-      assert.deepEqual(recordLists(c.file('ANN.RPT')).sort(), MANY.map((list) => list.toUpperCase()));
-      await Promise.all(many.map((d) => waitLine(d, / — saved$/)));
-    })],
-
   ['a 2 s delay on every request, the first visit included: the page waits, the result arrives once',
     START, async (c, server) => {
       const proxy = await startLostAnswerProxy(server.url, { delayMs: 2000 });
@@ -361,6 +349,19 @@ const ROWS = [
       await proxy.close();
     }
   }],
+
+  // 25 pages at once on each of six servers would be too heavy for a small
+  // machine: the servers take this row in turn, and it comes last so that
+  // they reach it at different moments.
+  ['25 devices finish a test at once: 25 records, none lost or doubled', { ...START, ...MANY_LISTS },
+    (c) => inTurn(async () => {
+      const many = await Promise.all(MANY.map(() => c.device()));
+      await Promise.all(many.map(toMenu));
+      await Promise.all(many.map((d, i) => testOn(d, MANY[i])));
+      await Promise.all(many.map((d) => whenSent(d, 180000)));
+      assert.deepEqual(recordLists(c.file('ANN.RPT')).sort(), MANY.map((list) => list.toUpperCase()));
+      await Promise.all(many.map((d) => waitLine(d, / — saved$/)));
+    })],
 ];
 
 test('device choreographies on each server', { concurrency: true }, async (t) => {
