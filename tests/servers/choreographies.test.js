@@ -499,6 +499,19 @@ test('the students\' login on Apache: their DELETE is refused, a drill\'s result
       assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
       await waitLine(d, / — saved$/);
       assert.deepEqual(deletes.filter((p) => !/\/\.klovix-probe-[^/]*$/.test(p)), []);
+      // A student's Delete Report is refused, saying so, and holds back no
+      // later result.
+      await d.press('9');
+      await d.waitFor('Enter NAME of Report you want to ( DELETE ) ? ');
+      await steps.line(d, 'BOB');
+      await d.waitFor(steps.MENU);
+      await waitLine(d, / — the class folder refused the save: 403 Forbidden$/);
+      await testOn(d, 'cat');
+      for (const until = Date.now() + 60000; recordLists(c.file('ANN.RPT')).length < 2;) {
+        if (Date.now() > until) assert.fail(`the second result is not on the server: ${await classLine(d)}`);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT', 'CAT']);
       assert.deepEqual(c.names(), ['ANN.RPT', 'BOB.RPT', 'CAT.FIL', 'KLOVIX10.MHZ']);
       assert.equal(c.file('BOB.RPT'), OLD);
       assert.deepEqual(c.problems(), []);
