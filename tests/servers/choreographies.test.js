@@ -131,6 +131,17 @@ async function classFolder(server, name, files) {
   };
 }
 
+// A failure within `work` says what the class folder and its devices
+// showed at that moment.
+async function explained(c, work) {
+  try {
+    return await work();
+  } catch (err) {
+    err.message += `\n${await c.state()}`;
+    throw err;
+  }
+}
+
 // The test of ann on `list` (a list of one word, its own name), back to the menu.
 async function testOn(d, list, student = 'ann') {
   await steps.takeTest(d, student, list, [list.toUpperCase()]);
@@ -378,11 +389,10 @@ test('device choreographies on each server', { concurrency: true }, async (t) =>
           await k.test(name, async () => {
             const c = await classFolder(server, `row${i + 1}`, files);
             try {
-              await run(c, server);
-              assert.deepEqual(c.problems(), []);
-            } catch (err) {
-              err.message += `\n${await c.state()}`;
-              throw err;
+              await explained(c, async () => {
+                await run(c, server);
+                assert.deepEqual(c.problems(), []);
+              });
             } finally {
               await c.close();
             }
@@ -439,26 +449,28 @@ test('without locks on a server that ignores conditions, a result waits with its
         const sw = await lockSwitch(server.url);
         const c = await classFolder(server, 'waits', START);
         try {
-          const d = await c.device({ origin: sw.url });
-          await toMenu(d);
-          await testOn(d, 'cat');
-          await waitLine(d, NO_LOCKS);
-          const waiting = () => d.page.evaluate(async () =>
-            (await window.klovixPage.keeper.pending()).map((op) => [op.kind, op.name]));
-          assert.deepEqual(await waiting(), [['append', 'ANN.RPT']]);
-          assert.equal(c.file('ANN.RPT'), '');
-          // Kept on the device across a reload.
-          await d.page.reload();
-          await d.waitFor('Ver. - 1.0', 30000);
-          await waitLine(d, NO_LOCKS);
-          assert.deepEqual(await waiting(), [['append', 'ANN.RPT']]);
-          // The school turns the locks on; the next visit sends it.
-          sw.locks = true;
-          await d.page.reload();
-          await d.waitFor('Ver. - 1.0', 30000);
-          await whenSent(d);
-          assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
-          assert.deepEqual(c.problems(), []);
+          await explained(c, async () => {
+            const d = await c.device({ origin: sw.url });
+            await toMenu(d);
+            await testOn(d, 'cat');
+            await waitLine(d, NO_LOCKS);
+            const waiting = () => d.page.evaluate(async () =>
+              (await window.klovixPage.keeper.pending()).map((op) => [op.kind, op.name]));
+            assert.deepEqual(await waiting(), [['append', 'ANN.RPT']]);
+            assert.equal(c.file('ANN.RPT'), '');
+            // Kept on the device across a reload.
+            await d.page.reload();
+            await d.waitFor('Ver. - 1.0', 30000);
+            await waitLine(d, NO_LOCKS);
+            assert.deepEqual(await waiting(), [['append', 'ANN.RPT']]);
+            // The school turns the locks on; the next visit sends it.
+            sw.locks = true;
+            await d.page.reload();
+            await d.waitFor('Ver. - 1.0', 30000);
+            await whenSent(d);
+            assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
+            assert.deepEqual(c.problems(), []);
+          });
         } finally {
           await c.close();
           await sw.close();
@@ -483,41 +495,40 @@ test('the students\' login on Apache: their DELETE is refused, a drill\'s result
     const server = await startServer('apache', { site, logins, block: 'apache-students' });
     const c = await classFolder(server, 'students', { ...START, 'BOB.RPT': OLD });
     try {
-      const refused = await fetch(`${c.url}BOB.RPT`, { method: 'DELETE', headers: { Authorization: student } });
-      assert.equal(refused.status, 403);
-      assert.equal(c.file('BOB.RPT'), OLD);
-      const deletes = [];
-      const d = await c.device({ beforeLoad: async (page) => {
-        await page.authenticate({ username: 'class5', password: logins.class5 });
-        page.on('request', (req) => {
-          if (req.method() === 'DELETE') deletes.push(decodeURIComponent(new URL(req.url()).pathname));
-        });
-      } });
-      await toMenu(d);
-      await testOn(d, 'cat');
-      await whenSent(d);
-      assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
-      await waitLine(d, / — saved$/);
-      assert.deepEqual(deletes.filter((p) => !/\/\.klovix-probe-[^/]*$/.test(p)), []);
-      // A student's Delete Report is refused, saying so, and holds back no
-      // later result.
-      await d.press('9');
-      await d.waitFor('Enter NAME of Report you want to ( DELETE ) ? ');
-      await steps.line(d, 'BOB');
-      await d.waitFor(steps.MENU);
-      await waitLine(d, / — the class folder refused the save: 403 Forbidden$/);
-      await testOn(d, 'cat');
-      for (const until = Date.now() + 60000; recordLists(c.file('ANN.RPT')).length < 2;) {
-        if (Date.now() > until) assert.fail(`the second result is not on the server: ${await classLine(d)}`);
-        await new Promise((resolve) => setTimeout(resolve, 100));
-      }
-      assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT', 'CAT']);
-      assert.deepEqual(c.names(), ['ANN.RPT', 'BOB.RPT', 'CAT.FIL', 'KLOVIX10.MHZ']);
-      assert.equal(c.file('BOB.RPT'), OLD);
-      assert.deepEqual(c.problems(), []);
-    } catch (err) {
-      err.message += `\n${await c.state()}`;
-      throw err;
+      await explained(c, async () => {
+        const refused = await fetch(`${c.url}BOB.RPT`, { method: 'DELETE', headers: { Authorization: student } });
+        assert.equal(refused.status, 403);
+        assert.equal(c.file('BOB.RPT'), OLD);
+        const deletes = [];
+        const d = await c.device({ beforeLoad: async (page) => {
+          await page.authenticate({ username: 'class5', password: logins.class5 });
+          page.on('request', (req) => {
+            if (req.method() === 'DELETE') deletes.push(decodeURIComponent(new URL(req.url()).pathname));
+          });
+        } });
+        await toMenu(d);
+        await testOn(d, 'cat');
+        await whenSent(d);
+        assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
+        await waitLine(d, / — saved$/);
+        assert.deepEqual(deletes.filter((p) => !/\/\.klovix-probe-[^/]*$/.test(p)), []);
+        // A student's Delete Report is refused, saying so, and holds back no
+        // later result.
+        await d.press('9');
+        await d.waitFor('Enter NAME of Report you want to ( DELETE ) ? ');
+        await steps.line(d, 'BOB');
+        await d.waitFor(steps.MENU);
+        await waitLine(d, / — the class folder refused the save: 403 Forbidden$/);
+        await testOn(d, 'cat');
+        for (const until = Date.now() + 60000; recordLists(c.file('ANN.RPT')).length < 2;) {
+          if (Date.now() > until) assert.fail(`the second result is not on the server: ${await classLine(d)}`);
+          await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+        assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT', 'CAT']);
+        assert.deepEqual(c.names(), ['ANN.RPT', 'BOB.RPT', 'CAT.FIL', 'KLOVIX10.MHZ']);
+        assert.equal(c.file('BOB.RPT'), OLD);
+        assert.deepEqual(c.problems(), []);
+      });
     } finally {
       await c.close();
       await server.close();
