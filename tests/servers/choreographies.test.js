@@ -479,58 +479,65 @@ test('without locks on a server that ignores conditions, a result waits with its
       })));
   });
 
-// The README's students' login on Apache: the students' page reads and
-// adds, the server refuses the students' deletes, and a drill's result
-// reaches the report once all the same. Only the page's own hidden probe
-// file may be asked to go; a class file never is.
-test('the students\' login on Apache: their DELETE is refused, a drill\'s result arrives once',
-  { skip: (!SERVERS.includes('apache') && 'not among KLOVIX_SERVERS') || serverMissing('apache') || false },
+// The README's students' logins: the students' page reads and adds, the
+// server refuses the students' deletes (lighttpd by asking for another
+// login), and a drill's result reaches the report once all the same. Only
+// the page's own hidden probe file may be asked to go; a class file never
+// is.
+const REFUSALS = { apache: '403 Forbidden', nginx: '403 Forbidden', lighttpd: '401 Unauthorized' };
+
+test('the students\' login: their DELETE is refused, a drill\'s result arrives once', { concurrency: true },
   async (t) => {
     if (noBrowser) {
       t.skip(noBrowser);
       return;
     }
-    const logins = { teacher: 'teacher-secret', class5: 'class5-secret' };
-    const student = `Basic ${Buffer.from('class5:class5-secret').toString('base64')}`;
-    const server = await startServer('apache', { site, logins, block: 'apache-students' });
-    const c = await classFolder(server, 'students', { ...START, 'BOB.RPT': OLD });
-    try {
-      await explained(c, async () => {
-        const refused = await fetch(`${c.url}BOB.RPT`, { method: 'DELETE', headers: { Authorization: student } });
-        assert.equal(refused.status, 403);
-        assert.equal(c.file('BOB.RPT'), OLD);
-        const deletes = [];
-        const d = await c.device({ beforeLoad: async (page) => {
-          await page.authenticate({ username: 'class5', password: logins.class5 });
-          page.on('request', (req) => {
-            if (req.method() === 'DELETE') deletes.push(decodeURIComponent(new URL(req.url()).pathname));
-          });
-        } });
-        await toMenu(d);
-        await testOn(d, 'cat');
-        await whenSent(d);
-        assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
-        await waitLine(d, / — saved$/);
-        assert.deepEqual(deletes.filter((p) => !/\/\.klovix-probe-[^/]*$/.test(p)), []);
-        // A student's Delete Report is refused, saying so, and holds back no
-        // later result.
-        await d.press('9');
-        await d.waitFor('Enter NAME of Report you want to ( DELETE ) ? ');
-        await steps.line(d, 'BOB');
-        await d.waitFor(steps.MENU);
-        await waitLine(d, / — the class folder refused the save: 403 Forbidden$/);
-        await testOn(d, 'cat');
-        for (const until = Date.now() + 60000; recordLists(c.file('ANN.RPT')).length < 2;) {
-          if (Date.now() > until) assert.fail(`the second result is not on the server: ${await classLine(d)}`);
-          await new Promise((resolve) => setTimeout(resolve, 100));
-        }
-        assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT', 'CAT']);
-        assert.deepEqual(c.names(), ['ANN.RPT', 'BOB.RPT', 'CAT.FIL', 'KLOVIX10.MHZ']);
-        assert.equal(c.file('BOB.RPT'), OLD);
-        assert.deepEqual(c.problems(), []);
-      });
-    } finally {
-      await c.close();
-      await server.close();
-    }
+    await Promise.all(Object.entries(REFUSALS).filter(([kind]) => SERVERS.includes(kind)).map(
+      ([kind, refusal]) => t.test(kind, { skip: serverMissing(kind) || false }, () => studentsDrill(kind, refusal))));
   });
+
+async function studentsDrill(kind, refusal) {
+  const logins = { teacher: 'teacher-secret', class5: 'class5-secret' };
+  const student = `Basic ${Buffer.from('class5:class5-secret').toString('base64')}`;
+  const server = await startServer(kind, { site, logins, block: `${kind}-students` });
+  const c = await classFolder(server, 'students', { ...START, 'BOB.RPT': OLD });
+  try {
+    await explained(c, async () => {
+      const refused = await fetch(`${c.url}BOB.RPT`, { method: 'DELETE', headers: { Authorization: student } });
+      assert.equal(`${refused.status} ${refused.statusText}`, refusal);
+      assert.equal(c.file('BOB.RPT'), OLD);
+      const deletes = [];
+      const d = await c.device({ beforeLoad: async (page) => {
+        await page.authenticate({ username: 'class5', password: logins.class5 });
+        page.on('request', (req) => {
+          if (req.method() === 'DELETE') deletes.push(decodeURIComponent(new URL(req.url()).pathname));
+        });
+      } });
+      await toMenu(d);
+      await testOn(d, 'cat');
+      await whenSent(d);
+      assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
+      await waitLine(d, / — saved$/);
+      assert.deepEqual(deletes.filter((p) => !/\/\.klovix-probe-[^/]*$/.test(p)), []);
+      // A student's Delete Report is refused, saying so, and holds back no
+      // later result.
+      await d.press('9');
+      await d.waitFor('Enter NAME of Report you want to ( DELETE ) ? ');
+      await steps.line(d, 'BOB');
+      await d.waitFor(steps.MENU);
+      await waitLine(d, new RegExp(` — the class folder refused the save: ${refusal}$`));
+      await testOn(d, 'cat');
+      for (const until = Date.now() + 60000; recordLists(c.file('ANN.RPT')).length < 2;) {
+        if (Date.now() > until) assert.fail(`the second result is not on the server: ${await classLine(d)}`);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT', 'CAT']);
+      assert.deepEqual(c.names(), ['ANN.RPT', 'BOB.RPT', 'CAT.FIL', 'KLOVIX10.MHZ']);
+      assert.equal(c.file('BOB.RPT'), OLD);
+      assert.deepEqual(c.problems(), []);
+    });
+  } finally {
+    await c.close();
+    await server.close();
+  }
+}
