@@ -175,15 +175,16 @@ function inTurn(work) {
 }
 
 // Each change of the device's class line, with whether the program had
-// started then, from the first moment of the page.
+// started then, from the first moment of the page (the whole document is
+// watched, as the line may change before the page has finished loading).
 const watchLine = (page) => page.evaluateOnNewDocument(() => {
   window.klovixLines = [];
-  document.addEventListener('DOMContentLoaded', () => {
+  new MutationObserver(() => {
     const line = document.getElementById('class-line');
-    new MutationObserver(() => window.klovixLines.push(
-      [line.textContent, Boolean(window.klovixPage && window.klovixPage.klass)]))
-      .observe(line, { childList: true, characterData: true, subtree: true });
-  });
+    const seen = window.klovixLines;
+    if (!line || (seen.length && seen[seen.length - 1][0] === line.textContent)) return;
+    seen.push([line.textContent, Boolean(window.klovixPage && window.klovixPage.klass)]);
+  }).observe(document, { childList: true, characterData: true, subtree: true });
 });
 
 // Each row: its name, the class folder's files at the start, and the
