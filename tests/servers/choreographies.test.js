@@ -18,7 +18,7 @@ const { after, before, test } = require('node:test');
 const { startServer, serverMissing } = require('./servers.js');
 const { startLostAnswerProxy } = require('./lost_answer_proxy.js');
 const harness = require('../web/harness.js');
-const { openDevice, openWindow, setOffline, waitLine, toMenu, whenSent } = require('../web/devices.js');
+const { openDevice, openWindow, setOffline, classLine, waitLine, toMenu, whenSent } = require('../web/devices.js');
 const steps = require('../web/session.js');
 
 const SERVERS = (process.env.KLOVIX_SERVERS || 'apache,nginx,lighttpd,lighttpd-nolocks,rclone,webdav-server')
@@ -67,12 +67,14 @@ function recordLists(report) {
   });
 }
 
-// Makes the folder `url` through its server, holding `files`.
-async function makeFolder(url, files) {
-  const made = await fetch(url, { method: 'MKCOL' });
+// Makes the folder `url` through its server, holding `files`, with the
+// server's first login when it asks for one.
+async function makeFolder(url, files, auth = null) {
+  const headers = auth ? { Authorization: auth } : {};
+  const made = await fetch(url, { method: 'MKCOL', headers });
   assert.equal(made.status, 201, `MKCOL ${url}`);
   for (const [file, text] of Object.entries(files)) {
-    const put = await fetch(url + file, { method: 'PUT', body: latin1(text) });
+    const put = await fetch(url + file, { method: 'PUT', body: latin1(text), headers });
     assert.ok(put.status === 201 || put.status === 204, `PUT ${file}: ${put.status}`);
   }
 }
@@ -81,25 +83,27 @@ async function makeFolder(url, files) {
 // closed by `close()`.
 async function classFolder(server, name, files) {
   const folderUrl = `${server.folderUrl}${name}/`;
-  await makeFolder(folderUrl, files);
+  await makeFolder(folderUrl, files, server.auth);
   const dir = path.join(server.folder, name);
   const devices = [];
   const contexts = [];
   const query = `?time-scale=0&class=${encodeURIComponent(new URL(folderUrl).pathname)}`;
   return {
     dir,
+    url: folderUrl,
     // The file `file` on the server's disk, or null.
     file: (file) => {
       const full = path.join(dir, file);
       return fs.existsSync(full) ? fs.readFileSync(full, 'latin1') : null;
     },
     names: () => fs.readdirSync(dir).filter((n) => !n.startsWith('.')).sort(),
-    // A device on the page of `origin` (the server's own by default).
-    device: async ({ origin = null, profile = null } = {}) => {
+    // A device on the page of `origin` (the server's own by default);
+    // `beforeLoad(page)` runs before the page is opened.
+    device: async ({ origin = null, profile = null, beforeLoad = null } = {}) => {
       const page = new URL(server.siteUrl);
       const at = origin ? new URL(page.pathname, origin) : page;
       const url = `${at}${query}`;
-      const d = profile ? await openWindow(profile, url) : await openDevice(browser, url);
+      const d = profile ? await openWindow(profile, url) : await openDevice(browser, url, { beforeLoad });
       devices.push(d);
       return d;
     },
@@ -111,11 +115,31 @@ async function classFolder(server, name, files) {
     },
     // The uncaught errors of every device's page.
     problems: () => devices.flatMap((d) => d.page.problems),
+    // What the next person needs to see why a row failed: the folder on
+    // the server's disk, hidden files too, and each device's class line.
+    state: async () => {
+      const files = fs.existsSync(dir) ? fs.readdirSync(dir).sort().map((n) =>
+        `  ${n} (${fs.statSync(path.join(dir, n)).size} bytes)`) : ['  (no folder)'];
+      const lines = await Promise.all(devices.map((d, i) => classLine(d).then(
+        (line) => `  device ${i + 1}: ${line}`, (err) => `  device ${i + 1}: (${err.message.split('\n')[0]})`)));
+      return [`the class folder ${dir}:`, ...files, 'the devices\' class lines:', ...lines].join('\n');
+    },
     close: async () => {
       await Promise.all(devices.map((d) => d.close().catch(() => {})));
       await Promise.all(contexts.map((c) => c.close().catch(() => {})));
     },
   };
+}
+
+// A failure within `work` says what the class folder and its devices
+// showed at that moment.
+async function explained(c, work) {
+  try {
+    return await work();
+  } catch (err) {
+    err.message += `\n${await c.state()}`;
+    throw err;
+  }
 }
 
 // The test of ann on `list` (a list of one word, its own name), back to the menu.
@@ -135,6 +159,33 @@ function waitCopy(d, name, text) {
 }
 
 const LISTS = { 'DOG.FIL': '"DOG"\r\n', 'OWL.FIL': '"OWL"\r\n', 'EMU.FIL': '"EMU"\r\n' };
+
+// A list of its own for each of 25 devices (WORDA to WORDY): a record lost
+// and another doubled cannot pass for 25 good ones.
+const MANY = Array.from({ length: 25 }, (_, i) => `word${String.fromCharCode(97 + i)}`);
+const MANY_LISTS = Object.fromEntries(MANY.map((list) => [`${list.toUpperCase()}.FIL`,
+  `"${list.toUpperCase()}"\r\n`]));
+
+// Rows too heavy to run on every server at once take their turns.
+let turn = Promise.resolve();
+function inTurn(work) {
+  const mine = turn.then(work);
+  turn = mine.catch(() => {});
+  return mine;
+}
+
+// Each change of the device's class line, with whether the program had
+// started then, from the first moment of the page (the whole document is
+// watched, as the line may change before the page has finished loading).
+const watchLine = (page) => page.evaluateOnNewDocument(() => {
+  window.klovixLines = [];
+  new MutationObserver(() => {
+    const line = document.getElementById('class-line');
+    const seen = window.klovixLines;
+    if (!line || (seen.length && seen[seen.length - 1][0] === line.textContent)) return;
+    seen.push([line.textContent, Boolean(window.klovixPage && window.klovixPage.klass)]);
+  }).observe(document, { childList: true, characterData: true, subtree: true });
+});
 
 // Each row: its name, the class folder's files at the start, and the
 // choreography, given the class folder and the server.
@@ -252,6 +303,29 @@ const ROWS = [
     assert.deepEqual(recordLists(c.file('JOSé.RPT')), ['CAT']);
   }],
 
+  ['a 2 s delay on every request, the first visit included: the page waits, the result arrives once',
+    START, async (c, server) => {
+      const proxy = await startLostAnswerProxy(server.url, { delayMs: 2000 });
+      try {
+        const d = await c.device({ origin: proxy.url, beforeLoad: watchLine });
+        await d.waitFor('Ver. - 1.0', 120000);
+        // The program started only once the folder was read, and the line
+        // said so meanwhile.
+        const lines = await d.page.evaluate(() => window.klovixLines);
+        const reading = lines.findIndex(([line]) => / — reading the class folder…$/.test(line));
+        assert.ok(reading >= 0, lines.map(([line]) => line).join('\n'));
+        assert.deepEqual(lines.slice(0, reading + 1).filter(([, started]) => started), []);
+        await toMenu(d);
+        await testOn(d, 'cat');
+        await whenSent(d, 180000);
+        assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
+        await waitLine(d, / — saved$/);
+        assert.ok(proxy.requests.some((r) => r.method === 'PUT' && r.path.endsWith('/ANN.RPT')));
+      } finally {
+        await proxy.close();
+      }
+    }],
+
   ['the server stopped during a save and started again: the result arrives once', START,
     async (c, server) => {
       const proxy = await startLostAnswerProxy(server.url);
@@ -287,6 +361,19 @@ const ROWS = [
       await proxy.close();
     }
   }],
+
+  // 25 pages at once on each of six servers would be too heavy for a small
+  // machine: the servers take this row in turn, and it comes last so that
+  // they reach it at different moments.
+  ['25 devices finish a test at once: 25 records, none lost or doubled', { ...START, ...MANY_LISTS },
+    (c) => inTurn(async () => {
+      const many = await Promise.all(MANY.map(() => c.device()));
+      await Promise.all(many.map(toMenu));
+      await Promise.all(many.map((d, i) => testOn(d, MANY[i])));
+      await Promise.all(many.map((d) => whenSent(d, 180000)));
+      assert.deepEqual(recordLists(c.file('ANN.RPT')).sort(), MANY.map((list) => list.toUpperCase()));
+      await Promise.all(many.map((d) => waitLine(d, / — saved$/)));
+    })],
 ];
 
 test('device choreographies on each server', { concurrency: true }, async (t) => {
@@ -303,8 +390,10 @@ test('device choreographies on each server', { concurrency: true }, async (t) =>
           await k.test(name, async () => {
             const c = await classFolder(server, `row${i + 1}`, files);
             try {
-              await run(c, server);
-              assert.deepEqual(c.problems(), []);
+              await explained(c, async () => {
+                await run(c, server);
+                assert.deepEqual(c.problems(), []);
+              });
             } finally {
               await c.close();
             }
@@ -361,26 +450,28 @@ test('without locks on a server that ignores conditions, a result waits with its
         const sw = await lockSwitch(server.url);
         const c = await classFolder(server, 'waits', START);
         try {
-          const d = await c.device({ origin: sw.url });
-          await toMenu(d);
-          await testOn(d, 'cat');
-          await waitLine(d, NO_LOCKS);
-          const waiting = () => d.page.evaluate(async () =>
-            (await window.klovixPage.keeper.pending()).map((op) => [op.kind, op.name]));
-          assert.deepEqual(await waiting(), [['append', 'ANN.RPT']]);
-          assert.equal(c.file('ANN.RPT'), '');
-          // Kept on the device across a reload.
-          await d.page.reload();
-          await d.waitFor('Ver. - 1.0', 30000);
-          await waitLine(d, NO_LOCKS);
-          assert.deepEqual(await waiting(), [['append', 'ANN.RPT']]);
-          // The school turns the locks on; the next visit sends it.
-          sw.locks = true;
-          await d.page.reload();
-          await d.waitFor('Ver. - 1.0', 30000);
-          await whenSent(d);
-          assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
-          assert.deepEqual(c.problems(), []);
+          await explained(c, async () => {
+            const d = await c.device({ origin: sw.url });
+            await toMenu(d);
+            await testOn(d, 'cat');
+            await waitLine(d, NO_LOCKS);
+            const waiting = () => d.page.evaluate(async () =>
+              (await window.klovixPage.keeper.pending()).map((op) => [op.kind, op.name]));
+            assert.deepEqual(await waiting(), [['append', 'ANN.RPT']]);
+            assert.equal(c.file('ANN.RPT'), '');
+            // Kept on the device across a reload.
+            await d.page.reload();
+            await d.waitFor('Ver. - 1.0', 30000);
+            await waitLine(d, NO_LOCKS);
+            assert.deepEqual(await waiting(), [['append', 'ANN.RPT']]);
+            // The school turns the locks on; the next visit sends it.
+            sw.locks = true;
+            await d.page.reload();
+            await d.waitFor('Ver. - 1.0', 30000);
+            await whenSent(d);
+            assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
+            assert.deepEqual(c.problems(), []);
+          });
         } finally {
           await c.close();
           await sw.close();
@@ -388,3 +479,66 @@ test('without locks on a server that ignores conditions, a result waits with its
         }
       })));
   });
+
+// The README's students' logins: the students' page reads and adds, the
+// server refuses the students' deletes (lighttpd by asking for another
+// login), and a drill's result reaches the report once all the same. Only
+// the page's own hidden probe file may be asked to go; a class file never
+// is.
+const REFUSALS = { apache: '403 Forbidden', nginx: '403 Forbidden', lighttpd: '401 Unauthorized' };
+
+test('the students\' login: their DELETE is refused, a drill\'s result arrives once', { concurrency: true },
+  async (t) => {
+    if (noBrowser) {
+      t.skip(noBrowser);
+      return;
+    }
+    await Promise.all(Object.entries(REFUSALS).filter(([kind]) => SERVERS.includes(kind)).map(
+      ([kind, refusal]) => t.test(kind, { skip: serverMissing(kind) || false }, () => studentsDrill(kind, refusal))));
+  });
+
+async function studentsDrill(kind, refusal) {
+  const logins = { teacher: 'teacher-secret', class5: 'class5-secret' };
+  const student = `Basic ${Buffer.from('class5:class5-secret').toString('base64')}`;
+  const server = await startServer(kind, { site, logins, block: `${kind}-students` });
+  const c = await classFolder(server, 'students', { ...START, 'BOB.RPT': OLD });
+  try {
+    await explained(c, async () => {
+      const refused = await fetch(`${c.url}BOB.RPT`, { method: 'DELETE', headers: { Authorization: student } });
+      assert.equal(`${refused.status} ${refused.statusText}`, refusal);
+      assert.equal(c.file('BOB.RPT'), OLD);
+      const deletes = [];
+      const d = await c.device({ beforeLoad: async (page) => {
+        await page.authenticate({ username: 'class5', password: logins.class5 });
+        page.on('request', (req) => {
+          if (req.method() === 'DELETE') deletes.push(decodeURIComponent(new URL(req.url()).pathname));
+        });
+      } });
+      await toMenu(d);
+      await testOn(d, 'cat');
+      await whenSent(d);
+      assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
+      await waitLine(d, / — saved$/);
+      assert.deepEqual(deletes.filter((p) => !/\/\.klovix-probe-[^/]*$/.test(p)), []);
+      // A student's Delete Report is refused, saying so, and holds back no
+      // later result.
+      await d.press('9');
+      await d.waitFor('Enter NAME of Report you want to ( DELETE ) ? ');
+      await steps.line(d, 'BOB');
+      await d.waitFor(steps.MENU);
+      await waitLine(d, new RegExp(` — the class folder refused the save: ${refusal}$`));
+      await testOn(d, 'cat');
+      for (const until = Date.now() + 60000; recordLists(c.file('ANN.RPT')).length < 2;) {
+        if (Date.now() > until) assert.fail(`the second result is not on the server: ${await classLine(d)}`);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT', 'CAT']);
+      assert.deepEqual(c.names(), ['ANN.RPT', 'BOB.RPT', 'CAT.FIL', 'KLOVIX10.MHZ']);
+      assert.equal(c.file('BOB.RPT'), OLD);
+      assert.deepEqual(c.problems(), []);
+    });
+  } finally {
+    await c.close();
+    await server.close();
+  }
+}

@@ -26,6 +26,8 @@
 // it resolves once fn has run. `proxy.requests`
 // lists every request seen: {method, path, headers, status, lost}, status
 // being the server's.
+// `startLostAnswerProxy(url, { delayMs })` holds every request that long
+// before it goes on, as a slow server or a slow network would.
 'use strict';
 
 const http = require('node:http');
@@ -97,7 +99,9 @@ async function relay(proxy, req, res) {
   const entry = { method: req.method, path: pathname, headers: req.headers, status: null, lost: false };
   proxy.requests.push(entry);
   try {
-    const answer = await forward(proxy.target, req, await readBody(req));
+    const body = await readBody(req);
+    if (proxy.delayMs) await new Promise((resolve) => setTimeout(resolve, proxy.delayMs));
+    const answer = await forward(proxy.target, req, body);
     entry.status = answer.status;
     const rule = ruleFor(proxy.rules, req, answer.status);
     if (rule) rule.done = true;
@@ -120,8 +124,8 @@ async function relay(proxy, req, res) {
   }
 }
 
-async function startLostAnswerProxy(targetUrl) {
-  const proxy = { target: new URL(targetUrl), rules: [], requests: [], stalled: new Set() };
+async function startLostAnswerProxy(targetUrl, { delayMs = 0 } = {}) {
+  const proxy = { target: new URL(targetUrl), rules: [], requests: [], stalled: new Set(), delayMs };
   const server = http.createServer((req, res) => relay(proxy, req, res));
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const rule = (fields) => new Promise((resolve) => {
