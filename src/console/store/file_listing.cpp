@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "console/store/disk_names.hpp"
+#include "console/store/file_arrival.hpp"
 #include "console/store/file_names.hpp"
 #include "console/store/store_errors.hpp"
 
@@ -92,6 +93,7 @@ bool matchesPattern(std::string_view pattern, std::string_view storeName) {
 }
 
 std::vector<StoreEntry> storeEntries(const std::string& directory, std::string_view pattern) {
+  awaitFiles(directory, diskName(pattern));
   std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
   if (!dir) failWithErrno(errno);
   std::vector<StoreEntry> found;

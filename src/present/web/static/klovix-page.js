@@ -695,13 +695,14 @@
     await page.klass.start(view);
   }
 
-  // A first visit reads the whole class before the program starts, saying
-  // so, and waits for a folder that does not answer yet.
-  async function readFirst(keeper) {
+  // A reading of the class folder before the program starts (`read`, told
+  // of its progress), saying so, waiting for a folder that does not answer
+  // yet.
+  async function readFirst(read) {
     classLine(`${where()} — reading the class folder…`);
     for (let tries = 1; ; tries++) {
       try {
-        await keeper.pull((count, total) => {
+        await read((count, total) => {
           if (total) classLine(`${where()} — reading the class folder (${count} of ${total} files)…`);
         });
         return;
@@ -731,7 +732,14 @@
       status('This browser keeps no files for this page: the class folder is used while the page is open.');
     }
     page.keeper = keeper;
-    if (first) await readFirst(keeper);
+    // A first visit starts once the lists, speed file and settings are in;
+    // the reports follow, each at once when the program needs it. The
+    // teacher view reads every report, so it waits for them all.
+    if (first) await readFirst((progress) => keeper.firstRead(progress));
+    else await keeper.resume();
+    if (new URLSearchParams(location.search).get('view') === 'teacher' && keeper.laterNames().length) {
+      await readFirst((progress) => keeper.whole(progress));
+    }
     page.klass = KlovixClass.attach(FS, path, keeper, { onState: folderFilesState });
     try {
       await page.klass.start();
@@ -824,8 +832,9 @@
     return `klovix-${name}-${day.getFullYear()}-${two(day.getMonth() + 1)}-${two(day.getDate())}.zip`;
   };
 
-  function exportClass() {
+  async function exportClass() {
     if (!page.fs) return;
+    if (page.klass) await page.klass.whole();
     download(new Blob([page.classZip()], { type: 'application/zip' }), page.exportName());
     status(`Exported ${classFiles().length} files.`);
   }
@@ -859,6 +868,8 @@
     const question = `Import ${files.length} files into the class? ` +
       'Reports are merged with the class\'s.';
     if (confirmFirst && !window.confirm(question)) return 0;
+    // A report still to come from the class folder is merged, not added.
+    if (page.klass) await page.klass.whole();
     for (const file of files) {
       const target = `${page.classPath}/${file.name}`;
       let have = null;
