@@ -236,7 +236,10 @@
   // hears of each group copied.
   function laterFiles({ store, readAll, timers, backoffMs, onCopied, isClosed }) {
     const waiting = new Map(); // name -> the version the listing gave
-    const arriving = new Map(); // name -> the promise of the group bringing it
+    // name -> the promise of the group asked for it. The background's own
+    // groups are not waited for: a file the program needs is fetched at
+    // once, not after the rest of a group that may be slow.
+    const arriving = new Map();
     let running = null;
 
     const pause = (ms) => new Promise((resolve) => timers.set(resolve, ms));
@@ -253,17 +256,20 @@
       if (Array.isArray(kept)) for (const [name, version] of kept) waiting.set(name, version);
     }
 
-    // Fetches `names` and copies them in one transaction; a file another tab
-    // copied meanwhile stays as that tab copied it.
-    function group(names, parallel, onEach = () => {}) {
-      const promise = (async () => {
-        const entries = names.map((name) => ({ name, version: waiting.get(name) }));
-        const read = await readAll(entries, onEach, parallel);
-        await store.settle(read.map(([name, data, version]) => [name, data, version, undefined]));
-        for (const name of names) waiting.delete(name);
-        await persist();
-        onCopied(new Set(names));
-      })();
+    // Fetches `names` and copies them in one transaction; a file copied
+    // meanwhile (by another tab, or another fetch of this one) stays as it
+    // was copied first.
+    async function group(names, parallel, onEach = () => {}) {
+      const entries = names.map((name) => ({ name, version: waiting.get(name) }));
+      const read = await readAll(entries, onEach, parallel);
+      await store.settle(read.map(([name, data, version]) => [name, data, version, undefined]));
+      for (const name of names) waiting.delete(name);
+      await persist();
+      onCopied(new Set(names));
+    }
+
+    function asked(names, onEach) {
+      const promise = group(names, PARALLEL_GETS, onEach);
       const forget = () => {
         for (const name of names) if (arriving.get(name) === promise) arriving.delete(name);
       };
@@ -284,16 +290,11 @@
 
     // Fetches the files of `test` once: those on their way are waited for,
     // the others fetched in groups. Fails as the folder does.
-    async function fetchOnce(test, parallel = PARALLEL_GETS, onEach = () => {}) {
+    async function fetchOnce(test, onEach = () => {}) {
       const names = await stillWaiting(test);
-      const asked = [];
       const free = names.filter((name) => !arriving.has(name));
-      for (let i = 0; i < free.length; i += REST_GROUP) {
-        asked.push(group(free.slice(i, i + REST_GROUP), parallel, onEach));
-      }
-      for (const name of names) asked.push(arriving.get(name));
-      await Promise.all(asked);
-      return names.length;
+      for (let i = 0; i < free.length; i += REST_GROUP) asked(free.slice(i, i + REST_GROUP), onEach);
+      await Promise.all(names.map((name) => arriving.get(name)));
     }
 
     // Waits until no file of `test` waits, however long the folder takes:
@@ -553,7 +554,7 @@
       const total = later.size();
       let count = 0;
       onProgress(0, total);
-      while (later.size()) await later.fetchOnce(() => true, PARALLEL_GETS, () => onProgress(++count, total));
+      while (later.size()) await later.fetchOnce(() => true, () => onProgress(++count, total));
     }
 
     // Waits until no file of `test` (a test of names) is still to come,
