@@ -136,10 +136,10 @@ function assertAppended(text, oldCount) {
   assert.match(text.slice(OLD.length * oldCount), NEW);
 }
 
-// Every report's GET from now on held but those of `name` (one of `name`
+// Every report's GET from now on held but those of `names` (one of them
 // held already stays held).
-const holdAllBut = (name) => {
-  proxy.hold = (file) => file !== name;
+const holdAllBut = (...names) => {
+  proxy.hold = (file) => !names.includes(file);
 };
 
 describe('a first visit to a large class folder', () => {
@@ -148,13 +148,22 @@ describe('a first visit to a large class folder', () => {
     if (skip) return t.skip(skip);
     const folder = await bigClass('big');
     proxy.gets.clear();
-    // Every report waits; ANN's comes when the program asks for it.
-    holdAllBut('ANN.RPT');
+    // Every report waits; two come when the program asks for them.
+    holdAllBut('ANN.RPT', 'S0100.RPT');
     const d = await openDevice('big');
     try {
       await toMenu(d);
       assert.equal(await programFile(d, 'ANN.RPT'), null);
       assert.equal(await programFile(d, 'CAT.FIL'), '"CAT"\r\n');
+      // The prompt's listing has the reports still to come; the one listed
+      // comes whole.
+      await d.press('7');
+      const prompt = (await d.waitFor('Enter NAME of Report you want to ( LIST ) ? ')).join('\n');
+      assert.match(prompt, new RegExp(`${student(STUDENTS - 1)}\\s+\\.RPT`));
+      await steps.line(d, 'S0100');
+      const listed = (await d.waitFor('End of Report, Hit Key to Continue !')).join('\n');
+      assert.equal(listed.match(/12-20-2026/g).length, 2, listed);
+      await steps.continueToMenu(d);
       await steps.takeTest(d, 'ann', 'cat', ['CAT']);
       await steps.continueToMenu(d);
       assertAppended(await programFile(d, 'ANN.RPT'), 3);

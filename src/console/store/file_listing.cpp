@@ -93,7 +93,6 @@ bool matchesPattern(std::string_view pattern, std::string_view storeName) {
 }
 
 std::vector<StoreEntry> storeEntries(const std::string& directory, std::string_view pattern) {
-  awaitFiles(directory, diskName(pattern));
   std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
   if (!dir) failWithErrno(errno);
   std::vector<StoreEntry> found;
@@ -109,6 +108,14 @@ std::vector<StoreEntry> storeEntries(const std::string& directory, std::string_v
     if (auto kept = entryOf(::dirfd(dir.get()), *entry, std::move(*name))) {
       found.push_back(std::move(*kept));
     }
+  }
+  // A file on its way is listed as the file it will be.
+  for (const std::string& coming : filesOnTheirWay(directory, diskName(pattern))) {
+    std::optional<std::string> name = nameOnDisk(coming);
+    if (!name || !isStoreName(*name) || !matchesPattern(pattern, *name)) continue;
+    const bool listed = std::any_of(found.begin(), found.end(),
+                                    [&](const StoreEntry& entry) { return entry.name == *name; });
+    if (!listed) found.push_back(StoreEntry{std::move(*name), EntryKind::File, true});
   }
   std::sort(found.begin(), found.end(),
             [](const StoreEntry& a, const StoreEntry& b) { return a.name < b.name; });

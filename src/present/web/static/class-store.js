@@ -862,12 +862,15 @@
       };
     }
 
-    // Whether the program may go on with what it names now (see namesTest).
-    const ready = (p, pattern) => !coming.size || ![...coming].some(namesTest(p, pattern));
+    // Whether the program may use the file at `p` now, or must wait for it
+    // (`need`); a listing of the directory `p` shows the files `comingTo`
+    // gives as if they were there.
+    const ready = (p) => !coming.size || !coming.has(classNameOf(p));
+    const comingTo = (p, pattern) => [...coming].filter(namesTest(p, pattern));
 
-    // Waits until the files the program names are in the files, as the
-    // keeper brought them; never fails, so no file on its way is ever
-    // taken for missing.
+    // Waits until the files the program names (as for namesTest) are in
+    // the files, as the keeper brought them; never fails, so no file on
+    // its way is ever taken for missing.
     async function need(p, pattern) {
       const test = namesTest(p, pattern);
       for (let tries = 0; ; tries++) {
@@ -1057,6 +1060,7 @@
       save,
       ready,
       need,
+      coming: comingTo,
       // Resolves once every file still to come is in the files.
       whole: () => need(path, '*.*'),
       refresh: (names) => queue(() => refresh(names ? new Set(names) : null)),
