@@ -10,6 +10,7 @@ const http = require('node:http');
 const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 
+const KlovixZip = require('../../src/present/web/static/zip.js');
 const { launchBrowser } = require('./harness.js');
 const devices = require('./devices.js');
 const { startDav, davMissing } = require('./dav_server.js');
@@ -243,6 +244,31 @@ describe('a first visit to a large class folder', () => {
       proxy.release();
       await d.close();
       await context.close();
+    }
+  });
+
+  test('a zip imported before the reports came merges with them, never doubling them', async (t) => {
+    if (skip) return t.skip(skip);
+    const folder = await bigClass('zip');
+    holdAllBut('ANN.RPT');
+    const d = await openDevice('zip');
+    try {
+      await toMenu(d);
+      // This device's own older zip: ANN's three records and one more.
+      const more = OLD.replace('"B",80', '"A",90');
+      const zip = Array.from(KlovixZip.write([{ name: 'ANN.RPT', data: latin1(OLD.repeat(3) + more),
+                                                mtime: new Date() }]));
+      const importing = d.page.evaluate((bytes) => window.klovixPage.importZip(new Uint8Array(bytes), false),
+                                        zip);
+      // It waits for the whole class.
+      await waitLine(d, /reading \d+ files from the class folder…$/);
+      proxy.release();
+      assert.equal(await importing, 1);
+      await devices.whenSent(d);
+      assert.equal(await onServer(folder, 'ANN.RPT'), OLD.repeat(3) + more);
+    } finally {
+      proxy.release();
+      await d.close();
     }
   });
 
