@@ -213,8 +213,10 @@
   // a time, in groups copied in one transaction each, a short pause between
   // groups leaving the page to the program.
   const REST_PARALLEL = 2;
-  const REST_GROUP = 16;
-  const REST_PAUSE_MS = 20;
+  const REST_GROUP = 32;
+  const REST_PAUSE_MS = 50;
+  // The screens that need the whole class fetch it in groups this large.
+  const WHOLE_GROUP = 48;
   // A file the program waits for is said on the line after this long, and
   // asked for again at least this often while the folder fails.
   const WAIT_SHOWN_MS = 400;
@@ -232,9 +234,10 @@
   // copy of yet: a first visit starts the program without them. Their names
   // are kept with the copy (meta `rest`), so that a page closed before they
   // all came knows on its next visit what it lacks. They come in the
-  // background, and at once when the program needs one. `onCopied(names)`
-  // hears of each group copied.
-  function laterFiles({ store, readAll, timers, backoffMs, onCopied, isClosed }) {
+  // background, and at once when the program needs one; only then are they
+  // put into the program's files (attach's `need`), so that the background
+  // costs the program nothing while it runs.
+  function laterFiles({ store, readAll, timers, backoffMs, isClosed, busy }) {
     const waiting = new Map(); // name -> the version the listing gave
     // name -> the promise of the group asked for it. The background's own
     // groups are not waited for: a file the program needs is fetched at
@@ -262,10 +265,10 @@
     async function group(names, parallel, onEach = () => {}) {
       const entries = names.map((name) => ({ name, version: waiting.get(name) }));
       const read = await readAll(entries, onEach, parallel);
-      await store.settle(read.map(([name, data, version]) => [name, data, version, undefined]));
+      const left = [...waiting].filter(([name]) => !names.includes(name));
+      await store.settle(read.map(([name, data, version]) => [name, data, version, undefined]),
+                         { rest: left });
       for (const name of names) waiting.delete(name);
-      await persist();
-      onCopied(new Set(names));
     }
 
     function asked(names, onEach) {
@@ -292,9 +295,12 @@
     // the others fetched in groups. Fails as the folder does.
     async function fetchOnce(test, onEach = () => {}) {
       const names = await stillWaiting(test);
+      const others = names.filter((name) => arriving.has(name)).map((name) => arriving.get(name));
       const free = names.filter((name) => !arriving.has(name));
-      for (let i = 0; i < free.length; i += REST_GROUP) asked(free.slice(i, i + REST_GROUP), onEach);
-      await Promise.all(names.map((name) => arriving.get(name)));
+      // One group after another: the whole class at once would ask the
+      // folder for every file at the same moment.
+      for (let i = 0; i < free.length; i += WHOLE_GROUP) await asked(free.slice(i, i + WHOLE_GROUP), onEach);
+      await Promise.all(others);
     }
 
     // Waits until no file of `test` waits, however long the folder takes:
@@ -311,11 +317,13 @@
       }
     }
 
-    // The background: a group at a time, a pause after each.
+    // The background: a group at a time, a pause after each, none while
+    // this device sends.
     function start() {
       if (running || !waiting.size) return;
       running = (async () => {
         for (let tries = 0; waiting.size && !isClosed();) {
+          while (busy()) await pause(REST_PAUSE_MS);
           const names = [...waiting.keys()].filter((name) => !arriving.has(name)).slice(0, REST_GROUP);
           try {
             await (names.length ? group(names, REST_PARALLEL) : Promise.all(arriving.values()));
@@ -362,8 +370,9 @@
     let writes = 0;
     const ownMark = () => `own ${now()} ${++writes} ${random()}`;
     const isOffline = (err) => err instanceof DavError && err.offline && !err.status;
-    const later = laterFiles({ store, readAll, timers, backoffMs,
-                               onCopied: (names) => tellChanged(names), isClosed: () => closed });
+    const later = laterFiles({ store, readAll, timers, backoffMs, isClosed: () => closed,
+                               busy: () => sending > 0 });
+    let sending = 0;
 
     // A pending operation on `files`, as the folder will take it; a new
     // list over a taken name shows as this device's until the folder has
@@ -707,7 +716,12 @@
     // never holds a send back), then says the state and when to look again.
     async function send() {
       report({ state: 'sending' });
-      await flushOutbox();
+      sending++;
+      try {
+        await flushOutbox();
+      } finally {
+        sending--;
+      }
       await readFolder();
       const error = sendError || pullError;
       offlineTries = isOffline(error) ? offlineTries + 1 : 0;
