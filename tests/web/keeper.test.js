@@ -656,3 +656,44 @@ test('what the folder client remembers before its write is in the outbox when th
   assert.deepEqual(op.attempt, { length: R1.length, version: '"v1"' });
   assert.equal(s(op.tail), R2);
 });
+
+test('a first visit leaves the reports for later: kept with the copy, each fetched when needed, a copy made meanwhile kept', async () => {
+  const dav = fakeDav({ 'KLOVIX10.MHZ': '33\r\n', 'CAT.FIL': '"CAT"\r\n', 'ANN.RPT': R1,
+                        'BOB.RPT': R2, 'CY.RPT': R3 });
+  const store = KlovixSync.idbFolderStore('keeper-test-later');
+  // The background's GETs never answer; the program's do.
+  const allowed = new Set();
+  dav.gate = (method, name) => (method === 'get' && name.endsWith('.RPT') && !allowed.has(name)
+    ? new Promise(() => {}) : null);
+  const first = keeperOf(dav, { store });
+  await first.keeper.firstRead();
+  assert.deepEqual([...(await first.keeper.load()).keys()].sort(), ['CAT.FIL', 'KLOVIX10.MHZ']);
+  assert.deepEqual(first.keeper.laterNames().sort(), ['ANN.RPT', 'BOB.RPT', 'CY.RPT']);
+  first.keeper.close();
+
+  // The page is opened again before they came: it knows what it lacks.
+  const { keeper } = keeperOf(dav, { store });
+  assert.equal(await keeper.firstVisit(), false);
+  await keeper.resume();
+  assert.deepEqual(keeper.laterNames().sort(), ['ANN.RPT', 'BOB.RPT', 'CY.RPT']);
+  allowed.add('ANN.RPT');
+  await keeper.need((name) => name === 'ANN.RPT');
+  assert.equal(s((await keeper.load(['ANN.RPT'])).get('ANN.RPT').data), R1);
+  assert.deepEqual(keeper.laterNames().sort(), ['BOB.RPT', 'CY.RPT']);
+
+  // Another tab copied BOB's report, with a record of its own after it.
+  await store.finish(-1, [['BOB.RPT', b(R2 + R1), 'own mark']]);
+  allowed.add('BOB.RPT');
+  allowed.add('CY.RPT');
+  await keeper.whole();
+  assert.deepEqual(keeper.laterNames(), []);
+  const view = await keeper.load();
+  assert.equal(s(view.get('BOB.RPT').data), R2 + R1);
+  assert.equal(s(view.get('CY.RPT').data), R3);
+  // What was left to fetch is fetched no more on the next visit.
+  const again = keeperOf(dav, { store }).keeper;
+  await again.resume();
+  assert.deepEqual(again.laterNames(), []);
+  again.close();
+  keeper.close();
+});
