@@ -661,10 +661,14 @@ test('a first visit leaves the reports for later: kept with the copy, each fetch
   const dav = fakeDav({ 'KLOVIX10.MHZ': '33\r\n', 'CAT.FIL': '"CAT"\r\n', 'ANN.RPT': R1,
                         'BOB.RPT': R2, 'CY.RPT': R3 });
   const store = KlovixSync.idbFolderStore('keeper-test-later');
-  // The background's GETs never answer; the program's do.
+  // The background's GETs never answer; the program's do, when `slow`
+  // lets them.
   const allowed = new Set();
-  dav.gate = (method, name) => (method === 'get' && name.endsWith('.RPT') && !allowed.has(name)
-    ? new Promise(() => {}) : null);
+  const slow = new Map();
+  dav.gate = (method, name) => {
+    if (method !== 'get' || !name.endsWith('.RPT')) return null;
+    return allowed.has(name) ? slow.get(name) || null : new Promise(() => {});
+  };
   const first = keeperOf(dav, { store });
   await first.keeper.firstRead();
   assert.deepEqual([...(await first.keeper.load()).keys()].sort(), ['CAT.FIL', 'KLOVIX10.MHZ']);
@@ -681,11 +685,18 @@ test('a first visit leaves the reports for later: kept with the copy, each fetch
   assert.equal(s((await keeper.load(['ANN.RPT'])).get('ANN.RPT').data), R1);
   assert.deepEqual(keeper.laterNames().sort(), ['BOB.RPT', 'CY.RPT']);
 
-  // Another tab copied BOB's report, with a record of its own after it.
-  await store.finish(-1, [['BOB.RPT', b(R2 + R1), 'own mark']]);
+  // Another tab copies BOB's report, with a record of its own after it,
+  // while this one's GET of it is under way.
+  let answer;
+  slow.set('BOB.RPT', new Promise((resolve) => { answer = resolve; }));
   allowed.add('BOB.RPT');
   allowed.add('CY.RPT');
-  await keeper.whole();
+  dav.log.length = 0;
+  const whole = keeper.whole();
+  while (!dav.log.some(([m, n]) => m === 'get' && n === 'BOB.RPT')) await new Promise(setImmediate);
+  await store.finish(-1, [['BOB.RPT', b(R2 + R1), 'own mark']]);
+  answer();
+  await whole;
   assert.deepEqual(keeper.laterNames(), []);
   const view = await keeper.load();
   assert.equal(s(view.get('BOB.RPT').data), R2 + R1);
