@@ -40,14 +40,16 @@ void awaitFile(const std::string& diskPath) {
   if (klovix_file_here(diskPath.c_str()) == 0) klovix_await_file(diskPath.c_str());
 }
 
-std::vector<std::string> filesOnTheirWay(const std::string& directory, std::string_view diskPattern) {
+std::vector<std::string> filesOnTheirWay(const std::string& directory,
+                                         std::string_view diskPattern) {
   const std::string pattern(diskPattern);
   std::string text;
   // The list can grow between the two calls: asked again until it fits.
   for (int needed = klovix_files_coming(directory.c_str(), pattern.c_str(), nullptr, 0);;) {
     if (needed == 0) return {};
     text.assign(static_cast<std::size_t>(needed) + 1, '\0');
-    const int now = klovix_files_coming(directory.c_str(), pattern.c_str(), text.data(), needed + 1);
+    const int now =
+        klovix_files_coming(directory.c_str(), pattern.c_str(), text.data(), needed + 1);
     if (now <= needed) {
       text.resize(static_cast<std::size_t>(now));
       break;

@@ -19,6 +19,7 @@ void awaitFile(const std::string& diskPath);
 // The names on disk of the files of `directory` that are on their way, of
 // those whose names match `diskPattern` (the file system's form of a checked
 // pattern, with * and ?).
-std::vector<std::string> filesOnTheirWay(const std::string& directory, std::string_view diskPattern);
+std::vector<std::string> filesOnTheirWay(const std::string& directory,
+                                         std::string_view diskPattern);
 
 }  // namespace klovix
