@@ -212,9 +212,9 @@
   // The reports and logs a first visit leaves for later come this many at
   // a time, in groups copied in one transaction each, a short pause between
   // groups leaving the page to the program.
-  const REST_PARALLEL = 2;
+  const REST_PARALLEL = 1;
   const REST_GROUP = 32;
-  const REST_PAUSE_MS = 50;
+  const REST_PAUSE_MS = 100;
   // The screens that need the whole class fetch it in groups this large.
   const WHOLE_GROUP = 48;
   // A file the program waits for is said on the line after this long, and
