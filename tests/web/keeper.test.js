@@ -662,3 +662,55 @@ test('what the folder client remembers before its write is in the outbox when th
   assert.deepEqual(op.attempt, { length: R1.length, version: '"v1"' });
   assert.equal(s(op.tail), R2);
 });
+
+test('a first visit leaves the reports for later: kept with the copy, each fetched when needed, a copy made meanwhile kept', async () => {
+  const dav = fakeDav({ 'KLOVIX10.MHZ': '33\r\n', 'CAT.FIL': '"CAT"\r\n', 'ANN.RPT': R1,
+                        'BOB.RPT': R2, 'CY.RPT': R3 });
+  const store = KlovixSync.idbFolderStore('keeper-test-later');
+  // The background's GETs never answer; the program's do, when `slow`
+  // lets them.
+  const allowed = new Set();
+  const slow = new Map();
+  dav.gate = (method, name) => {
+    if (method !== 'get' || !name.endsWith('.RPT')) return null;
+    return allowed.has(name) ? slow.get(name) || null : new Promise(() => {});
+  };
+  const first = keeperOf(dav, { store });
+  await first.keeper.firstRead();
+  assert.deepEqual([...(await first.keeper.load()).keys()].sort(), ['CAT.FIL', 'KLOVIX10.MHZ']);
+  assert.deepEqual(first.keeper.laterNames().sort(), ['ANN.RPT', 'BOB.RPT', 'CY.RPT']);
+  first.keeper.close();
+
+  // The page is opened again before they came: it knows what it lacks.
+  const { keeper } = keeperOf(dav, { store });
+  assert.equal(await keeper.firstVisit(), false);
+  await keeper.resume();
+  assert.deepEqual(keeper.laterNames().sort(), ['ANN.RPT', 'BOB.RPT', 'CY.RPT']);
+  allowed.add('ANN.RPT');
+  await keeper.need((name) => name === 'ANN.RPT');
+  assert.equal(s((await keeper.load(['ANN.RPT'])).get('ANN.RPT').data), R1);
+  assert.deepEqual(keeper.laterNames().sort(), ['BOB.RPT', 'CY.RPT']);
+
+  // Another tab copies BOB's report, with a record of its own after it,
+  // while this one's GET of it is under way.
+  let answer;
+  slow.set('BOB.RPT', new Promise((resolve) => { answer = resolve; }));
+  allowed.add('BOB.RPT');
+  allowed.add('CY.RPT');
+  dav.log.length = 0;
+  const whole = keeper.whole();
+  while (!dav.log.some(([m, n]) => m === 'get' && n === 'BOB.RPT')) await new Promise(setImmediate);
+  await store.finish(-1, [['BOB.RPT', b(R2 + R1), 'own mark']]);
+  answer();
+  await whole;
+  assert.deepEqual(keeper.laterNames(), []);
+  const view = await keeper.load();
+  assert.equal(s(view.get('BOB.RPT').data), R2 + R1);
+  assert.equal(s(view.get('CY.RPT').data), R3);
+  // What was left to fetch is fetched no more on the next visit.
+  const again = keeperOf(dav, { store }).keeper;
+  await again.resume();
+  assert.deepEqual(again.laterNames(), []);
+  again.close();
+  keeper.close();
+});

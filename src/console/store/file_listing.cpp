@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "console/store/disk_names.hpp"
+#include "console/store/file_arrival.hpp"
 #include "console/store/file_names.hpp"
 #include "console/store/store_errors.hpp"
 
@@ -107,6 +108,14 @@ std::vector<StoreEntry> storeEntries(const std::string& directory, std::string_v
     if (auto kept = entryOf(::dirfd(dir.get()), *entry, std::move(*name))) {
       found.push_back(std::move(*kept));
     }
+  }
+  // A file on its way is listed as the file it will be.
+  for (const std::string& coming : filesOnTheirWay(directory, diskName(pattern))) {
+    std::optional<std::string> name = nameOnDisk(coming);
+    if (!name || !isStoreName(*name) || !matchesPattern(pattern, *name)) continue;
+    const bool listed = std::any_of(found.begin(), found.end(),
+                                    [&](const StoreEntry& entry) { return entry.name == *name; });
+    if (!listed) found.push_back(StoreEntry{std::move(*name), EntryKind::File, true});
   }
   std::sort(found.begin(), found.end(),
             [](const StoreEntry& a, const StoreEntry& b) { return a.name < b.name; });

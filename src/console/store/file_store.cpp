@@ -16,6 +16,7 @@
 #include "console/failure.hpp"
 #include "console/store/disk_names.hpp"
 #include "console/store/field_reader.hpp"
+#include "console/store/file_arrival.hpp"
 #include "console/store/file_names.hpp"
 #include "console/store/output_file.hpp"
 #include "console/store/posix_file.hpp"
@@ -171,8 +172,12 @@ OutputFile& FileStore::outputFor(int number) {
   return *slot.output;
 }
 
+// Every use of a name comes through here, so a file still on its way to the
+// directory is waited for before it is opened, created, replaced or deleted.
 std::string FileStore::pathOf(std::string_view name) const {
-  return directory_ + "/" + diskName(checkedStoreName(name, Wildcards::Refused));
+  std::string path = directory_ + "/" + diskName(checkedStoreName(name, Wildcards::Refused));
+  awaitFile(path);
+  return path;
 }
 
 void FileStore::openInput(int number, std::string_view name) {

@@ -48,8 +48,9 @@ export const exportName = (day = new Date()) => {
   return `klovix-${name}-${day.getFullYear()}-${two(day.getMonth() + 1)}-${two(day.getDate())}.zip`;
 };
 
-export function exportClass() {
+export async function exportClass() {
   if (!page.fs) return;
+  if (page.klass) await page.klass.whole();
   download(new Blob([classZip()], { type: 'application/zip' }), exportName());
   status(`Exported ${classFiles().length} files.`);
 }
@@ -83,6 +84,8 @@ export const importZip = async (bytes, confirmFirst, leftOut = []) => {
   const question = `Import ${files.length} files into the class? ` +
     'Reports are merged with the class\'s.';
   if (confirmFirst && !window.confirm(question)) return 0;
+  // A report still to come from the class folder is merged, not added.
+  if (page.klass) await page.klass.whole();
   for (const file of files) {
     const target = `${page.classPath}/${file.name}`;
     let have = null;

@@ -123,13 +123,14 @@ async function mountLocal(FS, path) {
   await page.klass.start(view);
 }
 
-// A first visit reads the whole class before the program starts, saying
-// so, and waits for a folder that does not answer yet.
-async function readFirst(keeper) {
+// A reading of the class folder before the program starts (`read`, told
+// of its progress), saying so, waiting for a folder that does not answer
+// yet.
+async function readFirst(read) {
   classLine(`${where()} — reading the class folder…`);
   for (let tries = 1; ; tries++) {
     try {
-      await keeper.pull((count, total) => {
+      await read((count, total) => {
         if (total) classLine(`${where()} — reading the class folder (${count} of ${total} files)…`);
       });
       return;
@@ -159,7 +160,14 @@ async function mountFolder(FS, path, folder) {
     status('This browser keeps no files for this page: the class folder is used while the page is open.');
   }
   page.keeper = keeper;
-  if (first) await readFirst(keeper);
+  // A first visit starts once the lists, speed file and settings are in;
+  // the reports follow, each at once when the program needs it. The
+  // teacher view reads every report, so it waits for them all.
+  if (first) await readFirst((progress) => keeper.firstRead(progress));
+  else await keeper.resume();
+  if (new URLSearchParams(location.search).get('view') === 'teacher' && keeper.laterNames().length) {
+    await readFirst((progress) => keeper.whole(progress));
+  }
   page.klass = KlovixClass.attach(FS, path, keeper, { onState: folderFilesState });
   try {
     await page.klass.start();

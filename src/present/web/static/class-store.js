@@ -213,12 +213,138 @@ const root = globalThis;
   const IDLE_MS = 60000;
   // A first visit reads this many files at once.
   const PARALLEL_GETS = 6;
+  // The reports and logs a first visit leaves for later come this many at
+  // a time, in groups copied in one transaction each, a short pause between
+  // groups leaving the page to the program.
+  const REST_PARALLEL = 1;
+  const REST_GROUP = 32;
+  const REST_PAUSE_MS = 100;
+  // The screens that need the whole class fetch it in groups this large.
+  const WHOLE_GROUP = 48;
+  // A file the program waits for is said on the line after this long, and
+  // asked for again at least this often while the folder fails.
+  const WAIT_SHOWN_MS = 400;
+  const NEED_RETRY_MOST_MS = 5000;
   // A new file taken and gone again this often in a row is left for later.
   const CREATE_TRIES = 3;
 
   // What tells whether a file changed on the folder: its ETag, else its
   // date and length; null when the listing gives neither.
   const versionOf = (entry) => entry.version || entry.etag || null;
+  // Whether the listing's `entry` is newer than the copy's version in `had`.
+  const changedFrom = (had, entry) => versionOf(entry) === null || had.get(entry.name) !== versionOf(entry);
+
+  // The reports and logs listed on a class folder that this browser has no
+  // copy of yet: a first visit starts the program without them. Their names
+  // are kept with the copy (meta `rest`), so that a page closed before they
+  // all came knows on its next visit what it lacks. They come in the
+  // background, and at once when the program needs one; only then are they
+  // put into the program's files (attach's `need`), so that the background
+  // costs the program nothing while it runs.
+  function laterFiles({ store, readAll, timers, backoffMs, isClosed, busy }) {
+    const waiting = new Map(); // name -> the version the listing gave
+    // name -> the promise of the group asked for it. The background's own
+    // groups are not waited for: a file the program needs is fetched at
+    // once, not after the rest of a group that may be slow.
+    const arriving = new Map();
+    let running = null;
+
+    const pause = (ms) => new Promise((resolve) => timers.set(resolve, ms));
+    const persist = () => store.setMeta('rest', [...waiting]);
+    const matching = (test) => [...waiting.keys()].filter(test);
+
+    async function add(entries) {
+      for (const entry of entries) waiting.set(entry.name, versionOf(entry));
+      await persist();
+    }
+
+    async function resume() {
+      const kept = await store.getMeta('rest');
+      if (Array.isArray(kept)) for (const [name, version] of kept) waiting.set(name, version);
+    }
+
+    // Fetches `names` and copies them in one transaction; a file copied
+    // meanwhile (by another tab, or another fetch of this one) stays as it
+    // was copied first.
+    async function group(names, parallel, onEach = () => {}) {
+      const entries = names.map((name) => ({ name, version: waiting.get(name) }));
+      const read = await readAll(entries, onEach, parallel);
+      const left = [...waiting].filter(([name]) => !names.includes(name));
+      await store.settle(read.map(([name, data, version]) => [name, data, version, undefined]),
+                         { rest: left });
+      for (const name of names) waiting.delete(name);
+    }
+
+    function asked(names, onEach) {
+      const promise = group(names, PARALLEL_GETS, onEach);
+      const forget = () => {
+        for (const name of names) if (arriving.get(name) === promise) arriving.delete(name);
+      };
+      for (const name of names) arriving.set(name, promise);
+      promise.then(forget, forget);
+      return promise;
+    }
+
+    // The names of `test` still to fetch; those another tab copied meanwhile
+    // wait no more.
+    async function stillWaiting(test) {
+      const names = matching(test);
+      if (!names.length) return names;
+      const { copy } = await store.named(names);
+      for (const name of copy.keys()) waiting.delete(name);
+      return names.filter((name) => !copy.has(name));
+    }
+
+    // Fetches the files of `test` once: those on their way are waited for,
+    // the others fetched in groups. Fails as the folder does.
+    async function fetchOnce(test, onEach = () => {}) {
+      const names = await stillWaiting(test);
+      const others = names.filter((name) => arriving.has(name)).map((name) => arriving.get(name));
+      const free = names.filter((name) => !arriving.has(name));
+      // One group after another: the whole class at once would ask the
+      // folder for every file at the same moment.
+      for (let i = 0; i < free.length; i += WHOLE_GROUP) await asked(free.slice(i, i + WHOLE_GROUP), onEach);
+      await Promise.all(others);
+    }
+
+    // Waits until no file of `test` waits, however long the folder takes:
+    // the program must never see such a file missing. Each failure is told
+    // to `onFailed` and tried again with backoff.
+    async function need(test, onFailed) {
+      for (let tries = 1; matching(test).length; tries++) {
+        try {
+          await fetchOnce(test);
+        } catch (err) {
+          onFailed(err);
+          await pause(Math.min(NEED_RETRY_MOST_MS, backoffMs(tries)));
+        }
+      }
+    }
+
+    // The background: a group at a time, a pause after each, none while
+    // this device sends.
+    function start() {
+      if (running || !waiting.size) return;
+      running = (async () => {
+        for (let tries = 0; waiting.size && !isClosed();) {
+          while (busy()) await pause(REST_PAUSE_MS);
+          const names = [...waiting.keys()].filter((name) => !arriving.has(name)).slice(0, REST_GROUP);
+          try {
+            await (names.length ? group(names, REST_PARALLEL) : Promise.all(arriving.values()));
+            tries = 0;
+          } catch (err) {
+            await pause(backoffMs(++tries));
+          }
+          await pause(REST_PAUSE_MS);
+        }
+      })().finally(() => {
+        running = null;
+      });
+    }
+
+    return { add, resume, start, need, fetchOnce, has: (name) => waiting.has(name),
+             names: () => [...waiting.keys()], size: () => waiting.size };
+  }
 
   // The class in a WebDAV folder: this browser keeps a copy of it and an
   // outbox of the changes not yet sent, so that the class works offline and
@@ -248,6 +374,9 @@ const root = globalThis;
     let writes = 0;
     const ownMark = () => `own ${now()} ${++writes} ${random()}`;
     const isOffline = (err) => err instanceof DavError && err.offline && !err.status;
+    const later = laterFiles({ store, readAll, timers, backoffMs, isClosed: () => closed,
+                               busy: () => sending > 0 });
+    let sending = 0;
 
     // A pending operation on `files`, as the folder will take it; a new
     // list over a taken name shows as this device's until the folder has
@@ -395,7 +524,7 @@ const root = globalThis;
       // the probe's requests never stand in front of a result.
       if (dav.capabilities) dav.capabilities().catch(() => {});
       const names = new Set(listed.map((entry) => entry.name));
-      const wanted = listed.filter((e) => versionOf(e) === null || had.get(e.name) !== versionOf(e));
+      const wanted = listed.filter((e) => !later.has(e.name) && changedFrom(had, e));
       const changed = new Set();
       let count = 0;
       onProgress(0, wanted.length);
@@ -412,8 +541,61 @@ const root = globalThis;
       return changed;
     }
 
+    // A first visit's reading: the listing, then every file but the
+    // reports and logs this browser has no copy of, which come later; the
+    // program may start once it is done.
+    async function firstRead(onProgress = () => {}) {
+      const had = await store.versions();
+      const listed = await dav.list();
+      if (dav.capabilities) dav.capabilities().catch(() => {});
+      const wanted = listed.filter((e) => !later.has(e.name) && changedFrom(had, e));
+      const left = wanted.filter((e) => growsByRecords(e.name) && !had.has(e.name));
+      const now = wanted.filter((e) => !left.includes(e));
+      // Kept before anything is copied: a copy is never taken for the class
+      // while what it lacks is not written down.
+      await later.add(left);
+      let count = 0;
+      onProgress(0, now.length);
+      const read = await readAll(now, () => onProgress(++count, now.length));
+      await store.settle(read.map(([name, data, version]) => [name, data, version, had.get(name)]));
+      if (!(await store.getMeta('read'))) await store.setMeta('read', true);
+      later.start();
+    }
+
+    // Every file of the class, for the screens that read them all.
+    async function whole(onProgress = () => {}) {
+      const total = later.size();
+      let count = 0;
+      onProgress(0, total);
+      while (later.size()) await later.fetchOnce(() => true, () => onProgress(++count, total));
+    }
+
+    // Waits until no file of `test` (a test of names) is still to come,
+    // saying so on the line when it takes long or the folder fails.
+    async function need(test) {
+      const names = later.names().filter(test);
+      if (!names.length) return;
+      const what = names.length === 1 ? names[0] : `${names.length} files`;
+      let shown = false;
+      const say = (message) => {
+        shown = true;
+        report({ state: 'reading', message });
+      };
+      const slow = timers.set(() => say(`reading ${what} from the class folder…`), WAIT_SHOWN_MS);
+      try {
+        await later.need(test, (err) => {
+          const why = isOffline(err) ? 'no answer' : err.message;
+          say(`${what} is not in this browser yet and the class folder cannot be read (${why}); ` +
+              'trying again…');
+        });
+      } finally {
+        timers.clear(slow);
+        if (shown && lastState) report(lastState);
+      }
+    }
+
     // [[name, bytes or null, version]] of the listing's `entries`.
-    async function readAll(entries, onEach) {
+    async function readAll(entries, onEach, parallel = PARALLEL_GETS) {
       const out = [];
       let next = 0;
       const worker = async () => {
@@ -424,7 +606,7 @@ const root = globalThis;
           onEach();
         }
       };
-      await Promise.all(Array.from({ length: Math.min(PARALLEL_GETS, entries.length) }, worker));
+      await Promise.all(Array.from({ length: Math.min(parallel, entries.length) }, worker));
       return out;
     }
 
@@ -506,6 +688,7 @@ const root = globalThis;
     let pullError = null;
     let notes = [];
     let changedSince = false;
+    let lastState = null;
     const tellChanged = (names) => {
       if (!names.size) return;
       changedSince = true;
@@ -537,7 +720,12 @@ const root = globalThis;
     // never holds a send back), then says the state and when to look again.
     async function send() {
       report({ state: 'sending' });
-      await flushOutbox();
+      sending++;
+      try {
+        await flushOutbox();
+      } finally {
+        sending--;
+      }
       await readFolder();
       const error = sendError || pullError;
       offlineTries = isOffline(error) ? offlineTries + 1 : 0;
@@ -549,11 +737,19 @@ const root = globalThis;
         changedSince = false;
       }
       report(event);
+      lastState = event;
       schedule(waiting);
     }
 
     const keeper = {
-      folder, dav, load, commit, pending, send, pull, nextMs: null,
+      folder, dav, load, commit, pending, send, pull, firstRead, whole, need, nextMs: null,
+      // A later visit: what an earlier one left to fetch comes now.
+      resume: async () => {
+        await later.resume();
+        later.start();
+      },
+      // The files still to come from the folder (a first visit's reports).
+      laterNames: () => later.names(),
       // No copy yet, nor a reading of the folder (an empty one) before.
       firstVisit: async () => !(await store.getMeta('read')) && !(await store.versions()).size,
       watch: (fn) => watchers.add(fn),
@@ -590,6 +786,9 @@ const root = globalThis;
     const channel = root.BroadcastChannel ? new root.BroadcastChannel(channelName) : null;
     const orig = { writeFile: FS.writeFile, unlink: FS.unlink, utime: FS.utime };
     const known = new Map(); // name -> the bytes the keeper has, as the files show them
+    // Files the keeper is still to bring (a first visit's reports): none of
+    // them may look missing to the program before it is in the files.
+    const coming = new Set(keeper.laterNames ? keeper.laterNames() : []);
     const touched = new Set(); // files the program changed since they were kept
     const deferred = new Set();
     let deferAll = false;
@@ -645,19 +844,82 @@ const root = globalThis;
             known.delete(name);
             continue;
           }
-          if (have === undefined || !equalBytes(have, want.data)) {
-            orig.writeFile.call(FS, full(name), want.data);
-            if (want.mtime) {
-              const ms = new Date(want.mtime).getTime();
-              orig.utime.call(FS, full(name), ms, ms);
-            }
-          }
+          if (have === undefined || !equalBytes(have, want.data)) put(name, want);
           known.set(name, want.data);
+          coming.delete(name);
         }
       } finally {
         quiet = false;
       }
       return later;
+    }
+
+    function put(name, want) {
+      orig.writeFile.call(FS, full(name), want.data);
+      if (want.mtime) {
+        const ms = new Date(want.mtime).getTime();
+        orig.utime.call(FS, full(name), ms, ms);
+      }
+    }
+
+    // What the program names: the file at `p`, or with `pattern` (* and ?,
+    // base and extension apart) the files of the directory `p` it matches.
+    function namesTest(p, pattern) {
+      if (pattern === null || pattern === undefined) {
+        const name = classNameOf(p);
+        return (n) => n === name;
+      }
+      if (p.replace(/\/$/, '') !== path) return () => false;
+      const glob = (text) => new RegExp(`^${text.replace(/[.+^${}()|[\]\\]/g, '\\$&')
+        .replace(/\*/g, '.*').replace(/\?/g, '.')}$`, 'u');
+      const [base, ext = ''] = pattern.split('.');
+      const [baseTest, extTest] = [glob(base), glob(ext)];
+      return (n) => {
+        const [b, e = ''] = n.split('.');
+        return baseTest.test(b) && extTest.test(e);
+      };
+    }
+
+    // Whether the program may use the file at `p` now, or must wait for it
+    // (`need`); a listing of the directory `p` shows the files `comingTo`
+    // gives as if they were there.
+    const ready = (p) => !coming.size || !coming.has(classNameOf(p));
+    const comingTo = (p, pattern) => [...coming].filter(namesTest(p, pattern));
+
+    // Waits until the files the program names (as for namesTest) are in
+    // the files, as the keeper brought them; never fails, so no file on
+    // its way is ever taken for missing.
+    async function need(p, pattern) {
+      const test = namesTest(p, pattern);
+      for (let tries = 0; ; tries++) {
+        const names = [...coming].filter(test);
+        if (!names.length) return;
+        try {
+          await keeper.need(test);
+          arrived(names, await keeper.load(names));
+        } catch (err) {
+          onState({ state: 'failed', message: err.message });
+          await new Promise((resolve) => timers.set(resolve, Math.min(5000, 200 * 2 ** tries)));
+        }
+      }
+    }
+
+    // The program waits, so nothing but this writes the files just now;
+    // a file the program already has is its own.
+    function arrived(names, view) {
+      quiet = true;
+      try {
+        for (const name of names) {
+          const want = view.get(name);
+          if (want && readFile(name) === undefined && !known.has(name)) {
+            put(name, want);
+            known.set(name, want.data);
+          }
+          coming.delete(name);
+        }
+      } finally {
+        quiet = false;
+      }
     }
 
     // Shows the keeper's files `names` (all of them without).
@@ -814,6 +1076,11 @@ const root = globalThis;
         show(files, new Set(files.keys()));
       },
       save,
+      ready,
+      need,
+      coming: comingTo,
+      // Resolves once every file still to come is in the files.
+      whole: () => need(path, '*.*'),
       refresh: (names) => queue(() => refresh(names ? new Set(names) : null)),
       // Whether a change of the files is not yet with the keeper.
       unsaved: () => touched.size > 0 || failures > 0,

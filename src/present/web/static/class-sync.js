@@ -319,9 +319,11 @@ const root = globalThis;
 
     // What a pull read, written only where the file's version is still the
     // one the pull started from: a send that finished meanwhile wins.
-    // `files`: [[name, bytes or null, version, the version expected]].
-    async function settle(files) {
-      const tx = (await db()).transaction(['copy', 'versions'], 'readwrite');
+    // `files`: [[name, bytes or null, version, the version expected]];
+    // `meta` ({name: value}), when given, is put in the same transaction.
+    async function settle(files, meta = null) {
+      const tx = (await db()).transaction(['copy', 'versions', ...(meta ? ['meta'] : [])], 'readwrite');
+      for (const [name, value] of Object.entries(meta || {})) tx.objectStore('meta').put(value, name);
       for (const [name, data, version, expected] of files) {
         const request = tx.objectStore('versions').get(name);
         request.onsuccess = () => {
@@ -396,10 +398,11 @@ const root = globalThis;
         ops.delete(key);
         for (const [name, data, version] of files) writeFile(name, data, version);
       },
-      settle: async (files) => {
+      settle: async (files, kept = null) => {
         for (const [name, data, version, expected] of files) {
           if (versionOf.get(name) === expected) writeFile(name, data, version);
         }
+        for (const [name, value] of Object.entries(kept || {})) meta.set(name, clone(value));
       },
       getMeta: async (name) => clone(meta.get(name)),
       setMeta: async (name, value) => {
