@@ -357,6 +357,8 @@ describe('a class folder that answers badly', () => {
       .filter((n) => !n.startsWith('.')).sort());
     try {
       await toMenu(d);
+      // A first visit's reports come after the start.
+      await d.page.evaluate(() => window.klovixPage.klass.whole());
       const before = await files();
       assert.deepEqual(before, ['ANN.RPT', 'CAT.FIL', 'KLOVIX10.MHZ']);
       for (const [what, text] of hostile) {
