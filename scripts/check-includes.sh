@@ -31,6 +31,9 @@ allowed() {
     # A teacher's command on a class folder: the dispatch, the folder's
     # client and the modules that carry its requests.
     classfolder_command) echo "console teacher teacher/cli present/classfolder present/modules" ;;
+    # The web program's teacher view runs the teacher's commands on the
+    # page's class; the web backends never include it.
+    web) echo "console classfiles teacher teacher/cli teacher/rows teacher/renderers" ;;
     # Start-up reads the settings for the backends and opens them; nothing
     # but the programs' entry points includes it.
     startup) echo "console present/common present/printer present/sound present/speech" ;;

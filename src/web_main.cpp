@@ -18,7 +18,7 @@
 #include "present/web/web_speech_engine.hpp"
 #include "shell/shell.hpp"
 #include "startup/settings.hpp"
-#include "web_teacher_view.hpp"
+#include "web/web_teacher_view.hpp"
 
 // JavaScript inside: clang-format would split its === and !==.
 // clang-format off

@@ -1,6 +1,6 @@
 // The web edition's teacher view: the desktop's teacher commands, run on the
 // browser's class files, their output given to the page.
-#include "web_teacher_view.hpp"
+#include "web/web_teacher_view.hpp"
 
 #include <emscripten.h>
 #include <unistd.h>
