@@ -19,15 +19,21 @@
 
 #include "classfiles/class_directory.hpp"
 #include "classfiles/class_settings.hpp"
+#include "classfiles/word_log.hpp"
 #include "console/failure.hpp"
 #include "console/store/file_store.hpp"
 #include "teacher/cli/document_reader.hpp"
 #include "teacher/cli/output_style.hpp"
 #include "teacher/cli/teacher_context.hpp"
+#include "teacher/renderers/class_csv.hpp"
+#include "teacher/renderers/html_page.hpp"
 #include "teacher/renderers/missed_words_output.hpp"
 #include "teacher/renderers/svg_chart.hpp"
+#include "teacher/rows/assigned_list.hpp"
+#include "teacher/rows/class_reports.hpp"
 #include "teacher/rows/missed_words.hpp"
 #include "teacher/teacher_command.hpp"
+#include "web/plain_reports.hpp"
 
 // clang-format off
 EM_JS(void, klovix_teacher_view, (const char* html, const char* csv, const char* problems,
@@ -88,6 +94,17 @@ std::string runCommand(Command command, const char* directory,
   return out.str();
 }
 
+// The class overview's page and CSV, as `klovix class --html -` and
+// `klovix class --csv` write them, from one reading of the class: each
+// report and each word log is read once for both. Empty when the class
+// cannot be listed or has no reports; the commands themselves then say why.
+struct ClassPages {
+  std::string html;
+  std::string csv;
+  // The students whose missed words are kept, for their words to practise.
+  std::vector<StudentWords> logged;
+};
+
 // The students whose missed words are kept, by the names of their reports.
 std::vector<StudentWords> loggedStudents(const char* directory) {
   std::vector<StudentWords> students;
@@ -104,30 +121,85 @@ std::vector<StudentWords> loggedStudents(const char* directory) {
   return students;
 }
 
+std::optional<ClassPages> readClassPages(const char* directory) {
+  std::vector<ClassEntry> entries;
+  std::vector<StudentWords> words;
+  bool keepsWords = false;
+  bool anyLog = false;
+  ClassSettings settings;
+  try {
+    FileStore files(directory);
+    keepsWords = keepsMissedWords(files);
+    for (const std::string& name : classFiles(directory, FileKind::Report)) {
+      std::optional<ClassEntry> plain = plainClassEntry(directory, name, kClassChartTests);
+      entries.push_back(plain ? std::move(*plain) : readClassEntry(files, name, kClassChartTests));
+      words.push_back(readStudentWords(files, name.substr(0, name.rfind('.')), kDefaultWordTests));
+      anyLog = anyLog || words.back().hasLog;
+    }
+    settings = readClassSettings(files);
+    if (!settings.assignedList.empty()) {
+      for (ClassEntry& entry : entries)
+        entry.row.tookAssigned = tookAssignedList(files, entry.row.fileName, settings.assignedList,
+                                                  settings.assignedSince);
+    }
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+  if (entries.empty()) return std::nullopt;
+  ClassPages pages;
+  {
+    const std::string wordsSection =
+        keepsWords || anyLog ? hardestWordsSection(hardestWords(words), words, kDefaultWordTests)
+                             : std::string();
+    std::ostringstream page;
+    writeClassPage(page, entries, wordsSection);
+    pages.html = std::move(page).str();
+  }
+  std::vector<ClassRow> rows;
+  rows.reserve(entries.size());
+  for (ClassEntry& entry : entries) rows.push_back(std::move(entry.row));
+  pages.csv = classCsv(rows, settings.assignedList);
+  for (StudentWords& student : words)
+    if (student.hasLog) pages.logged.push_back(std::move(student));
+  return pages;
+}
+
 // Puts each student's words to practise under that student's chart on the
 // class page, as a subsection; a student the page has no section for gets
-// one of its own at the end.
-std::string withWordsToPractise(std::string page, const std::vector<StudentWords>& students) {
+// one of its own at the end. The students come in the order of the page's
+// sections (both follow the class's listing), so one pass over the page
+// finds them all.
+std::string withWordsToPractise(const std::string& page,
+                                const std::vector<StudentWords>& students) {
   constexpr std::string_view kHeading = "<h2>Words to practise</h2>\n";
+  std::string out;
+  std::string atEnd;
+  std::size_t copied = 0;
+  std::size_t from = page.find("<section class=\"student\"");
   for (const StudentWords& words : students) {
     std::string section = practiseSection(words, words.tests);
     const std::string name = markupEscaped(utf8FromConsole(words.student));
     const std::string heading = "<h2>" + name + "</h2>\n";
-    const std::size_t at = page.find("<section class=\"student\"");
-    const std::size_t own = at == std::string::npos ? at : page.find(heading, at);
+    const std::size_t own = from == std::string::npos ? from : page.find(heading, from);
     const std::size_t end = own == std::string::npos ? own : page.find("</section>", own);
     if (end != std::string::npos) {
       if (section.starts_with(kHeading))
         section.replace(0, kHeading.size(), "<h3>Words to practise</h3>\n");
-      page.insert(end, section);
+      out.append(page, copied, end - copied);
+      out += section;
+      copied = from = end;
       continue;
     }
     if (section.starts_with(kHeading))
       section.replace(0, kHeading.size(), "<h2>Words to practise: " + name + "</h2>\n");
-    const std::size_t tail = page.rfind("</body>");
-    page.insert(tail == std::string::npos ? page.size() : tail, section);
+    atEnd += section;
   }
-  return page;
+  const std::size_t tail = page.rfind("</body>");
+  const std::size_t split = tail == std::string::npos || tail < copied ? page.size() : tail;
+  out.append(page, copied, split - copied);
+  out += atEnd;
+  out.append(page, split);
+  return out;
 }
 
 // The report's base name in the class for a name the page shows (UTF-8),
@@ -230,19 +302,26 @@ int showTeacherView(const char* directory) {
     klovix_teacher_view("", "", "", "");
     return kTeacherOk;
   }
+  std::optional<ClassPages> pages = readClassPages(directory);
   std::string problems;
-  int status = 0;
-  int csvStatus = 0;
-  const std::array<std::string_view, 2> page = {"--html", "-"};
-  const std::array<std::string_view, 1> table = {"--csv"};
-  // The overview alone of the teacher's reading commands: the others need
-  // what a browser has not.
-  std::string html = runCommand(runClassOverview, directory, page, problems, status);
-  const std::string csv = runCommand(runClassOverview, directory, table, problems, csvStatus);
-  const std::vector<StudentWords> students = loggedStudents(directory);
+  int status = kTeacherOk;
+  if (!pages) {
+    // The overview alone of the teacher's reading commands (the others need
+    // what a browser has not), run as the command line runs it, so that
+    // what it says about the class is its own.
+    pages.emplace();
+    int csvStatus = 0;
+    const std::array<std::string_view, 2> page = {"--html", "-"};
+    const std::array<std::string_view, 1> table = {"--csv"};
+    pages->html = runCommand(runClassOverview, directory, page, problems, status);
+    pages->csv = runCommand(runClassOverview, directory, table, problems, csvStatus);
+    pages->logged = loggedStudents(directory);
+  }
   std::string names;
-  for (const StudentWords& words : students) names += utf8FromConsole(words.student) + "\n";
-  if (status == kTeacherOk) html = withWordsToPractise(std::move(html), students);
+  for (const StudentWords& words : pages->logged) names += utf8FromConsole(words.student) + "\n";
+  const std::string html =
+      status == kTeacherOk ? withWordsToPractise(pages->html, pages->logged) : pages->html;
+  const std::string& csv = pages->csv;
   klovix_teacher_view(html.c_str(), csv.c_str(), problems.c_str(), names.c_str());
   return status;
 }
@@ -428,6 +507,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_assign(const char* list) {
 // no list is assigned or the class has no reports.
 extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_takers() {
   using namespace klovix;
+  // Without an assigned list the overview says nothing of takers, and
+  // reading the whole class again to learn that would only keep the page
+  // from drawing the overview.
+  try {
+    FileStore files(kWebClassDirectory);
+    if (readClassSettings(files).assignedList.empty()) {
+      klovix_class_answer(kTeacherOk, "");
+      return;
+    }
+  } catch (const Failure&) {
+    // The overview says what is wrong with the class.
+  }
   std::string said;
   const int status = runSaying(runClassOverview, {}, said);
   std::string takers;

@@ -931,14 +931,16 @@
     // No scripts run in it; the page may read it (the tests do).
     frame.setAttribute('sandbox', 'allow-same-origin');
     frame.className = 'teacher';
-    frame.srcdoc = html;
-    document.body.insertBefore(frame, el('practice'));
     const names = students.split('\n').filter((name) => name);
     if (names.length) showPracticeForm(names);
     const link = el('class-csv');
     link.href = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
     link.download = page.exportName().replace(/\.zip$/, '.csv');
     link.hidden = false;
+    // The page goes to the frame last: the browser's calls behind it (the
+    // link's address, say) would wait for all of it to be handed over.
+    frame.srcdoc = html;
+    document.body.insertBefore(frame, el('practice'));
     if (problems) status(problems.trim().split('\n')[0]);
     frame.onload = () => {
       page.teacherShown = true;
