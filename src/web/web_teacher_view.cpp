@@ -295,16 +295,26 @@ class WebDocumentReader : public DocumentReader {
 
 }  // namespace
 
-int showTeacherView(const char* directory) {
+namespace {
+
+// What the teacher view shows of the class: the overview's page with each
+// student's words to practise, its CSV, what the commands said on standard
+// error, and the names of the students whose missed words are kept, one a
+// line. All empty for a class with no reports yet.
+struct TeacherPages {
+  std::string html;
+  std::string csv;
+  std::string problems;
+  std::string names;
+  int status = kTeacherOk;
+};
+
+TeacherPages teacherPages(const char* directory) {
+  TeacherPages shown;
   // A class with no reports yet: the page says so in its own words, rather
   // than showing an empty table and the command line's diagnostic.
-  if (classFiles(directory, FileKind::Report).empty()) {
-    klovix_teacher_view("", "", "", "");
-    return kTeacherOk;
-  }
+  if (classFiles(directory, FileKind::Report).empty()) return shown;
   std::optional<ClassPages> pages = readClassPages(directory);
-  std::string problems;
-  int status = kTeacherOk;
   if (!pages) {
     // The overview alone of the teacher's reading commands (the others need
     // what a browser has not), run as the command line runs it, so that
@@ -313,20 +323,49 @@ int showTeacherView(const char* directory) {
     int csvStatus = 0;
     const std::array<std::string_view, 2> page = {"--html", "-"};
     const std::array<std::string_view, 1> table = {"--csv"};
-    pages->html = runCommand(runClassOverview, directory, page, problems, status);
-    pages->csv = runCommand(runClassOverview, directory, table, problems, csvStatus);
+    pages->html = runCommand(runClassOverview, directory, page, shown.problems, shown.status);
+    pages->csv = runCommand(runClassOverview, directory, table, shown.problems, csvStatus);
     pages->logged = loggedStudents(directory);
   }
-  std::string names;
-  for (const StudentWords& words : pages->logged) names += utf8FromConsole(words.student) + "\n";
-  const std::string html =
-      status == kTeacherOk ? withWordsToPractise(pages->html, pages->logged) : pages->html;
-  const std::string& csv = pages->csv;
-  klovix_teacher_view(html.c_str(), csv.c_str(), problems.c_str(), names.c_str());
-  return status;
+  for (const StudentWords& words : pages->logged)
+    shown.names += utf8FromConsole(words.student) + "\n";
+  shown.html = shown.status == kTeacherOk ? withWordsToPractise(pages->html, pages->logged)
+                                          : std::move(pages->html);
+  shown.csv = std::move(pages->csv);
+  return shown;
+}
+
+}  // namespace
+
+int showTeacherView(const char* directory) {
+  const TeacherPages shown = teacherPages(directory);
+  klovix_teacher_view(shown.html.c_str(), shown.csv.c_str(), shown.problems.c_str(),
+                      shown.names.c_str());
+  return shown.status;
 }
 
 }  // namespace klovix
+
+// The overview drawn again from the class's files as they are now, for the
+// teacher view that follows the class folder's changes (teacher-class.js),
+// in the form showTeacherView gives it to the page.
+// clang-format off
+EM_JS(void, klovix_overview_redrawn, (const char* html, const char* csv, const char* students), {
+  klovixPage.overviewRedrawn(UTF8ToString(html), UTF8ToString(csv), UTF8ToString(students));
+});
+// clang-format on
+
+extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_overview() {
+  using namespace klovix;
+  TeacherPages shown;
+  try {
+    shown = teacherPages(kWebClassDirectory);
+  } catch (const Failure&) {
+    // The class cannot be listed now: the overview shown stays.
+    return;
+  }
+  klovix_overview_redrawn(shown.html.c_str(), shown.csv.c_str(), shown.names.c_str());
+}
 
 // The teacher view's practice list: `klovix practice STUDENT LIST --tests N`
 // on the class, with --replace once the teacher has said so. Tells the page

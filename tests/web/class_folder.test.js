@@ -723,6 +723,38 @@ describe('the teacher', () => {
     }
   });
 
+  test('a teacher page opened again shows its copy at once, then what the folder brought in',
+    async (t) => {
+      if (skip) return t.skip(skip);
+      if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);
+      const record = (score) => `"01-05-2027","B",${score},1,2,2,1,"CAT.FIL"\r\n`;
+      const folder = await freshFolder('follow', { ...START, 'ANN.RPT': record(80) });
+      const dir = path.join(dav.dir, 'dav', 'follow');
+      const env = { ...process.env, NO_COLOR: '1', LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' };
+      const desktop = (args) => execFileSync(nativeBinary, args, { cwd: dir, env, encoding: 'utf8' });
+      const d = await openDevice('?view=teacher&class=dav/follow/');
+      const shows = (html) => d.page.waitForFunction(
+        (want) => document.getElementById('teacher').srcdoc === want, { timeout: 30000 }, html);
+      try {
+        await d.page.waitForFunction(() => window.klovixPage.classToolsShown, { timeout: 30000 });
+        // Another device's results while the page was closed, then while it is open.
+        assert.equal((await davRequest('PUT', `${folder}BOB.RPT`, latin1(record(60)))).status, 201);
+        await d.page.reload();
+        await d.page.waitForFunction(() => window.klovixPage.classToolsShown, { timeout: 30000 });
+        await shows(desktop(['class', '--html', '-']));
+        assert.equal((await davRequest('PUT', `${folder}ANN.RPT`,
+                                       latin1(record(80) + record(100)))).status, 204);
+        await d.page.evaluate(() => window.dispatchEvent(new Event('focus')));
+        await shows(desktop(['class', '--html', '-']));
+        const csv = await d.page.evaluate(async () =>
+          (await fetch(document.getElementById('class-csv').href)).text());
+        assert.equal(csv, desktop(['class', '--csv']));
+        assert.deepEqual(d.page.problems, []);
+      } finally {
+        await d.close();
+      }
+    });
+
   test('a list made from pasted words in the teacher page reaches the folder', async (t) => {
     if (skip) return t.skip(skip);
     if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);

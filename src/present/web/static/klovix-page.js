@@ -741,7 +741,9 @@
     // A later visit runs on its copy; the folder's changes come in if it
     // answers quickly, else in the background.
     const sent = keeper.send();
-    if (!first) await Promise.race([sent, sleep(1500)]);
+    // The teacher view draws its copy at once and what comes in when it does.
+    const teacher = new URLSearchParams(location.search).get('view') === 'teacher';
+    if (!first && !teacher) await Promise.race([sent, sleep(1500)]);
     const again = () => keeper.send();
     window.addEventListener('online', again);
     window.addEventListener('focus', again);
