@@ -222,14 +222,23 @@
     shown.hidden = !takers.text;
   }
 
+  // Resolves once the overview is in its frame (at once without one).
+  const overviewShown = (page, doc) => new Promise((resolve) => {
+    const frame = doc.getElementById('teacher');
+    if (page.teacherShown || !frame) resolve();
+    else frame.addEventListener('load', resolve, { once: true });
+  });
+
   // The program answers one call at a time: the first drawing waits for
-  // the tools' own calls (`toolsShown`).
+  // the tools' own calls (`toolsShown`). The folder is asked once the
+  // overview of the copy is shown, which its reading would only delay.
   function follow(page, Module, doc, say, toolsShown) {
     const keeper = page.keeper;
     if (!keeper || !keeper.folder || !keeper.watch) return;
     page.overviewRedrawn = redrawn;
     let timer = null;
     let drawing = toolsShown;
+    toolsShown.then(() => overviewShown(page, doc)).then(() => keeper.send());
     keeper.watch(() => {
       root.clearTimeout(timer);
       timer = root.setTimeout(() => {
