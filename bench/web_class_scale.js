@@ -119,7 +119,8 @@ async function teacherView(browser, dav, site) {
         first.push(await timed(page, view, isShown));
         again.push(await timed(page, view, isShown));
         if (i === 0) {
-          fs.writeFileSync(file, await page.evaluate(() => document.getElementById('teacher').srcdoc));
+          fs.writeFileSync(file, await page.evaluate(async () =>
+            (await fetch(document.getElementById('teacher').src)).text()));
         }
         still.push(await timed(page, `${dav.url}bench-overview.html`,
                                () => document.readyState === 'complete'));

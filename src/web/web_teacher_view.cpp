@@ -36,10 +36,14 @@
 #include "web/plain_reports.hpp"
 
 // clang-format off
-EM_JS(void, klovix_teacher_view, (const char* html, const char* csv, const char* problems,
-                                  const char* students), {
-  klovixPage.teacherView(UTF8ToString(html), UTF8ToString(csv), UTF8ToString(problems),
-                         UTF8ToString(students));
+// The page goes to the frame as the bytes it is (`htmlBytes` of them at
+// `html`), in a blob: read into a string first, it cost the page as long
+// again to hand over.
+EM_JS(void, klovix_teacher_view, (const char* html, int htmlBytes, const char* csv,
+                                  const char* problems, const char* students), {
+  const page = htmlBytes > 0
+    ? new Blob([HEAPU8.slice(html, html + htmlBytes)], { type: 'text/html;charset=utf-8' }) : null;
+  klovixPage.teacherView(page, UTF8ToString(csv), UTF8ToString(problems), UTF8ToString(students));
 });
 EM_JS(void, klovix_practice_made, (int status, const char* line), {
   klovixPage.practiceMade(status, UTF8ToString(line));
@@ -339,8 +343,8 @@ TeacherPages teacherPages(const char* directory) {
 
 int showTeacherView(const char* directory) {
   const TeacherPages shown = teacherPages(directory);
-  klovix_teacher_view(shown.html.c_str(), shown.csv.c_str(), shown.problems.c_str(),
-                      shown.names.c_str());
+  klovix_teacher_view(shown.html.data(), static_cast<int>(shown.html.size()), shown.csv.c_str(),
+                      shown.problems.c_str(), shown.names.c_str());
   return shown.status;
 }
 

@@ -225,7 +225,9 @@ describe('a class folder that says no', () => {
         const box = document.getElementById('waiting');
         return box && !box.hidden ? [...box.querySelectorAll('li')].map((li) => li.textContent) : [];
       });
-      for (let until = Date.now() + 15000; !(await listed()).length && Date.now() < until;) await sleep(100);
+      // The reason comes once the view has asked the folder again.
+      const reasoned = async () => (await listed()).some((item) => item.includes('('));
+      for (let until = Date.now() + 15000; !(await reasoned()) && Date.now() < until;) await sleep(100);
       assert.deepEqual(await listed(), ['ANN.RPT: 1 change (403 Forbidden) Clear']);
       await d.page.click('#waiting button');
       for (let until = Date.now() + 15000; (await listed()).length && Date.now() < until;) await sleep(100);
@@ -733,8 +735,9 @@ describe('the teacher', () => {
       const env = { ...process.env, NO_COLOR: '1', LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' };
       const desktop = (args) => execFileSync(nativeBinary, args, { cwd: dir, env, encoding: 'utf8' });
       const d = await openDevice('?view=teacher&class=dav/follow/');
-      const shows = (html) => d.page.waitForFunction(
-        (want) => document.getElementById('teacher').srcdoc === want, { timeout: 30000 }, html);
+      const shows = (html) => d.page.waitForFunction(async (want) =>
+        (await (await fetch(document.getElementById('teacher').src)).text()) === want,
+      { timeout: 30000, polling: 100 }, html);
       try {
         await d.page.waitForFunction(() => window.klovixPage.classToolsShown, { timeout: 30000 });
         // Another device's results while the page was closed, then while it is open.

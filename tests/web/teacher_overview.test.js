@@ -71,7 +71,7 @@ for (const assign of [null, 'CAT']) {
         await page.waitForFunction(() => window.klovixPage.classToolsShown &&
                                    window.klovixPage.teacherShown, { timeout: 30000 });
         const shown = await page.evaluate(async () => ({
-          html: document.getElementById('teacher').srcdoc,
+          html: await (await fetch(document.getElementById('teacher').src)).text(),
           csv: await (await fetch(document.getElementById('class-csv').href)).text(),
           takers: document.getElementById('assign-takers').textContent,
         }));

@@ -940,9 +940,9 @@
     link.href = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
     link.download = page.exportName().replace(/\.zip$/, '.csv');
     link.hidden = false;
-    // The page goes to the frame last: the browser's calls behind it (the
-    // link's address, say) would wait for all of it to be handed over.
-    frame.srcdoc = html;
+    // The page (a Blob of its bytes) goes to the frame last: the browser's
+    // calls behind it (the link's address, say) would wait for it.
+    frame.src = URL.createObjectURL(html);
     document.body.insertBefore(frame, el('practice'));
     if (problems) status(problems.trim().split('\n')[0]);
     frame.onload = () => {

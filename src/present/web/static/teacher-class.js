@@ -199,6 +199,13 @@
     return shown.join('\n') === students.split('\n').filter((name) => name).join('\n');
   };
 
+  // The page the frame shows, read back from its blob once.
+  let shownHtml = null;
+  async function frameHtml(frame) {
+    if (shownHtml === null) shownHtml = await (await root.fetch(frame.src)).text();
+    return shownHtml;
+  }
+
   // The new overview in the frame, and its CSV behind the link. A view that
   // had no overview, or whose practice form would list other students, is
   // only told: drawing it again would lose what the teacher has begun there.
@@ -207,7 +214,7 @@
     await Module.ccall('klovix_class_overview', null, [], [], { async: true });
     const pages = redrawnPages;
     const frame = doc.getElementById('teacher');
-    if (!pages || !pages.html || (frame && frame.srcdoc === pages.html)) return;
+    if (!pages || !pages.html || (frame && (await frameHtml(frame)) === pages.html)) return;
     if (!frame || !sameNames(doc, pages.students)) {
       say('The class folder has new results: reload the page to see them.');
       return;
@@ -215,7 +222,9 @@
     const link = doc.getElementById('class-csv');
     URL.revokeObjectURL(link.href);
     link.href = URL.createObjectURL(new Blob([pages.csv], { type: 'text/csv' }));
-    frame.srcdoc = pages.html;
+    URL.revokeObjectURL(frame.src);
+    frame.src = URL.createObjectURL(new Blob([pages.html], { type: 'text/html;charset=utf-8' }));
+    shownHtml = pages.html;
     const takers = await call(Module, 'klovix_class_takers', [], []);
     const shown = doc.getElementById('assign-takers');
     shown.textContent = takers.text;
