@@ -274,7 +274,7 @@
     follow(page, Module, doc, say, new Promise((resolve) => {
       toolsShown = resolve;
     }));
-    root.setTimeout(async () => {
+    const showTools = async () => {
       const note = root.sessionStorage.getItem(NOTE_KEY);
       root.sessionStorage.removeItem(NOTE_KEY);
       if (note) showNote(doc, note, say);
@@ -291,8 +291,8 @@
       if (parsed && parsed.word) closeTools(doc, say);
       doc.getElementById('class-tools').hidden = false;
       page.classToolsShown = true;
-      toolsShown();
-    }, 0);
+    };
+    root.setTimeout(() => showTools().finally(toolsShown), 0);
   }
 
   const KlovixTeacherClass = { show, answered, parseLists, listFileName };
