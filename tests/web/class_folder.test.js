@@ -758,6 +758,28 @@ describe('the teacher', () => {
       }
     });
 
+  test('the first report of an empty class only says that a reload shows it', async (t) => {
+    if (skip) return t.skip(skip);
+    const { 'ANN.RPT': _, ...noReports } = START;
+    const folder = await freshFolder('empty', noReports);
+    const d = await openDevice('?view=teacher&class=dav/empty/');
+    try {
+      await d.page.waitForFunction(() => window.klovixPage.classToolsShown, { timeout: 30000 });
+      await d.page.type('#roster-text', 'ANN\nBOB\n');
+      assert.equal((await davRequest('PUT', `${folder}BOB.RPT`,
+                                     latin1('"01-05-2027","B",60,1,2,2,1,"CAT.FIL"\r\n'))).status, 201);
+      await d.page.evaluate(() => window.dispatchEvent(new Event('focus')));
+      await d.page.waitForFunction(() => document.getElementById('class-tools-line').textContent ===
+        'The class folder has new results: reload the page to see them.', { timeout: 30000 });
+      // What the teacher began is still there.
+      assert.equal(await d.page.$eval('#roster-text', (box) => box.value), 'ANN\nBOB\n');
+      assert.ok(await d.page.$('#teacher-empty'));
+      assert.deepEqual(d.page.problems, []);
+    } finally {
+      await d.close();
+    }
+  });
+
   test('a list made from pasted words in the teacher page reaches the folder', async (t) => {
     if (skip) return t.skip(skip);
     if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);
