@@ -5,8 +5,10 @@
 // devices finishing at once, and an import of a zip of 4,000 files into the
 // browser's own class. Prints table rows for run-all.sh.
 // Usage: node bench/web_class_scale.js SITE_DIR [STUDENTS] [TESTS] [DEVICES] [FINISHING] [--check]
+//        [--teacher]
 // With --check, a small class and two devices: it shows that the bench runs
-// (scripts/check-bench-commands.sh), not what it measures.
+// (scripts/check-bench-commands.sh), not what it measures. With --teacher,
+// the teacher view's row alone.
 'use strict';
 
 const fs = require('node:fs');
@@ -22,7 +24,8 @@ const { pageModule } = require('../tests/web/page_modules.js');
 let KlovixZip;
 
 const check = process.argv.includes('--check');
-const args = process.argv.slice(2).filter((arg) => arg !== '--check');
+const teacherOnly = process.argv.includes('--teacher');
+const args = process.argv.slice(2).filter((arg) => !arg.startsWith('--'));
 const site = path.resolve(args[0] || path.join('build-web', 'site'));
 const students = Number(args[1] || (check ? 20 : 1000));
 const tests = Number(args[2] || (check ? 5 : 200));
@@ -95,34 +98,48 @@ async function zipImport(browser, url) {
 }
 
 // The teacher view of the class: a first visit, a visit again (on the
-// copy kept), and the same overview as a static page of the server.
+// copy kept), and the same overview as a static page of the server; the
+// median of a few rounds, each first visit in a browser of its own.
 async function teacherView(browser, dav, site) {
-  const context = await browser.createBrowserContext();
+  const view = `${dav.url}?view=teacher&class=dav/class/`;
+  const isShown = () => window.klovixPage && window.klovixPage.teacherShown;
+  const timed = async (page, url, shown) => {
+    const started = Date.now();
+    await page.goto(url);
+    await page.waitForFunction(shown, { timeout: 120000, polling: 20 });
+    return Date.now() - started;
+  };
+  const rounds = check ? 1 : 3;
+  const first = [];
+  const again = [];
+  const still = [];
+  const file = path.join(site, 'bench-overview.html');
   try {
-    const page = await context.newPage();
-    const view = `${dav.url}?view=teacher&class=dav/class/`;
-    const timed = async (url, shown) => {
-      const started = Date.now();
-      await page.goto(url);
-      await page.waitForFunction(shown, { timeout: 120000, polling: 20 });
-      return Date.now() - started;
-    };
-    const isShown = () => window.klovixPage && window.klovixPage.teacherShown;
-    const first = await timed(view, isShown);
-    const again = await timed(view, isShown);
-    const html = await page.evaluate(() => document.getElementById('teacher').srcdoc);
-    const file = path.join(site, 'bench-overview.html');
-    fs.writeFileSync(file, html);
-    try {
-      const still = await timed(`${dav.url}bench-overview.html`, () => document.readyState === 'complete');
-      return { first, again, still };
-    } finally {
-      fs.rmSync(file, { force: true });
+    for (let i = 0; i < rounds; i++) {
+      const context = await browser.createBrowserContext();
+      try {
+        const page = await context.newPage();
+        first.push(await timed(page, view, isShown));
+        again.push(await timed(page, view, isShown));
+        if (i === 0) {
+          fs.writeFileSync(file, await page.evaluate(async () =>
+            (await fetch(document.getElementById('teacher').src)).text()));
+        }
+        still.push(await timed(page, `${dav.url}bench-overview.html`,
+                               () => document.readyState === 'complete'));
+      } finally {
+        await context.close();
+      }
     }
   } finally {
-    await context.close();
+    fs.rmSync(file, { force: true });
   }
+  return { rounds, first: median(first), again: median(again), still: median(still) };
 }
+
+const teacherRow = (size, teacher) =>
+  `| web: teacher view of ${size}, first visit, visit again (median of ${teacher.rounds}) | ≤ 1.5 × the static page | ` +
+  `the same overview as a static page: ${teacher.still} ms | ${teacher.first} ms, ${teacher.again} ms |`;
 
 async function main() {
   KlovixZip = await pageModule('zip.js');
@@ -135,24 +152,27 @@ async function main() {
   fillClass(dav.folder);
   const browser = await launchBrowser();
   const url = `${dav.url}?time-scale=0&class=dav/class/`;
+  const size = `${students} students × ${tests} tests`;
   const all = [];
   try {
+    if (teacherOnly) {
+      console.log(teacherRow(size, await teacherView(browser, dav, served)));
+      return;
+    }
     all.push(...await Promise.all(Array.from({ length: devices }, () => openDevice(browser, url))));
     const visits = all.map((d) => d.firstVisitMs);
     const more = Math.max(0, finishing - devices);
     all.push(...await Promise.all(Array.from({ length: more }, () => openDevice(browser, url))));
     const arrivals = await resultsToServer(dav, all.slice(0, finishing));
     const imported = await zipImport(browser, `${dav.url}?time-scale=0`);
-    const teacher = await teacherView(browser, dav, site);
-    const size = `${students} students × ${tests} tests`;
+    const teacher = await teacherView(browser, dav, served);
     console.log(`| web: first visit of ${devices} devices at once, ${size}, to the title screen (median, slowest) | < 2 s | | ` +
                 `${median(visits)} ms, ${most(visits)} ms |`);
     console.log(`| web: ${finishing} devices finishing at once, results screen to the record on the server (median, slowest) | < 1 s | | ` +
                 `${median(arrivals)} ms, ${most(arrivals)} ms |`);
     console.log(`| web: import of a zip of ${ZIP_FILES} reports into the browser's class | < 5 s | | ` +
                 `${Math.round(imported)} ms |`);
-    console.log(`| web: teacher view of ${size}, first visit, visit again | ≤ 1.5 × the static page | ` +
-                `the same overview as a static page: ${teacher.still} ms | ${teacher.first} ms, ${teacher.again} ms |`);
+    console.log(teacherRow(size, teacher));
   } finally {
     await Promise.all(all.map((d) => d.close()));
     await browser.close();

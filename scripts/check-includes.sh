@@ -31,6 +31,10 @@ allowed() {
     # A teacher's command on a class folder: the dispatch, the folder's
     # client and the modules that carry its requests.
     classfolder_command) echo "console teacher teacher/cli present/classfolder present/modules" ;;
+    # The web program's teacher view runs the teacher's commands on the
+    # page's class, and asks for the teacher's word on the page's devices;
+    # the web backends never include it.
+    web) echo "console classfiles commands/common teacher teacher/cli teacher/rows teacher/renderers present/common present/web" ;;
     # Start-up reads the settings for the backends and opens them; nothing
     # but the programs' entry points includes it.
     startup) echo "console present/common present/printer present/sound present/speech" ;;

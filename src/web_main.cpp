@@ -19,8 +19,8 @@
 #include "present/web/web_word_hasher.hpp"
 #include "shell/shell.hpp"
 #include "startup/settings.hpp"
-#include "web_teacher_view.hpp"
-#include "web_teacher_word.hpp"
+#include "web/web_teacher_view.hpp"
+#include "web/web_teacher_word.hpp"
 
 // JavaScript inside: clang-format would split its === and !==.
 // clang-format off

@@ -229,7 +229,9 @@ describe('a class folder that says no', () => {
         const box = document.getElementById('waiting');
         return box && !box.hidden ? [...box.querySelectorAll('li')].map((li) => li.textContent) : [];
       });
-      for (let until = Date.now() + 15000; !(await listed()).length && Date.now() < until;) await sleep(100);
+      // The reason comes once the view has asked the folder again.
+      const reasoned = async () => (await listed()).some((item) => item.includes('('));
+      for (let until = Date.now() + 15000; !(await reasoned()) && Date.now() < until;) await sleep(100);
       assert.deepEqual(await listed(), ['ANN.RPT: 1 change (403 Forbidden) Clear']);
       await d.page.click('#waiting button');
       for (let until = Date.now() + 15000; (await listed()).length && Date.now() < until;) await sleep(100);
@@ -723,6 +725,61 @@ describe('the teacher', () => {
       assert.equal(shown.csv, csv);
       assert.equal(shown.sandbox, 'allow-same-origin');
       assert.match(shown.download, /^klovix-teach-\d{4}-\d\d-\d\d\.csv$/);
+      assert.deepEqual(d.page.problems, []);
+    } finally {
+      await d.close();
+    }
+  });
+
+  test('a teacher page opened again shows its copy at once, then what the folder brought in',
+    async (t) => {
+      if (skip) return t.skip(skip);
+      if (!fs.existsSync(nativeBinary)) return t.skip(`no desktop build at ${nativeBinary}`);
+      const record = (score) => `"01-05-2027","B",${score},1,2,2,1,"CAT.FIL"\r\n`;
+      const folder = await freshFolder('follow', { ...START, 'ANN.RPT': record(80) });
+      const dir = path.join(dav.dir, 'dav', 'follow');
+      const env = { ...process.env, NO_COLOR: '1', LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' };
+      const desktop = (args) => execFileSync(nativeBinary, args, { cwd: dir, env, encoding: 'utf8' });
+      const d = await openDevice('?view=teacher&class=dav/follow/');
+      const shows = (html) => d.page.waitForFunction(async (want) =>
+        (await (await fetch(document.getElementById('teacher').src)).text()) === want,
+      { timeout: 30000, polling: 100 }, html);
+      try {
+        await d.page.waitForFunction(() => window.klovixPage.classToolsShown, { timeout: 30000 });
+        // Another device's results while the page was closed, then while it is open.
+        assert.equal((await davRequest('PUT', `${folder}BOB.RPT`, latin1(record(60)))).status, 201);
+        await d.page.reload();
+        await d.page.waitForFunction(() => window.klovixPage.classToolsShown, { timeout: 30000 });
+        await shows(desktop(['class', '--html', '-']));
+        assert.equal((await davRequest('PUT', `${folder}ANN.RPT`,
+                                       latin1(record(80) + record(100)))).status, 204);
+        await d.page.evaluate(() => window.dispatchEvent(new Event('focus')));
+        await shows(desktop(['class', '--html', '-']));
+        const csv = await d.page.evaluate(async () =>
+          (await fetch(document.getElementById('class-csv').href)).text());
+        assert.equal(csv, desktop(['class', '--csv']));
+        assert.deepEqual(d.page.problems, []);
+      } finally {
+        await d.close();
+      }
+    });
+
+  test('the first report of an empty class only says that a reload shows it', async (t) => {
+    if (skip) return t.skip(skip);
+    const { 'ANN.RPT': _, ...noReports } = START;
+    const folder = await freshFolder('empty', noReports);
+    const d = await openDevice('?view=teacher&class=dav/empty/');
+    try {
+      await d.page.waitForFunction(() => window.klovixPage.classToolsShown, { timeout: 30000 });
+      await d.page.type('#roster-text', 'ANN\nBOB\n');
+      assert.equal((await davRequest('PUT', `${folder}BOB.RPT`,
+                                     latin1('"01-05-2027","B",60,1,2,2,1,"CAT.FIL"\r\n'))).status, 201);
+      await d.page.evaluate(() => window.dispatchEvent(new Event('focus')));
+      await d.page.waitForFunction(() => document.getElementById('class-tools-line').textContent ===
+        'The class folder has new results: reload the page to see them.', { timeout: 30000 });
+      // What the teacher began is still there.
+      assert.equal(await d.page.$eval('#roster-text', (box) => box.value), 'ANN\nBOB\n');
+      assert.ok(await d.page.$('#teacher-empty'));
       assert.deepEqual(d.page.problems, []);
     } finally {
       await d.close();

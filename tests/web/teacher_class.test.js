@@ -363,6 +363,9 @@ test('a roster and this week\'s list set in the teacher view reach a student\'s 
       // The teacher's overview shows who has taken it.
       await teacher.reload();
       await toolsShown(teacher);
+      // The view shows its copy at once, and the folder's news once they come.
+      await teacher.waitForFunction(() => document.getElementById('assign-takers').textContent
+        .includes(': 1 of 78 '), { timeout: 30000 });
       const takers = await text(teacher, '#assign-takers');
       assert.match(takers, /^This week's list DOG\.FIL \(assigned \d\d-\d\d-\d{4}\): 1 of 78 students have taken it\n/);
       assert.match(takers, /\n {2}Taken: {3}BEN\n {2}Not yet: ANN, CLEO, KID1, /);

@@ -176,8 +176,11 @@ async function mountFolder(FS, path, folder) {
   }
   // A later visit runs on its copy; the folder's changes come in if it
   // answers quickly, else in the background.
-  const sent = keeper.send();
-  if (!first) await Promise.race([sent, sleep(1500)]);
+  // The teacher view draws its copy first, then asks the folder and draws
+  // what comes in (teacher-class.js).
+  const teacher = new URLSearchParams(location.search).get('view') === 'teacher';
+  const sent = teacher ? null : keeper.send();
+  if (!first && !teacher) await Promise.race([sent, sleep(1500)]);
   const again = () => keeper.send();
   window.addEventListener('online', again);
   window.addEventListener('focus', again);

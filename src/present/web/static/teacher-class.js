@@ -216,15 +216,97 @@ const root = globalThis;
     preview.hidden = false;
   }
 
+  // The overview follows the class folder: a visit again shows this
+  // browser's copy at once, and what the folder brings in then or later
+  // draws the overview again from the class's files, once for a burst of
+  // changes and only after they are in the files.
+  const REDRAW_MS = 300;
+  let redrawnPages = null;
+  // The program's overview of the class now (klovix_overview_redrawn).
+  function redrawn(html, csv, students) {
+    redrawnPages = { html, csv, students };
+  }
+
+  const sameNames = (doc, students) => {
+    const shown = [...doc.querySelectorAll('#practice-student option')].map((o) => o.value);
+    return shown.join('\n') === students.split('\n').filter((name) => name).join('\n');
+  };
+
+  // The page the frame shows, read back from its blob once.
+  let shownHtml = null;
+  async function frameHtml(frame) {
+    if (shownHtml === null) shownHtml = await (await root.fetch(frame.src)).text();
+    return shownHtml;
+  }
+
+  // The new overview in the frame, and its CSV behind the link. A view that
+  // had no overview, or whose practice form would list other students, is
+  // only told: drawing it again would lose what the teacher has begun there.
+  async function redraw(Module, doc, say) {
+    redrawnPages = null;
+    await Module.ccall('klovix_class_overview', null, [], [], { async: true });
+    const pages = redrawnPages;
+    const frame = doc.getElementById('teacher');
+    if (!pages || !pages.html || (frame && (await frameHtml(frame)) === pages.html)) return;
+    if (!frame || !sameNames(doc, pages.students)) {
+      say('The class folder has new results: reload the page to see them.');
+      return;
+    }
+    const link = doc.getElementById('class-csv');
+    URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(new Blob([pages.csv], { type: 'text/csv' }));
+    URL.revokeObjectURL(frame.src);
+    frame.src = URL.createObjectURL(new Blob([pages.html], { type: 'text/html;charset=utf-8' }));
+    shownHtml = pages.html;
+    const takers = await call(Module, 'klovix_class_takers', [], []);
+    const shown = doc.getElementById('assign-takers');
+    shown.textContent = takers.text;
+    shown.hidden = !takers.text;
+  }
+
+  // Resolves once the overview is in its frame (at once without one).
+  const overviewShown = (page, doc) => new Promise((resolve) => {
+    const frame = doc.getElementById('teacher');
+    if (page.teacherShown || !frame) resolve();
+    else frame.addEventListener('load', resolve, { once: true });
+  });
+
+  // The program answers one call at a time: the first drawing waits for
+  // the tools' own calls (`toolsShown`). The folder is asked once the
+  // overview of the copy is shown, which its reading would only delay.
+  function follow(page, Module, doc, say, toolsShown) {
+    const keeper = page.keeper;
+    if (!keeper || !keeper.folder || !keeper.watch) return;
+    page.overviewRedrawn = redrawn;
+    let timer = null;
+    let drawing = toolsShown;
+    toolsShown.then(() => overviewShown(page, doc)).then(() => keeper.send());
+    keeper.watch(() => {
+      root.clearTimeout(timer);
+      timer = root.setTimeout(() => {
+        drawing = drawing.then(async () => {
+          await page.whenSaved();
+          await redraw(Module, doc, say);
+        }).catch((err) => say(`The overview could not be drawn again: ${err.message}`));
+      }, REDRAW_MS);
+    });
+  }
+
   // Shows the class's tools in the teacher view of `page`, once the program
   // that drew the view has returned.
   function show(page) {
     const doc = root.document;
-    root.setTimeout(async () => {
-      const line = doc.getElementById('class-tools-line');
-      const say = (text) => {
-        line.textContent = text.trim();
-      };
+    const line = doc.getElementById('class-tools-line');
+    const say = (text) => {
+      line.textContent = text.trim();
+    };
+    let toolsShown = null;
+    // Followed from now, before anything else runs: no change the folder
+    // brings in after the program read the class is missed.
+    follow(page, Module, doc, say, new Promise((resolve) => {
+      toolsShown = resolve;
+    }));
+    const showTools = async () => {
       const note = root.sessionStorage.getItem(NOTE_KEY);
       root.sessionStorage.removeItem(NOTE_KEY);
       if (note) showNote(doc, note, say);
@@ -242,7 +324,8 @@ const root = globalThis;
       if (parsed && parsed.word) closeTools(doc, say);
       doc.getElementById('class-tools').hidden = false;
       page.classToolsShown = true;
-    }, 0);
+    };
+    root.setTimeout(() => showTools().finally(toolsShown), 0);
   }
 
 export { show, answered, parseLists, listFileName };

@@ -44,14 +44,16 @@ export const teacherView = (html, csv, problems, students) => {
   // No scripts run in it; the page may read it (the tests do).
   frame.setAttribute('sandbox', 'allow-same-origin');
   frame.className = 'teacher';
-  frame.srcdoc = html;
-  document.body.insertBefore(frame, el('practice'));
   const names = students.split('\n').filter((name) => name);
   if (names.length) showPracticeForm(names);
   const link = el('class-csv');
   link.href = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
   link.download = exportName().replace(/\.zip$/, '.csv');
   link.hidden = false;
+  // The page (a Blob of its bytes) goes to the frame last: the browser's
+  // calls behind it (the link's address, say) would wait for it.
+  frame.src = URL.createObjectURL(html);
+  document.body.insertBefore(frame, el('practice'));
   if (problems) status(problems.trim().split('\n')[0]);
   frame.onload = () => {
     page.teacherShown = true;

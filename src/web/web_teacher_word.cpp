@@ -1,7 +1,7 @@
 // The teacher's word in the web edition's teacher view: asked for before the
 // view shows anything, and set, changed or cleared there by the desktop's
 // own `klovix teacher-word`.
-#include "web_teacher_word.hpp"
+#include "web/web_teacher_word.hpp"
 
 #include <emscripten.h>
 
@@ -23,7 +23,7 @@
 #include "present/web/web_word_hasher.hpp"
 #include "teacher/cli/teacher_context.hpp"
 #include "teacher/teacher_command.hpp"
-#include "web_teacher_view.hpp"
+#include "web/web_teacher_view.hpp"
 
 // The stored form for which the word was given in this tab, kept in the
 // tab's session storage so that it holds while the view opens again after a

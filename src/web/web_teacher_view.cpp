@@ -1,6 +1,6 @@
 // The web edition's teacher view: the desktop's teacher commands, run on the
 // browser's class files, their output given to the page.
-#include "web_teacher_view.hpp"
+#include "web/web_teacher_view.hpp"
 
 #include <emscripten.h>
 #include <unistd.h>
@@ -19,22 +19,32 @@
 
 #include "classfiles/class_directory.hpp"
 #include "classfiles/class_settings.hpp"
+#include "classfiles/word_log.hpp"
 #include "console/failure.hpp"
 #include "console/store/file_store.hpp"
 #include "teacher/cli/document_reader.hpp"
 #include "teacher/cli/output_style.hpp"
 #include "teacher/cli/teacher_context.hpp"
+#include "teacher/renderers/class_csv.hpp"
+#include "teacher/renderers/html_page.hpp"
 #include "teacher/renderers/missed_words_output.hpp"
 #include "teacher/renderers/svg_chart.hpp"
+#include "teacher/rows/assigned_list.hpp"
+#include "teacher/rows/class_reports.hpp"
 #include "teacher/rows/missed_words.hpp"
 #include "teacher/teacher_command.hpp"
-#include "web_teacher_word.hpp"
+#include "web/web_teacher_word.hpp"
+#include "web/plain_reports.hpp"
 
 // clang-format off
-EM_JS(void, klovix_teacher_view, (const char* html, const char* csv, const char* problems,
-                                  const char* students), {
-  klovixPage.teacherView(UTF8ToString(html), UTF8ToString(csv), UTF8ToString(problems),
-                         UTF8ToString(students));
+// The page goes to the frame as the bytes it is (`htmlBytes` of them at
+// `html`), in a blob: read into a string first, it cost the page as long
+// again to hand over.
+EM_JS(void, klovix_teacher_view, (const char* html, int htmlBytes, const char* csv,
+                                  const char* problems, const char* students), {
+  const page = htmlBytes > 0
+    ? new Blob([HEAPU8.slice(html, html + htmlBytes)], { type: 'text/html;charset=utf-8' }) : null;
+  klovixPage.teacherView(page, UTF8ToString(csv), UTF8ToString(problems), UTF8ToString(students));
 });
 EM_JS(void, klovix_practice_made, (int status, const char* line), {
   klovixPage.practiceMade(status, UTF8ToString(line));
@@ -89,6 +99,17 @@ std::string runCommand(Command command, const char* directory,
   return out.str();
 }
 
+// The class overview's page and CSV, as `klovix class --html -` and
+// `klovix class --csv` write them, from one reading of the class: each
+// report and each word log is read once for both. Empty when the class
+// cannot be listed or has no reports; the commands themselves then say why.
+struct ClassPages {
+  std::string html;
+  std::string csv;
+  // The students whose missed words are kept, for their words to practise.
+  std::vector<StudentWords> logged;
+};
+
 // The students whose missed words are kept, by the names of their reports.
 std::vector<StudentWords> loggedStudents(const char* directory) {
   std::vector<StudentWords> students;
@@ -105,30 +126,85 @@ std::vector<StudentWords> loggedStudents(const char* directory) {
   return students;
 }
 
+std::optional<ClassPages> readClassPages(const char* directory) {
+  std::vector<ClassEntry> entries;
+  std::vector<StudentWords> words;
+  bool keepsWords = false;
+  bool anyLog = false;
+  ClassSettings settings;
+  try {
+    FileStore files(directory);
+    keepsWords = keepsMissedWords(files);
+    for (const std::string& name : classFiles(directory, FileKind::Report)) {
+      std::optional<ClassEntry> plain = plainClassEntry(directory, name, kClassChartTests);
+      entries.push_back(plain ? std::move(*plain) : readClassEntry(files, name, kClassChartTests));
+      words.push_back(readStudentWords(files, name.substr(0, name.rfind('.')), kDefaultWordTests));
+      anyLog = anyLog || words.back().hasLog;
+    }
+    settings = readClassSettings(files);
+    if (!settings.assignedList.empty()) {
+      for (ClassEntry& entry : entries)
+        entry.row.tookAssigned = tookAssignedList(files, entry.row.fileName, settings.assignedList,
+                                                  settings.assignedSince);
+    }
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+  if (entries.empty()) return std::nullopt;
+  ClassPages pages;
+  {
+    const std::string wordsSection =
+        keepsWords || anyLog ? hardestWordsSection(hardestWords(words), words, kDefaultWordTests)
+                             : std::string();
+    std::ostringstream page;
+    writeClassPage(page, entries, wordsSection);
+    pages.html = std::move(page).str();
+  }
+  std::vector<ClassRow> rows;
+  rows.reserve(entries.size());
+  for (ClassEntry& entry : entries) rows.push_back(std::move(entry.row));
+  pages.csv = classCsv(rows, settings.assignedList);
+  for (StudentWords& student : words)
+    if (student.hasLog) pages.logged.push_back(std::move(student));
+  return pages;
+}
+
 // Puts each student's words to practise under that student's chart on the
 // class page, as a subsection; a student the page has no section for gets
-// one of its own at the end.
-std::string withWordsToPractise(std::string page, const std::vector<StudentWords>& students) {
+// one of its own at the end. The students come in the order of the page's
+// sections (both follow the class's listing), so one pass over the page
+// finds them all.
+std::string withWordsToPractise(const std::string& page,
+                                const std::vector<StudentWords>& students) {
   constexpr std::string_view kHeading = "<h2>Words to practise</h2>\n";
+  std::string out;
+  std::string atEnd;
+  std::size_t copied = 0;
+  std::size_t from = page.find("<section class=\"student\"");
   for (const StudentWords& words : students) {
     std::string section = practiseSection(words, words.tests);
     const std::string name = markupEscaped(utf8FromConsole(words.student));
     const std::string heading = "<h2>" + name + "</h2>\n";
-    const std::size_t at = page.find("<section class=\"student\"");
-    const std::size_t own = at == std::string::npos ? at : page.find(heading, at);
+    const std::size_t own = from == std::string::npos ? from : page.find(heading, from);
     const std::size_t end = own == std::string::npos ? own : page.find("</section>", own);
     if (end != std::string::npos) {
       if (section.starts_with(kHeading))
         section.replace(0, kHeading.size(), "<h3>Words to practise</h3>\n");
-      page.insert(end, section);
+      out.append(page, copied, end - copied);
+      out += section;
+      copied = from = end;
       continue;
     }
     if (section.starts_with(kHeading))
       section.replace(0, kHeading.size(), "<h2>Words to practise: " + name + "</h2>\n");
-    const std::size_t tail = page.rfind("</body>");
-    page.insert(tail == std::string::npos ? page.size() : tail, section);
+    atEnd += section;
   }
-  return page;
+  const std::size_t tail = page.rfind("</body>");
+  const std::size_t split = tail == std::string::npos || tail < copied ? page.size() : tail;
+  out.append(page, copied, split - copied);
+  out += atEnd;
+  out.append(page, split);
+  return out;
 }
 
 // The report's base name in the class for a name the page shows (UTF-8),
@@ -224,31 +300,77 @@ class WebDocumentReader : public DocumentReader {
 
 }  // namespace
 
-int showTeacherView(const char* directory) {
+namespace {
+
+// What the teacher view shows of the class: the overview's page with each
+// student's words to practise, its CSV, what the commands said on standard
+// error, and the names of the students whose missed words are kept, one a
+// line. All empty for a class with no reports yet.
+struct TeacherPages {
+  std::string html;
+  std::string csv;
+  std::string problems;
+  std::string names;
+  int status = kTeacherOk;
+};
+
+TeacherPages teacherPages(const char* directory) {
+  TeacherPages shown;
   // A class with no reports yet: the page says so in its own words, rather
   // than showing an empty table and the command line's diagnostic.
-  if (classFiles(directory, FileKind::Report).empty()) {
-    klovix_teacher_view("", "", "", "");
-    return kTeacherOk;
+  if (classFiles(directory, FileKind::Report).empty()) return shown;
+  std::optional<ClassPages> pages = readClassPages(directory);
+  if (!pages) {
+    // The overview alone of the teacher's reading commands (the others need
+    // what a browser has not), run as the command line runs it, so that
+    // what it says about the class is its own.
+    pages.emplace();
+    int csvStatus = 0;
+    const std::array<std::string_view, 2> page = {"--html", "-"};
+    const std::array<std::string_view, 1> table = {"--csv"};
+    pages->html = runCommand(runClassOverview, directory, page, shown.problems, shown.status);
+    pages->csv = runCommand(runClassOverview, directory, table, shown.problems, csvStatus);
+    pages->logged = loggedStudents(directory);
   }
-  std::string problems;
-  int status = 0;
-  int csvStatus = 0;
-  const std::array<std::string_view, 2> page = {"--html", "-"};
-  const std::array<std::string_view, 1> table = {"--csv"};
-  // The overview alone of the teacher's reading commands: the others need
-  // what a browser has not.
-  std::string html = runCommand(runClassOverview, directory, page, problems, status);
-  const std::string csv = runCommand(runClassOverview, directory, table, problems, csvStatus);
-  const std::vector<StudentWords> students = loggedStudents(directory);
-  std::string names;
-  for (const StudentWords& words : students) names += utf8FromConsole(words.student) + "\n";
-  if (status == kTeacherOk) html = withWordsToPractise(std::move(html), students);
-  klovix_teacher_view(html.c_str(), csv.c_str(), problems.c_str(), names.c_str());
-  return status;
+  for (const StudentWords& words : pages->logged)
+    shown.names += utf8FromConsole(words.student) + "\n";
+  shown.html = shown.status == kTeacherOk ? withWordsToPractise(pages->html, pages->logged)
+                                          : std::move(pages->html);
+  shown.csv = std::move(pages->csv);
+  return shown;
+}
+
+}  // namespace
+
+int showTeacherView(const char* directory) {
+  const TeacherPages shown = teacherPages(directory);
+  klovix_teacher_view(shown.html.data(), static_cast<int>(shown.html.size()), shown.csv.c_str(),
+                      shown.problems.c_str(), shown.names.c_str());
+  return shown.status;
 }
 
 }  // namespace klovix
+
+// The overview drawn again from the class's files as they are now, for the
+// teacher view that follows the class folder's changes (teacher-class.js),
+// in the form showTeacherView gives it to the page.
+// clang-format off
+EM_JS(void, klovix_overview_redrawn, (const char* html, const char* csv, const char* students), {
+  klovixPage.overviewRedrawn(UTF8ToString(html), UTF8ToString(csv), UTF8ToString(students));
+});
+// clang-format on
+
+extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_overview() {
+  using namespace klovix;
+  TeacherPages shown;
+  try {
+    shown = teacherPages(kWebClassDirectory);
+  } catch (const Failure&) {
+    // The class cannot be listed now: the overview shown stays.
+    return;
+  }
+  klovix_overview_redrawn(shown.html.c_str(), shown.csv.c_str(), shown.names.c_str());
+}
 
 // The teacher view's practice list: `klovix practice STUDENT LIST --tests N`
 // on the class, with --replace once the teacher has said so. Tells the page
@@ -431,6 +553,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_assign(const char* list) {
 // no list is assigned or the class has no reports.
 extern "C" EMSCRIPTEN_KEEPALIVE void klovix_class_takers() {
   using namespace klovix;
+  // Without an assigned list the overview says nothing of takers, and
+  // reading the whole class again to learn that would only keep the page
+  // from drawing the overview.
+  try {
+    FileStore files(kWebClassDirectory);
+    if (readClassSettings(files).assignedList.empty()) {
+      klovix_class_answer(kTeacherOk, "");
+      return;
+    }
+  } catch (const Failure&) {
+    // The overview says what is wrong with the class.
+  }
   std::string said;
   const int status = runSaying(runClassOverview, {}, said);
   std::string takers;
