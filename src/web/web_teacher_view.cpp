@@ -33,8 +33,8 @@
 #include "teacher/rows/class_reports.hpp"
 #include "teacher/rows/missed_words.hpp"
 #include "teacher/teacher_command.hpp"
-#include "web/web_teacher_word.hpp"
 #include "web/plain_reports.hpp"
+#include "web/web_teacher_word.hpp"
 
 // clang-format off
 // The page goes to the frame as the bytes it is (`htmlBytes` of them at
