@@ -146,7 +146,7 @@ test('a device probes a folder once, not at every visit, while its answer to OPT
     ['bare', false],
   ];
   for (const [profile, kept] of cases) {
-    const { model, client, run } = server(profile, { 'ANN.RPT': R1 });
+    const { model, client, run } = server(profile, { [utf8Key('JOSé.RPT')]: R1 });
     const store = keptStore();
     const first = await run(() => client('a', { kept: store }).capabilities());
     const from = model.log.length;
@@ -156,10 +156,10 @@ test('a device probes a folder once, not at every visit, while its answer to OPT
     assert.deepEqual(sentSince(model, from).some((r) => r.endsWith(' probe')), !kept, profile);
     if (!kept) continue;
     assert.deepEqual(sentSince(model, from), ['PROPFIND ', 'OPTIONS '], profile);
-    // The forms learnt with them (nginx's tag, lighttpd's listed ETags)
-    // come back too.
-    assert.equal(await run(() => again.append(appendOp('ANN.RPT', R2), keep)), 'appended', profile);
-    assert.equal(model.text('ANN.RPT'), R1 + R2, profile);
+    // The forms learnt with them (nginx's tag of a name outside ASCII,
+    // lighttpd's listed ETags) come back too.
+    assert.equal(await run(() => again.append(appendOp('JOSé.RPT', R2), keep)), 'appended', profile);
+    assert.equal(model.text(utf8Key('JOSé.RPT')), R1 + R2, profile);
     // A changed answer to OPTIONS is learnt again.
     model.profile = { ...model.profile, server: 'upgraded' };
     const later = model.log.length;
@@ -174,8 +174,12 @@ test('a login that may not delete keeps one probe file per device and is asked t
       ['lighttpd-nolock', 401]]) {
       const { model, client, run } = server(profile, { 'ANN.RPT': R1 }, { deleteRefusal: refusal });
       const stores = { a: keptStore(), b: keptStore() };
-      // Each device draws its own probe name.
-      const randoms = { a: () => 0.25, b: () => 0.75 };
+      // Each device draws its own numbers, a new one at each draw.
+      const draws = (seed) => {
+        let n = 0;
+        return () => (seed + 0.137 * n++) % 1;
+      };
+      const randoms = { a: draws(0.25), b: draws(0.75) };
       const learnt = {};
       // Each device's visits, its server's header changed before each but
       // the first, so that every visit probes.
