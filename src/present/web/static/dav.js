@@ -576,7 +576,7 @@ const root = globalThis;
         etagsListed = before.caps.etagsListed;
         return before.caps;
       }
-      const found = await probe(heard, before);
+      const found = await probeFolder(heard, before);
       await keep(found.safe ? { heard, caps: found } : { caps: null });
       return found;
     }
@@ -584,7 +584,7 @@ const root = globalThis;
     // The probe, on this device's own hidden name for the folder (kept, so
     // that a login that may not delete is left one probe file, not one a
     // visit).
-    async function probe(heard, before) {
+    async function probeFolder(heard, before) {
       tagForm = 'encoded';
       etagsListed = false;
       const found = { locks: false, lockNull: Boolean(before.lockNull), conditions: false, etags: 'none',
