@@ -483,8 +483,9 @@ test('without locks on a server that ignores conditions, a result waits with its
 // The README's students' logins: the students' page reads and adds, the
 // server refuses the students' deletes (lighttpd by asking for another
 // login), and a drill's result reaches the report once all the same. Only
-// the page's own hidden probe file may be asked to go; a class file never
-// is.
+// the page's own hidden probe file may be asked to go, once per device; a
+// class file never is, and a device's later visits ask for no DELETE at
+// all and leave no more probe files.
 const REFUSALS = { apache: '403 Forbidden', nginx: '403 Forbidden', lighttpd: '401 Unauthorized' };
 
 test('the students\' login: their DELETE is refused, a drill\'s result arrives once', { concurrency: true },
@@ -507,19 +508,56 @@ async function studentsDrill(kind, refusal) {
       const refused = await fetch(`${c.url}BOB.RPT`, { method: 'DELETE', headers: { Authorization: student } });
       assert.equal(`${refused.status} ${refused.statusText}`, refusal);
       assert.equal(c.file('BOB.RPT'), OLD);
-      const deletes = [];
-      const d = await c.device({ beforeLoad: async (page) => {
-        await page.authenticate({ username: 'class5', password: logins.class5 });
-        page.on('request', (req) => {
-          if (req.method() === 'DELETE') deletes.push(decodeURIComponent(new URL(req.url()).pathname));
-        });
-      } });
+      // The requests each device's page sent: the paths of its DELETEs, and
+      // every request on a probe file.
+      const deletes = new Map();
+      const probing = new Map();
+      const isProbe = (p) => /\/\.klovix-probe-[^/]*$/.test(p);
+      const studentDevice = async () => {
+        const sent = [];
+        const probe = [];
+        const device = await c.device({ beforeLoad: async (page) => {
+          await page.authenticate({ username: 'class5', password: logins.class5 });
+          page.on('request', (req) => {
+            const p = decodeURIComponent(new URL(req.url()).pathname);
+            if (req.method() === 'DELETE') sent.push(p);
+            if (isProbe(p)) probe.push(`${req.method()} ${p}`);
+          });
+        } });
+        deletes.set(device, sent);
+        probing.set(device, probe);
+        return device;
+      };
+      const probes = (paths) => paths.filter(isProbe);
+      // The page has learnt what the server offers, probe and all.
+      const learnt = (device) => device.page.evaluate(() =>
+        window.klovixPage.keeper.dav.capabilities().then((caps) => caps.safe));
+      const d = await studentDevice();
       await toMenu(d);
       await testOn(d, 'cat');
       await whenSent(d);
       assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
       await waitLine(d, / — saved$/);
-      assert.deepEqual(deletes.filter((p) => !/\/\.klovix-probe-[^/]*$/.test(p)), []);
+      const e = await studentDevice();
+      await toMenu(e);
+      for (const device of [d, e]) {
+        assert.equal(await learnt(device), true);
+        const sent = deletes.get(device);
+        assert.deepEqual(sent.filter((p) => !probes([p]).length), []);
+        assert.ok(probes(sent).length <= 1, sent.join(' '));
+      }
+      // Each device's second visit: no probe, no DELETE.
+      for (const device of [d, e]) {
+        deletes.get(device).length = 0;
+        probing.get(device).length = 0;
+        await device.page.reload();
+        await toMenu(device);
+        assert.equal(await learnt(device), true);
+        assert.deepEqual(deletes.get(device), []);
+        assert.deepEqual(probing.get(device), []);
+      }
+      const hidden = fs.readdirSync(c.dir).filter((n) => n.startsWith('.klovix-probe-'));
+      assert.ok(hidden.length <= 2, `probe files on the server: ${hidden.join(' ')}`);
       // A student's Delete Report is refused, saying so, and holds back no
       // later result.
       await d.press('9');

@@ -21,9 +21,9 @@ const utf8Key = (name) => latin1(Buffer.from(name, 'utf8'));
 
 // A model server with `files` (by the bytes of their names), and clients of
 // it on one clock.
-function server(profile, files = {}) {
+function server(profile, files = {}, modelOptions = {}) {
   const clock = new Clock();
-  const model = new DavModel(profile, { clock });
+  const model = new DavModel(profile, { clock, ...modelOptions });
   for (const [name, text] of Object.entries(files)) model.put(name, text);
   const client = (device = 'a', options = {}) => KlovixDav.client(BASE, {
     fetch: model.fetchFor(device), parseXml, timers: clock, now: () => clock.now(),
@@ -117,6 +117,100 @@ test('what each server offers is learnt on a hidden file that is gone after', as
     assert.deepEqual([...model.files.keys()], [], `${profile}: the probe stays`);
     assert.equal(model.locks.size, 0, `${profile}: the probe's lock stays`);
   }
+});
+
+// What a device keeps of a folder across visits, as the keeper's store
+// keeps it (a copy in, a copy out).
+function keptStore() {
+  let saved;
+  return { load: async () => structuredClone(saved), save: async (value) => {
+    saved = structuredClone(value);
+  } };
+}
+
+// The requests sent from `from` on in the model's log, as "METHOD hidden"
+// or "METHOD name".
+const sentSince = (model, from) => model.log.slice(from)
+  .map((e) => `${e.method} ${e.name.startsWith('.klovix-probe-') ? 'probe' : e.name}`);
+const hiddenFiles = (model) => [...model.files.keys()].filter((n) => n.startsWith('.'));
+
+test('a device probes a folder once, not at every visit, while its answer to OPTIONS stays', async () => {
+  const cases = [
+    // [profile, kept for the next visit]
+    ['apache', true],
+    ['nginx', true],
+    ['lighttpd', true],
+    ['lighttpd-nolock', true],
+    // A server that leaves no safe form is probed again: the school may
+    // turn its locks on without its headers saying so.
+    ['bare', false],
+  ];
+  for (const [profile, kept] of cases) {
+    const { model, client, run } = server(profile, { [utf8Key('JOSé.RPT')]: R1 });
+    const store = keptStore();
+    const first = await run(() => client('a', { kept: store }).capabilities());
+    const from = model.log.length;
+    const again = client('a', { kept: store });
+    const caps = await run(() => again.capabilities());
+    assert.deepEqual(caps, first, profile);
+    assert.deepEqual(sentSince(model, from).some((r) => r.endsWith(' probe')), !kept, profile);
+    if (!kept) continue;
+    assert.deepEqual(sentSince(model, from), ['PROPFIND ', 'OPTIONS '], profile);
+    // The forms learnt with them (nginx's tag of a name outside ASCII,
+    // lighttpd's listed ETags) come back too.
+    assert.equal(await run(() => again.append(appendOp('JOSé.RPT', R2), keep)), 'appended', profile);
+    assert.equal(model.text(utf8Key('JOSé.RPT')), R1 + R2, profile);
+    // A changed answer to OPTIONS is learnt again.
+    model.profile = { ...model.profile, server: 'upgraded' };
+    const later = model.log.length;
+    await run(() => client('a', { kept: store }).capabilities());
+    assert.ok(sentSince(model, later).includes('LOCK probe'), profile);
+  }
+});
+
+test('a login that may not delete keeps one probe file per device and is asked to delete it once',
+  async () => {
+    for (const [profile, refusal] of [['apache', 403], ['nginx', 403], ['lighttpd', 401],
+      ['lighttpd-nolock', 401]]) {
+      const { model, client, run } = server(profile, { 'ANN.RPT': R1 }, { deleteRefusal: refusal });
+      const stores = { a: keptStore(), b: keptStore() };
+      // Each device draws its own numbers, a new one at each draw.
+      const draws = (seed) => {
+        let n = 0;
+        return () => (seed + 0.137 * n++) % 1;
+      };
+      const randoms = { a: draws(0.25), b: draws(0.75) };
+      const learnt = {};
+      // Each device's visits, its server's header changed before each but
+      // the first, so that every visit probes.
+      for (const visit of [1, 2, 3]) {
+        if (visit > 1) model.profile = { ...model.profile, server: `version ${visit}` };
+        for (const device of ['a', 'b']) {
+          const caps = await run(() => client(device, { kept: stores[device], random: randoms[device] })
+            .capabilities());
+          if (visit === 1) learnt[device] = caps;
+          else assert.deepEqual({ ...caps }, { ...learnt[device] }, `${profile} ${device} ${visit}`);
+        }
+      }
+      assert.equal(hiddenFiles(model).length, 2, profile);
+      assert.equal(sentSince(model, 0).filter((r) => r === 'DELETE probe').length, 2, profile);
+      assert.equal(model.locks.size, 0, profile);
+      assert.equal(model.text('ANN.RPT'), R1, profile);
+    }
+  });
+
+test('a kept finding that a request shows wrong is not kept for the next visit', async () => {
+  const { model, client, run } = server('lighttpd', { 'ANN.RPT': R1 });
+  const store = keptStore();
+  assert.equal((await run(() => client('a', { kept: store }).capabilities())).locks, true);
+  // Its lock database is turned off; its headers say the same.
+  model.profile = { ...model.profile, locks: false, lockStatus: 405 };
+  await assert.rejects(run(() => client('a', { kept: store }).append(appendOp('ANN.RPT', R2), keep)),
+                       (err) => err.status === 405 && err.retryable);
+  const next = client('a', { kept: store });
+  assert.equal((await run(() => next.capabilities())).locks, false);
+  assert.equal(await run(() => next.append(appendOp('ANN.RPT', R2), keep)), 'appended');
+  assert.equal(model.text('ANN.RPT'), R1 + R2);
 });
 
 test('each change goes out in the one safe form the server offers', async () => {

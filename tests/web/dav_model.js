@@ -132,7 +132,10 @@ const hrefOf = (name) => FOLDER + [...bytesOf(name)].map((b) =>
 class DavModel {
   // `profile`: a name of PROFILES. `step`: a function returning a promise,
   // awaited wherever another request may come in between (a scheduler's).
-  constructor(profile, { clock = new Clock(), step = () => Promise.resolve() } = {}) {
+  // `deleteRefusal`: the status of every DELETE and MOVE, as a students'
+  // login that may add but not delete is answered (null: none refused).
+  constructor(profile, { clock = new Clock(), step = () => Promise.resolve(),
+                         deleteRefusal = null } = {}) {
     this.name = profile;
     this.profile = PROFILES[profile];
     this.clock = clock;
@@ -147,6 +150,7 @@ class DavModel {
     this.history = [];
     this.tags = 0;
     this.tokens = 0;
+    this.deleteRefusal = deleteRefusal;
   }
 
   // A file as a test sees it: bytes by the name's bytes (latin1).
@@ -221,11 +225,13 @@ class DavModel {
     if (this.lockExpired(req.name)) this.dropLock(req.name);
     switch (req.method) {
       case 'OPTIONS':
-        return { status: 200, headers: { DAV: this.profile.dav,
+        return { status: 200, headers: { DAV: this.profile.dav, Server: this.profile.server || 'model',
                                          Allow: 'OPTIONS, GET, PUT, DELETE, PROPFIND, LOCK, UNLOCK, MOVE' } };
       case 'PROPFIND': return this.propfind(req.name);
       case 'GET': return this.get(req.name);
-      case 'PUT': case 'DELETE': case 'MOVE': return this.change(req);
+      case 'DELETE': case 'MOVE':
+        return this.deleteRefusal ? { status: this.deleteRefusal } : this.change(req);
+      case 'PUT': return this.change(req);
       case 'LOCK': return this.lock(req);
       case 'UNLOCK': return this.unlock(req);
       default: return { status: 405 };

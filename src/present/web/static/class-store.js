@@ -352,8 +352,11 @@ const root = globalThis;
   // for the line below the picture. `options`: dav (a client), store (where
   // the copy and outbox live), timers {set, clear}, now, random, idleMs.
   function folderKeeper(folder, report = () => {}, options = {}) {
-    const dav = options.dav || KlovixDav.client(folder);
     const store = options.store || KlovixSync.idbFolderStore(`klovix-folder ${folder}`);
+    // What the server offers is kept with the folder's copy, so that a
+    // device probes the folder once, not at every visit.
+    const dav = options.dav || KlovixDav.client(folder, {
+      kept: { load: () => store.getMeta('server'), save: (learnt) => store.setMeta('server', learnt) } });
     const timers = options.timers ||
       { set: (fn, ms) => setTimeout(fn, ms), clear: (id) => clearTimeout(id) };
     const now = options.now || (() => Date.now());

@@ -271,9 +271,14 @@ const root = globalThis;
     return { ...found, safe, lacks };
   }
 
+  // Whether a DELETE's answer says this login may not delete at all (a
+  // students' login), rather than that this file could not go now.
+  const mayNotDelete = (status) => status === 401 || status === 403 || status === 405;
+
   // A client of the folder at `folderUrl` (ending in a slash). `options`:
-  // fetch (the page's), parseXml (text -> Document), timeoutMs, and for
-  // tests timers ({setTimeout, clearTimeout}), now and random.
+  // fetch (the page's), parseXml (text -> Document), timeoutMs, kept
+  // ({load, save} of what was learnt of the folder on earlier visits), and
+  // for tests timers ({setTimeout, clearTimeout}), now and random.
   function client(folderUrl, options = {}) {
     const doFetch = options.fetch || ((...args) => root.fetch(...args));
     const parseXml = options.parseXml ||
@@ -292,6 +297,13 @@ const root = globalThis;
     let learning = null;
     let known = null;
     let listed = false;
+    // What this device learnt of the folder, kept across visits through
+    // `options.kept`: {heard, caps, probeId, probeStays, lockNull}. `heard`
+    // is what the OPTIONS answer said when `caps` was learnt; `probeId`
+    // names the device's one probe file, and `probeStays` says that this
+    // login may not delete it, so no DELETE is sent for it again.
+    const kept = options.kept || null;
+    let record = null;
 
     const urlOf = (name) =>
       new URL(segments.get(name) || encodeURIComponent(name), folderUrl).href;
@@ -385,7 +397,9 @@ const root = globalThis;
     function noteEtag(etag) {
       if (!known || (etag === null && etagsListed)) return;
       const seen = etag === null ? 'none' : isStrong(etag) ? 'strong' : null;
-      if (seen && seen !== known.etags) known = finished({ ...known, etags: seen });
+      if (!seen || seen === known.etags) return;
+      known = finished({ ...known, etags: seen });
+      if (record && record.caps) keep({ caps: known });
     }
 
     // Reads `name` until its ETag is strong, for a write under If-Match.
@@ -496,6 +510,31 @@ const root = globalThis;
       known = null;
       tagForm = 'encoded';
       etagsListed = false;
+      if (record && record.caps) keep({ caps: null });
+    }
+
+    // The kept record, read once; a store that fails counts as empty.
+    async function recall() {
+      if (record) return record;
+      let loaded = null;
+      try {
+        loaded = kept ? await kept.load() : null;
+      } catch {
+        loaded = null;
+      }
+      record = record || { ...(loaded || {}) };
+      return record;
+    }
+
+    // Changes the kept record now and saves it; a failed save only costs a
+    // probe at a later visit.
+    function keep(change) {
+      const apply = () => {
+        record = { ...record, ...change };
+        if (!kept) return Promise.resolve();
+        return Promise.resolve().then(() => kept.save(record)).catch(() => {});
+      };
+      return record ? apply() : recall().then(apply);
     }
 
     // {locks, lockNull, conditions, etags, etagsListed, tagForm, davClasses,
@@ -517,6 +556,10 @@ const root = globalThis;
       return learning;
     }
 
+    // What the server offers: as learnt on an earlier visit while the
+    // OPTIONS answer says what it said then, else from the probe. Only a
+    // finding that leaves a safe form is kept for later visits: the school
+    // may turn on what a server lacks without any header changing.
     async function learn() {
       // The names of the old desktop form are known from a listing only: a
       // change before any would make a second file of the same name.
@@ -525,11 +568,29 @@ const root = globalThis;
       if (!written(answer.status)) throw refused(answer);
       const items = (header) => (answer.headers.get(header) || '').split(',')
         .map((s) => s.trim()).filter(Boolean);
+      const heard = { dav: items('DAV'), allow: items('Allow').map((m) => m.toUpperCase()),
+                      server: (answer.headers.get('Server') || '').trim() };
+      const before = await recall();
+      if (before.caps && JSON.stringify(before.heard) === JSON.stringify(heard)) {
+        tagForm = before.caps.tagForm;
+        etagsListed = before.caps.etagsListed;
+        return before.caps;
+      }
+      const found = await probeFolder(heard, before);
+      await keep(found.safe ? { heard, caps: found } : { caps: null });
+      return found;
+    }
+
+    // The probe, on this device's own hidden name for the folder (kept, so
+    // that a login that may not delete is left one probe file, not one a
+    // visit).
+    async function probeFolder(heard, before) {
       tagForm = 'encoded';
       etagsListed = false;
-      const found = { locks: false, lockNull: false, conditions: false, etags: 'none', tagForm,
-                      davClasses: items('DAV'), allow: items('Allow').map((m) => m.toUpperCase()) };
-      const id = Math.floor(random() * 2 ** 48).toString(36);
+      const found = { locks: false, lockNull: Boolean(before.lockNull), conditions: false, etags: 'none',
+                      tagForm, davClasses: heard.dav, allow: heard.allow };
+      const id = before.probeId || Math.floor(random() * 2 ** 48).toString(36);
+      if (!before.probeId) await keep({ probeId: id });
       try {
         return await probeOn(`.klovix-probe-é${id}`, found);
       } catch (err) {
@@ -539,19 +600,21 @@ const root = globalThis;
       }
     }
 
-    async function probeOn(probe, found) {
+    async function probeOn(name, found) {
       tagForm = 'encoded';
-      const lk = await probeLock(probe, found);
+      const lk = await probeLock(name, found);
       try {
-        await probeWrites(probe, found, lk);
+        await probeWrites(name, found, lk);
       } finally {
-        await removeProbe(probe, lk);
+        await removeProbe(name, lk);
       }
       return finished(found);
     }
 
-    // Locks the free probe name: whether locks work, and whether the lock
-    // left a lock-null resource (GET 404) or an empty file.
+    // Locks the probe name: whether locks work, and, when the name was
+    // free, whether the lock left a lock-null resource (GET 404) or an
+    // empty file. A probe file of an earlier visit that could not be
+    // deleted says nothing of that: the earlier finding stands.
     async function probeLock(probe, found) {
       const classTwo = found.davClasses.includes('2');
       let answer = await lockRequest(probe);
@@ -569,7 +632,10 @@ const root = globalThis;
         found.locks = true;
         const there = await request('GET', urlOf(probe));
         if (there.status !== 404 && there.status !== 200) throw refused(there);
-        found.lockNull = there.status === 404;
+        if (there.status === 404 || !there.data.length) {
+          found.lockNull = there.status === 404;
+          await keep({ lockNull: found.lockNull });
+        }
         return { token };
       }
       if ([405, 500, 501].includes(answer.status) || (answer.status === 403 && !classTwo)) return null;
@@ -577,9 +643,10 @@ const root = globalThis;
     }
 
     // The probe's first write. Under its lock: the If header's tag as sent,
-    // else decoded. Without: a server that refused the LOCK may have made
-    // the name all the same (lighttpd without its lock database), as an
-    // empty file: that one is the probe's own.
+    // else decoded. Without: a file already there under the device's own
+    // hidden name is the probe's own, an empty one that a refused LOCK
+    // made all the same (lighttpd without its lock database) or one an
+    // earlier visit could not delete.
     async function firstProbeWrite(probe, data, lk) {
       if (lk) {
         const answer = await put(probe, data, tagged(probe, lk.token));
@@ -590,7 +657,7 @@ const root = globalThis;
       const answer = await put(probe, data, { 'If-None-Match': '*' });
       if (answer.status !== 412) return answer;
       const there = await get(probe);
-      return there && !there.data.length ? put(probe, data, {}) : answer;
+      return there ? put(probe, data, {}) : answer;
     }
 
     // Writes the probe, then tries the two conditions on it: both must be
@@ -616,13 +683,18 @@ const root = globalThis;
       found.etags = !etag ? 'none' : isWeak(etag) ? 'weak' : 'strong';
     }
 
-    // The probe is this client's own hidden file: when its lock was lost
-    // (a restart of the server), it is deleted without one.
+    // The probe is this device's own hidden file: when its lock was lost
+    // (a restart of the server), it is deleted without one. A login that
+    // may not delete keeps it, and is not asked to again: lighttpd answers
+    // with 401, on which a browser may ask the student for another login.
     async function removeProbe(probe, lk) {
       const remove = (headers) => request('DELETE', urlOf(probe), { headers })
         .then((answer) => answer.status, () => 0);
-      const status = await remove(lk ? tagged(probe, lk.token) : {});
-      if (lk && (status === 412 || status === 423)) await remove({});
+      if (!record.probeStays) {
+        let status = await remove(lk ? tagged(probe, lk.token) : {});
+        if (lk && (status === 412 || status === 423)) status = await remove({});
+        if (mayNotDelete(status)) await keep({ probeStays: true });
+      }
       if (lk) await unlock(probe, lk.token);
     }
 
