@@ -520,6 +520,40 @@ test('the program\'s append after the end mark goes as an append, never a replac
   klass.close();
 });
 
+test('a report deleted and begun again before its save keeps the new result', async () => {
+  const FS = fakeFS();
+  const dav = fakeDav({ 'BOB.RPT': R1 });
+  const { keeper } = keeperOf(dav);
+  await keeper.pull();
+  const timers = manualTimers();
+  const klass = KlovixClass.attach(FS, '/klovix', keeper, { timers });
+  try {
+    await klass.start();
+    // The storage refuses the deletion's save; a test follows before it is
+    // tried again, while another device's record reaches the folder.
+    const commit = keeper.commit;
+    keeper.commit = async () => {
+      keeper.commit = commit;
+      throw new Error('QuotaExceededError');
+    };
+    FS.unlink('/klovix/BOB.RPT');
+    await klass.whenSaved();
+    await dav.append({ name: 'BOB.RPT', tail: b(R2) });
+    programAppends(FS, 'BOB.RPT', R3);
+    timers.fire();
+    await klass.whenSaved();
+    await keeper.send();
+    assert.deepEqual(dav.log.filter(([m]) => ['replace', 'remove', 'putNew'].includes(m)).map(([m]) => m),
+                     ['remove', 'putNew']);
+    // The folder's report changed since it was read: it stays, and the new
+    // result goes after its records.
+    assert.equal(dav.text('BOB.RPT'), R1 + R2 + R3);
+  } finally {
+    keeper.close();
+    klass.close();
+  }
+});
+
 test('another device\'s change comes into the files once the program has closed them', async () => {
   const FS = fakeFS();
   const dav = fakeDav({ 'ANN.RPT': R1, 'CAT.FIL': '"CAT"\r\n' });

@@ -605,7 +605,7 @@ function checkViews(w) {
 }
 
 const property = fc.asyncProperty(
-  fc.scheduler(), start, fc.commands(acts, { maxCommands: 20 }),
+  fc.scheduler(), start, fc.commands(acts, { maxCommands: 24, size: 'large' }),
   async (s, setup, commands) => {
     globalThis.indexedDB = new IDBFactory();
     webLocks.queues.clear();

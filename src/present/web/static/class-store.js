@@ -587,6 +587,7 @@
     const orig = { writeFile: FS.writeFile, unlink: FS.unlink, utime: FS.utime };
     const known = new Map(); // name -> the bytes the keeper has, as the files show them
     const touched = new Set(); // files the program changed since they were kept
+    const unlinked = new Set(); // touched files the program deleted on the way
     const deferred = new Set();
     let deferAll = false;
     let deferTimer = null;
@@ -690,7 +691,9 @@
       scheduled = false;
       if (!touched.size) return;
       const names = [...touched];
+      const gone = [...unlinked];
       touched.clear();
+      unlinked.clear();
       const now = new Map();
       const before = new Map();
       for (const name of names) {
@@ -698,13 +701,20 @@
         if (data !== undefined) now.set(name, data);
         if (known.has(name)) before.set(name, known.get(name));
       }
-      const ops = diff(before, now);
+      // A file deleted and made again since it was kept is a deletion, then
+      // a new file: as one replacement, a report deleted on this device and
+      // grown elsewhere meanwhile would lose the new file's results.
+      const remade = gone.filter((name) => before.has(name) && now.has(name));
+      const ops = remade.map((name) => ({ kind: 'delete', name, was: before.get(name) }));
+      for (const name of remade) before.delete(name);
+      ops.push(...diff(before, now));
       let notes = [];
       if (ops.length) {
         try {
           notes = (await keeper.commit(ops)) || [];
         } catch (err) {
           for (const name of names) touched.add(name);
+          for (const name of gone) unlinked.add(name);
           failed(err);
           return;
         }
@@ -781,7 +791,11 @@
     };
     FS.unlink = function (p) {
       const result = unlink.apply(this, arguments);
-      if (touch(p) !== null) save();
+      const name = touch(p);
+      if (name !== null) {
+        unlinked.add(name);
+        save();
+      }
       return result;
     };
     FS.rename = function (from, to) {
