@@ -14,6 +14,7 @@ globalThis.KlovixDav = KlovixDav;
 const KlovixClass = require('../../src/present/web/static/class-store.js');
 
 const { DavError } = KlovixDav;
+const { DavModel, Clock, withClock, parseXml } = require('./dav_model.js');
 const b = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
 const s = (bytes) => (bytes ? Buffer.from(bytes).toString('latin1') : null);
 const R1 = '"12-26-2026","A+",100,1,2,2,0,"CAT.FIL"\r\n';
@@ -689,4 +690,24 @@ test('what the folder client remembers before its write is in the outbox when th
   const [op] = await keeperOf(dav, { store }).keeper.pending();
   assert.deepEqual(op.attempt, { length: R1.length, version: '"v1"' });
   assert.equal(s(op.tail), R2);
+});
+
+test('a report\'s first result whose answer was lost is there once, though another record follows it', async () => {
+  for (const profile of ['lighttpd-nolock', 'rclone']) {
+    const clock = new Clock();
+    const model = new DavModel(profile, { clock });
+    const client = (device) => KlovixDav.client('http://127.0.0.1:8/class/', {
+      parseXml, timers: clock, now: () => clock.now(), random: () => 0, fetch: model.fetchFor(device) });
+    const { keeper } = keeperOf(client('a'));
+    await keeper.commit([{ kind: 'create', name: 'ANN.RPT', data: b(R1) }]);
+    model.faults.push({ kind: 'lost', method: 'PUT' });
+    await withClock(clock, () => keeper.send());
+    assert.equal(model.text('ANN.RPT'), R1, profile);
+    await withClock(clock, () => client('b').append({ kind: 'append', name: 'ANN.RPT', tail: b(R2) },
+                                                     async () => {}));
+    await withClock(clock, () => keeper.send());
+    assert.equal(model.text('ANN.RPT'), R1 + R2, profile);
+    assert.deepEqual(await keeper.pending(), [], profile);
+    keeper.close();
+  }
 });

@@ -455,11 +455,12 @@ async function runUntil(s, w, done) {
     if (!w.clock.fire()) break;
   }
   assert.fail(`the tabs did not finish: ${w.tabs.filter((t) => !t.closed)
-    .map((t) => `${t.id} ${t.ready} ${t.sending} ${t.lastState}`).join(', ')}`);
+    .map((t) => `${t.id} ${t.ready} ${t.sending} ${t.lastState}`).join(', ')}; ${apart(w).join('; ')}`);
 }
 
 // Heals the world (a healthy server, every device online with room, every
-// closed slot opened again) and lets every tab finish.
+// closed slot opened again) and lets every tab finish, until each shows the
+// folder's class (another device's change comes in at the next look).
 async function settle(s, w) {
   w.model.faults.length = 0;
   for (const d of w.devices) {
@@ -467,7 +468,7 @@ async function settle(s, w) {
     if (!d.online) w.setOnline(d.id, true);
     for (let slot = 0; slot < TABS; slot++) if (!d.tabs[slot]) new Tab(d, slot);
   }
-  await runUntil(s, w, () => idle(w));
+  await runUntil(s, w, () => idle(w) && !apart(w).length);
 }
 
 // Every PUT, DELETE or MOVE of a class file carries a lock token the server
@@ -593,15 +594,16 @@ async function checkOutboxes(w) {
   }
 }
 
-// Each tab shows the folder's class once all is done.
-function checkViews(w) {
-  const server = [...w.model.files].filter(([k]) => !hidden(k)).map(([k, f]) => `${k} ${latin1(f.data)}`);
-  for (const t of w.tabs) {
-    if (t.closed) continue;
-    const shown = [...t.FS.files].filter(([p]) => !p.slice(8).startsWith('.'))
-      .map(([p, d]) => `${p.slice(8)} ${latin1(d)}`);
-    assert.deepEqual(shown.sort(), server.sort(), `${t.id} shows another class`);
-  }
+// The tabs whose files are not the folder's class, on a server that takes
+// the changes (elsewhere they show what waits).
+function apart(w) {
+  if (!w.safe) return [];
+  const shown = (entries) => entries.map(([k, d]) => `${k} ${JSON.stringify(latin1(d))}`).sort().join(', ');
+  const server = shown([...w.model.files].filter(([k]) => !hidden(k)).map(([k, f]) => [k, f.data]));
+  return w.tabs.filter((t) => !t.closed)
+    .map((t) => [t.id, shown([...t.FS.files].map(([p, d]) => [p.slice('/klovix/'.length), d]))])
+    .filter(([, files]) => files !== server)
+    .map(([id, files]) => `${id} shows ${files}; the folder holds ${server}`);
 }
 
 const property = fc.asyncProperty(

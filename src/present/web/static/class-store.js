@@ -283,6 +283,11 @@
     // gets this device's records after the other's; a speed file or switch
     // made elsewhere first stays.
     async function sendCreate(op, remember, tries = 1) {
+      // A report's try whose answer never came may have made the file, which
+      // others' records may follow by now: the try is kept in the outbox, so
+      // that a later one finds its records at the beginning.
+      const triedBefore = op.tried === true;
+      if (growsByRecords(op.name) && !triedBefore) await remember({ ...op, tried: true });
       if (await dav.putNew(op.name, op.data)) return { copy: [[op.name, op.data]] };
       const there = await dav.get(op.name);
       if (!there) {
@@ -292,7 +297,8 @@
       if (equalBytes(there.data, op.data)) return { copy: [[op.name, there.data]] };
       if (isList(op.name)) return keepUnderFreeName(op, there.data);
       if (growsByRecords(op.name) && op.data.length) {
-        const appended = { kind: 'append', name: op.name, tail: op.data };
+        const appended = { kind: 'append', name: op.name, tail: op.data,
+                           attempt: triedBefore ? { length: 0, version: null } : null };
         await remember(appended);
         return sendOne(appended, remember);
       }
