@@ -215,6 +215,11 @@ class Tab {
     if (this.closed || !this.device.online) {
       return Promise.reject(new TypeError('no connection'));
     }
+    const method = init.method || 'GET';
+    if (world.stuck && url.endsWith(`/${DELETED}`) && ['LOCK', 'PUT', 'DELETE'].includes(method)) {
+      world.stuckTries++;
+      return world.step().then(() => new Response(null, { status: world.stuck }));
+    }
     const abort = new AbortController();
     if (init.signal) init.signal.addEventListener('abort', () => abort.abort(), { once: true });
     this.aborts.add(abort);
@@ -277,7 +282,7 @@ class Tab {
 
   heard(event) {
     this.sending = event.state === 'sending';
-    if (!this.sending) this.lastState = event.state;
+    if (!this.sending) [this.lastState, this.lastEvent] = [event.state, event];
   }
 
   // The program's append of a result; a report ending in the end mark has
@@ -384,6 +389,9 @@ const start = fc.record({
   catHas: fc.constantFrom(null, '"CAT"\r\n'),
   // The last device's browser keeps no files for the page.
   refused: fc.boolean(),
+  // The server refuses every change of one report until the end.
+  stuck: fc.oneof({ arbitrary: fc.constant(null), weight: 5 },
+                  { arbitrary: fc.constantFrom(412, 423, 503), weight: 1 }),
 });
 
 class World {
@@ -402,6 +410,8 @@ class World {
     // weak ETags turn strong a second after a change).
     this.safe = this.model.profile.locks || this.model.profile.conditions;
     this.channels = new Set();
+    this.stuck = this.safe ? setup.stuck : null;
+    this.stuckTries = 0;
     this.tabs = [];
     this.failures = [];
     this.busy = 0;
@@ -448,9 +458,15 @@ const idle = (w) => w.tabs.every((t) => t.closed || (t.ready && !t.sending &&
 // ready.
 async function runUntil(s, w, done) {
   const until = w.clock.now() + HORIZON_MS;
-  while (w.clock.now() < until) {
+  for (let rounds = 0; w.clock.now() < until; rounds++) {
     await quiet(s, w);
     if (w.failures.length) throw w.failures[0];
+    // A refused change is tried again after a wait that doubles up to a
+    // minute (and a fifth), never at once and again.
+    for (const t of w.tabs) {
+      if (!t.closed && t.keeper) assert.ok(t.keeper.nextMs <= 72000, `${t.id} waits ${t.keeper.nextMs} ms`);
+    }
+    assert.ok(rounds < 20000, 'the tabs ask the folder without end');
     if (done()) return;
     if (!w.clock.fire()) break;
   }
@@ -468,7 +484,39 @@ async function settle(s, w) {
     if (!d.online) w.setOnline(d.id, true);
     for (let slot = 0; slot < TABS; slot++) if (!d.tabs[slot]) new Tab(d, slot);
   }
+  if (w.stuck) await whileStuck(s, w);
   await runUntil(s, w, () => idle(w) && !apart(w).length);
+}
+
+// Five minutes of a server that refuses every change of one report: the
+// other files' changes all go meanwhile, the refused one is retried with
+// the backoff, and the line says why it waits.
+async function whileStuck(s, w) {
+  const from = w.clock.now();
+  const tries = w.stuckTries;
+  await runUntil(s, w, () => w.clock.now() >= from + 5 * 60 * 1000 && !owedElsewhere(w).length);
+  const open = w.tabs.filter((t) => !t.closed);
+  // Each try is a LOCK and its few retries at most: 11 tries in five minutes.
+  assert.ok(w.stuckTries - tries <= open.length * 11 * 7, `${w.stuckTries - tries} refused requests`);
+  for (const t of open) {
+    const waiting = (await s.waitFor(t.keeper.pending())).filter((op) => op.name === DELETED);
+    if (!waiting.length) continue;
+    // The line of the tab that tried names the refusal, and the teacher
+    // sees the change held there.
+    assert.ok(t.device.tabs.some((x) => x && ['refused', 'failed'].includes(x.lastState) &&
+                                        x.keeper.stuck().some((h) => h.name === DELETED)),
+              `${t.id}: ${JSON.stringify(t.lastEvent)} while ${DELETED} waits`);
+  }
+  w.stuck = null;
+  for (const t of open) t.keeper.send();
+}
+
+// What is owed and not on the folder, of the files other than the stuck one.
+function owedElsewhere(w) {
+  const ann = w.model.text('ANN.RPT') || '';
+  const lists = [...w.model.files].filter(([k]) => KlovixSync.isList(k)).map(([, f]) => latin1(f.data));
+  return [...[...w.results].filter(([r, m]) => m.name === 'ANN.RPT' && owed(m) && !ann.includes(r)),
+          ...[...w.lists].filter(([text, m]) => owed(m) && !lists.includes(text))].map(([r]) => r);
 }
 
 // Every PUT, DELETE or MOVE of a class file carries a lock token the server
@@ -595,9 +643,11 @@ async function checkOutboxes(w) {
 }
 
 // The tabs whose files are not the folder's class, on a server that takes
-// the changes (elsewhere they show what waits).
+// the changes (elsewhere they show what waits) and lists ETags: a file
+// made again within a second at the same length has the same date and
+// length, and nginx's listing has nothing else to tell it changed.
 function apart(w) {
-  if (!w.safe) return [];
+  if (!w.safe || w.model.profile.listEtag === 'none') return [];
   const shown = (entries) => entries.map(([k, d]) => `${k} ${JSON.stringify(latin1(d))}`).sort().join(', ');
   const server = shown([...w.model.files].filter(([k]) => !hidden(k)).map(([k, f]) => [k, f.data]));
   return w.tabs.filter((t) => !t.closed)
