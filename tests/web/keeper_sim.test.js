@@ -34,6 +34,9 @@ const DELETED = 'BOB.RPT';
 const LISTS = ['CAT.FIL', 'DOG.FIL'];
 const MARK = '\x1a';
 const HORIZON_MS = 30 * 60 * 1000;
+// A healed world finishes within this: every wait is at most a minute.
+const HEAL_MS = 5 * 60 * 1000;
+const STUCK_MS = 10 * 60 * 1000;
 
 const hidden = (name) => name.startsWith('.');
 const withoutMark = (text) => {
@@ -456,8 +459,8 @@ const idle = (w) => w.tabs.every((t) => t.closed || (t.ready && !t.sending &&
 
 // Runs the world until `done()`; time moves on only when nothing else is
 // ready.
-async function runUntil(s, w, done) {
-  const until = w.clock.now() + HORIZON_MS;
+async function runUntil(s, w, done, horizonMs = HORIZON_MS) {
+  const until = w.clock.now() + horizonMs;
   for (let rounds = 0; w.clock.now() < until; rounds++) {
     await quiet(s, w);
     if (w.failures.length) throw w.failures[0];
@@ -485,19 +488,19 @@ async function settle(s, w) {
     for (let slot = 0; slot < TABS; slot++) if (!d.tabs[slot]) new Tab(d, slot);
   }
   if (w.stuck) await whileStuck(s, w);
-  await runUntil(s, w, () => idle(w) && !apart(w).length);
+  await runUntil(s, w, () => idle(w) && !apart(w).length, HEAL_MS);
 }
 
-// Five minutes of a server that refuses every change of one report: the
+// Ten minutes of a server that refuses every change of one report: the
 // other files' changes all go meanwhile, the refused one is retried with
 // the backoff, and the line says why it waits.
 async function whileStuck(s, w) {
   const from = w.clock.now();
   const tries = w.stuckTries;
-  await runUntil(s, w, () => w.clock.now() >= from + 5 * 60 * 1000 && !owedElsewhere(w).length);
+  await runUntil(s, w, () => w.clock.now() >= from + STUCK_MS && !owedElsewhere(w).length);
   const open = w.tabs.filter((t) => !t.closed);
-  // Each try is a LOCK and its few retries at most: 11 tries in five minutes.
-  assert.ok(w.stuckTries - tries <= open.length * 11 * 7, `${w.stuckTries - tries} refused requests`);
+  // Each try is a LOCK and its few retries at most: 16 tries in ten minutes.
+  assert.ok(w.stuckTries - tries <= open.length * 16 * 7, `${w.stuckTries - tries} refused requests`);
   for (const t of open) {
     const waiting = (await s.waitFor(t.keeper.pending())).filter((op) => op.name === DELETED);
     if (!waiting.length) continue;
