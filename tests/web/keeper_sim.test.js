@@ -429,10 +429,10 @@ class World {
   kept(tab, ops) {
     for (const op of ops) {
       const text = latin1(op.tail || op.data || []);
-      const made = KlovixSync.isList(op.name) ? [this.lists.get(text)] : recordsOf(text).map((r) => this.results.get(r));
+      const made = KlovixSync.isList(op.name) ? [this.lists.get(text)]
+        : recordsOf(text).map((r) => this.results.get(r));
       for (const m of made) if (m && m.tab === tab) m.kept = true;
-      // What a tab read and then deleted or wrote anew (a report deleted and
-      // begun again before a save is one replacement).
+      // What a tab read and then deleted or replaced.
       if (op.was) this.read.push(latin1(op.was));
     }
   }
