@@ -21,7 +21,7 @@ globalThis.KlovixSync = KlovixSync;
 const KlovixDav = require('../../src/present/web/static/dav.js');
 globalThis.KlovixDav = KlovixDav;
 const KlovixClass = require('../../src/present/web/static/class-store.js');
-const { DavModel, Clock, PROFILES, ifTokens, latin1, bytesOf, parseXml, FOLDER } =
+const { DavModel, Clock, PROFILES, latin1, bytesOf, parseXml, seeded, FOLDER } =
   require('./dav_model.js');
 
 const URL_BASE = `http://127.0.0.1:8${FOLDER}`;
@@ -45,17 +45,6 @@ const withoutMark = (text) => {
 };
 const recordsOf = (text) => text.split(/(?<=\r\n)/).filter(Boolean);
 const tick = () => new Promise((resolve) => setImmediate(resolve));
-
-function seeded(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 // The world of the run in progress: the browser's globals below need it.
 let world = null;
@@ -163,7 +152,10 @@ function storeFor(inner, tab) {
       }
       world.busy++;
       try {
-        return await fn(...args);
+        const result = await fn(...args);
+        // What the keeper last read of the outbox: what its line counts.
+        if (key === 'outbox') tab.outboxRead = result;
+        return result;
       } finally {
         world.busy--;
       }
@@ -284,6 +276,11 @@ class Tab {
   }
 
   heard(event) {
+    // A closed tab's line is gone with it.
+    if (this.closed) return;
+    if (event.state === 'saved' && this.outboxRead && this.outboxRead.length) {
+      world.failures.push(new Error(`${this.id}'s line says saved while ${this.outboxRead.length} changes wait`));
+    }
     this.sending = event.state === 'sending';
     if (!this.sending) [this.lastState, this.lastEvent] = [event.state, event];
   }
@@ -447,8 +444,11 @@ class World {
 // Runs what is ready until nothing is: the scheduler's tasks, and the
 // storage's calls under way (which answer on the event loop).
 async function quiet(s, w) {
-  for (;;) {
-    await s.waitAll();
+  for (let steps = 0; ;) {
+    while (s.count()) {
+      await s.waitOne();
+      assert.ok(++steps < 200000, 'the tabs work without end');
+    }
     for (let spins = 0; !s.count() && (spins < 3 || w.busy > 0); spins++) await tick();
     if (!s.count()) return;
   }
@@ -525,17 +525,8 @@ function owedElsewhere(w) {
 // Every PUT, DELETE or MOVE of a class file carries a lock token the server
 // granted for it, or a condition that this server honours.
 function checkGuards(w) {
-  const { model } = w;
-  for (const e of model.log) {
-    if (!['PUT', 'DELETE', 'MOVE'].includes(e.method) || hidden(e.name)) continue;
-    const tokens = ifTokens(e.headers.if || '');
-    const locked = e.method !== 'MOVE' && tokens.length > 0 && tokens.every((t) =>
-      t.tag && model.names(t.tag, e.name) && model.granted.has(`${e.name} ${t.token}`));
-    const conditioned = model.profile.conditions &&
-      (e.headers['if-none-match'] === '*' || Boolean(e.headers['if-match']));
-    assert.ok(locked || conditioned, `unguarded ${e.method} of ${e.name} by ${e.device}: ${
-      JSON.stringify(e.headers)}`);
-  }
+  const e = w.model.unguardedWrite();
+  assert.ok(!e, e && `unguarded ${e.method} of ${e.name} by ${e.device}: ${JSON.stringify(e.headers)}`);
 }
 
 // No change went over what another writer had: a report only grows (past
