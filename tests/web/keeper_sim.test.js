@@ -586,7 +586,15 @@ function checkReports(w) {
       if (!owed(m) || m.deleted || deleted.includes(r)) continue;
       assert.ok(ours.includes(r), `${name} lacks ${JSON.stringify(r)}: ${JSON.stringify(content)}`);
     }
-    for (const r of ours) assert.ok(!deleted.includes(r), `${name}: ${JSON.stringify(r)} came back`);
+    // A deleted result comes back only from its own device's outbox: a
+    // change whose answer was lost, sent again after the teacher deleted
+    // the report that it had reached.
+    for (const r of ours.filter((x) => deleted.includes(x))) {
+      const back = w.model.history.filter((h) => h.name === name && h.after && latin1(h.after).includes(r) &&
+                                          !(h.before && latin1(h.before).includes(r)));
+      const own = `d${w.results.get(r).tab.device.id}t`;
+      assert.ok(back.length && back[back.length - 1].device.startsWith(own), `${name}: ${JSON.stringify(r)} came back`);
+    }
     // Each tab's results in the order it made them.
     for (const t of w.tabs) {
       const own = ours.filter((r) => r.startsWith(`"${t.id}-`));
