@@ -377,6 +377,8 @@ const acts = [
     .map(([kind, any]) => [kind, kind === 'dropped' ? 'PUT' : any])
     .map(([kind, method]) => new Act(`fault ${kind} on ${method}`,
                                      (w) => w.model.faults.push({ kind, method }))),
+  // The answer most worth losing: a write's, which the server has made.
+  fc.constant(new Act('fault lost on PUT', (w) => w.model.faults.push({ kind: 'lost', method: 'PUT' }))),
   fc.constant(new Act('restart', (w) => w.model.restart())),
   fc.constant(new Act('time passes', (w) => w.clock.fire())),
 ];
