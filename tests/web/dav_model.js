@@ -48,6 +48,19 @@ const PROFILES = {
 };
 
 const LOCK_MS = 30000;
+
+// A small seeded generator, so that a simulated run's jitter and probe
+// names replay.
+function seeded(seed) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
 const latin1 = (bytes) => Buffer.from(bytes).toString('latin1');
 const bytesOf = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
 
@@ -300,6 +313,22 @@ class DavModel {
     return lock ? 423 : null;
   }
 
+  // The first PUT, DELETE or MOVE of a class file that carried neither a
+  // lock token the server granted for it (in an If header naming the file)
+  // nor a condition this server honours; null when every one did.
+  unguardedWrite() {
+    for (const e of this.log) {
+      if (!['PUT', 'DELETE', 'MOVE'].includes(e.method) || e.name.startsWith('.')) continue;
+      const tokens = ifTokens(e.headers.if || '');
+      const locked = e.method !== 'MOVE' && tokens.length > 0 && tokens.every((t) =>
+        t.tag && this.names(t.tag, e.name) && this.granted.has(`${e.name} ${t.token}`));
+      const conditioned = this.profile.conditions &&
+        (e.headers['if-none-match'] === '*' || Boolean(e.headers['if-match']));
+      if (!locked && !conditioned) return e;
+    }
+    return null;
+  }
+
   // Whether an If header's tag names the file `name` (an untagged list
   // names the request's own).
   names(tag, name) {
@@ -422,4 +451,4 @@ function stalled({ status, headers = {} }, signal) {
 }
 
 module.exports = { DavModel, Clock, withClock, PROFILES, ifTokens, segmentName, latin1, bytesOf,
-                   parseXml, FOLDER };
+                   parseXml, seeded, FOLDER };

@@ -17,7 +17,7 @@ let KlovixDav;
 before(async () => {
   KlovixDav = await pageModule('dav.js');
 });
-const { DavModel, Clock, PROFILES, ifTokens, latin1, bytesOf, parseXml, FOLDER } =
+const { DavModel, Clock, PROFILES, ifTokens, latin1, bytesOf, parseXml, seeded, FOLDER } =
   require('./dav_model.js');
 
 const URL_BASE = `http://127.0.0.1:8${FOLDER}`;
@@ -37,18 +37,6 @@ const withoutMark = (text) => {
   while (end > 0 && text[end - 1] === MARK) end--;
   return text.slice(0, end);
 };
-
-// A small seeded generator, so that a run's jitter and probe names replay.
-function seeded(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 // One device: a page with its client and an outbox kept in its storage,
 // sent in order, a retryable failure tried again after the client's backoff.
@@ -255,18 +243,15 @@ async function settle(s, world) {
 
 // Every PUT, DELETE or MOVE of a class file carries a lock token the server
 // granted for it (in an If header naming the file) or a condition that this
-// server honours.
+// server honours; Apache's Delete never gets an untagged If header.
 function checkRequests(world) {
   const { model } = world;
-  for (const e of model.log) {
-    if (!['PUT', 'DELETE', 'MOVE'].includes(e.method) || hidden(e.name)) continue;
-    const tokens = ifTokens(e.headers.if || '');
-    const locked = e.method !== 'MOVE' && tokens.length > 0 && tokens.every((t) =>
-      t.tag && model.names(t.tag, e.name) && model.granted.has(`${e.name} ${t.token}`));
-    const conditioned = model.profile.conditions &&
-      (e.headers['if-none-match'] === '*' || Boolean(e.headers['if-match']));
-    assert.ok(locked || conditioned, `unguarded ${e.method} of ${e.name}: ${JSON.stringify(e.headers)}`);
-    if (model.profile.untaggedIf424) assert.ok(tokens.every((t) => t.tag), 'an untagged If header');
+  const e = model.unguardedWrite();
+  assert.ok(!e, e && `unguarded ${e.method} of ${e.name}: ${JSON.stringify(e.headers)}`);
+  if (!model.profile.untaggedIf424) return;
+  for (const write of model.log) {
+    if (!['PUT', 'DELETE', 'MOVE'].includes(write.method) || hidden(write.name)) continue;
+    assert.ok(ifTokens(write.headers.if || '').every((t) => t.tag), 'an untagged If header');
   }
 }
 

@@ -20,6 +20,7 @@ before(async () => {
 });
 
 let DavError;
+const { DavModel, Clock, withClock, parseXml } = require('./dav_model.js');
 const b = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
 const s = (bytes) => (bytes ? Buffer.from(bytes).toString('latin1') : null);
 const R1 = '"12-26-2026","A+",100,1,2,2,0,"CAT.FIL"\r\n';
@@ -526,6 +527,40 @@ test('the program\'s append after the end mark goes as an append, never a replac
   klass.close();
 });
 
+test('a report deleted and begun again before its save keeps the new result', async () => {
+  const FS = fakeFS();
+  const dav = fakeDav({ 'BOB.RPT': R1 });
+  const { keeper } = keeperOf(dav);
+  await keeper.pull();
+  const timers = manualTimers();
+  const klass = KlovixClass.attach(FS, '/klovix', keeper, { timers });
+  try {
+    await klass.start();
+    // The storage refuses the deletion's save; a test follows before it is
+    // tried again, while another device's record reaches the folder.
+    const commit = keeper.commit;
+    keeper.commit = async () => {
+      keeper.commit = commit;
+      throw new Error('QuotaExceededError');
+    };
+    FS.unlink('/klovix/BOB.RPT');
+    await klass.whenSaved();
+    await dav.append({ name: 'BOB.RPT', tail: b(R2) });
+    programAppends(FS, 'BOB.RPT', R3);
+    timers.fire();
+    await klass.whenSaved();
+    await keeper.send();
+    assert.deepEqual(dav.log.filter(([m]) => ['replace', 'remove', 'putNew'].includes(m)).map(([m]) => m),
+                     ['remove', 'putNew']);
+    // The folder's report changed since it was read: it stays, and the new
+    // result goes after its records.
+    assert.equal(dav.text('BOB.RPT'), R1 + R2 + R3);
+  } finally {
+    keeper.close();
+    klass.close();
+  }
+});
+
 test('another device\'s change comes into the files once the program has closed them', async () => {
   const FS = fakeFS();
   const dav = fakeDav({ 'ANN.RPT': R1, 'CAT.FIL': '"CAT"\r\n' });
@@ -713,4 +748,24 @@ test('a first visit leaves the reports for later: kept with the copy, each fetch
   assert.deepEqual(again.laterNames(), []);
   again.close();
   keeper.close();
+});
+
+test('a report\'s first result whose answer was lost is there once, though another record follows it', async () => {
+  for (const profile of ['lighttpd-nolock', 'rclone']) {
+    const clock = new Clock();
+    const model = new DavModel(profile, { clock });
+    const client = (device) => KlovixDav.client('http://127.0.0.1:8/class/', {
+      parseXml, timers: clock, now: () => clock.now(), random: () => 0, fetch: model.fetchFor(device) });
+    const { keeper } = keeperOf(client('a'));
+    await keeper.commit([{ kind: 'create', name: 'ANN.RPT', data: b(R1) }]);
+    model.faults.push({ kind: 'lost', method: 'PUT' });
+    await withClock(clock, () => keeper.send());
+    assert.equal(model.text('ANN.RPT'), R1, profile);
+    await withClock(clock, () => client('b').append({ kind: 'append', name: 'ANN.RPT', tail: b(R2) },
+                                                     async () => {}));
+    await withClock(clock, () => keeper.send());
+    assert.equal(model.text('ANN.RPT'), R1 + R2, profile);
+    assert.deepEqual(await keeper.pending(), [], profile);
+    keeper.close();
+  }
 });

@@ -419,6 +419,11 @@ const root = globalThis;
     // gets this device's records after the other's; a speed file or switch
     // made elsewhere first stays.
     async function sendCreate(op, remember, tries = 1) {
+      // A report's try whose answer never came may have made the file, which
+      // others' records may follow by now: the try is kept in the outbox, so
+      // that a later one finds its records at the beginning.
+      const triedBefore = op.tried === true;
+      if (growsByRecords(op.name) && !triedBefore) await remember({ ...op, tried: true });
       if (await dav.putNew(op.name, op.data)) return { copy: [[op.name, op.data]] };
       const there = await dav.get(op.name);
       if (!there) {
@@ -428,7 +433,8 @@ const root = globalThis;
       if (equalBytes(there.data, op.data)) return { copy: [[op.name, there.data]] };
       if (isList(op.name)) return keepUnderFreeName(op, there.data);
       if (growsByRecords(op.name) && op.data.length) {
-        const appended = { kind: 'append', name: op.name, tail: op.data };
+        const appended = { kind: 'append', name: op.name, tail: op.data,
+                           attempt: triedBefore ? { length: 0, version: null } : null };
         await remember(appended);
         return sendOne(appended, remember);
       }
@@ -793,6 +799,7 @@ const root = globalThis;
     // them may look missing to the program before it is in the files.
     const coming = new Set(keeper.laterNames ? keeper.laterNames() : []);
     const touched = new Set(); // files the program changed since they were kept
+    const unlinked = new Set(); // touched files the program deleted on the way
     const deferred = new Set();
     let deferAll = false;
     let deferTimer = null;
@@ -959,7 +966,9 @@ const root = globalThis;
       scheduled = false;
       if (!touched.size) return;
       const names = [...touched];
+      const gone = [...unlinked];
       touched.clear();
+      unlinked.clear();
       const now = new Map();
       const before = new Map();
       for (const name of names) {
@@ -967,13 +976,20 @@ const root = globalThis;
         if (data !== undefined) now.set(name, data);
         if (known.has(name)) before.set(name, known.get(name));
       }
-      const ops = diff(before, now);
+      // A file deleted and made again since it was kept is a deletion, then
+      // a new file: as one replacement, a report deleted on this device and
+      // grown elsewhere meanwhile would lose the new file's results.
+      const remade = gone.filter((name) => before.has(name) && now.has(name));
+      const ops = remade.map((name) => ({ kind: 'delete', name, was: before.get(name) }));
+      for (const name of remade) before.delete(name);
+      ops.push(...diff(before, now));
       let notes = [];
       if (ops.length) {
         try {
           notes = (await keeper.commit(ops)) || [];
         } catch (err) {
           for (const name of names) touched.add(name);
+          for (const name of gone) unlinked.add(name);
           failed(err);
           return;
         }
@@ -1050,7 +1066,11 @@ const root = globalThis;
     };
     FS.unlink = function (p) {
       const result = unlink.apply(this, arguments);
-      if (touch(p) !== null) save();
+      const name = touch(p);
+      if (name !== null) {
+        unlinked.add(name);
+        save();
+      }
       return result;
     };
     FS.rename = function (from, to) {
