@@ -47,6 +47,16 @@ for old in index.html klovix.js klovix.wasm klovix-page.js zip.js manifest.webma
            klovix.svg; do
   rm -f "$out/$old"
 done
+# A page script that the page no longer has (a module renamed or split)
+# would stay in the site from an earlier build, served and cached by no one.
+if [ -d "$site" ]; then
+  for file in "$site"/*.js; do
+    [ -e "$file" ] || continue
+    name=${file##*/}
+    case $name in klovix.js | sw.js) continue ;; esac
+    [ -e "$here/src/present/web/static/$name" ] || rm -f "$file"
+  done
+fi
 cmake --build "$wasm" >&2
 "$here/scripts/build-web-speech.sh" "$site" "$out/speech-npm" >&2
 echo "$site"
