@@ -17,7 +17,8 @@ fi
 
 fontgen=$native/tools/fontgen/klovix_fontgen
 [ -x "$fontgen" ] || fontgen=""
-site=$(KLOVIX_HOST_FONTGEN=$fontgen "$here/scripts/build-web.sh" "$here/build-web")
+TIMEFORMAT="klovix: the web build took %0lR (processor: %0U s user, %0S s system)"
+time { site=$(KLOVIX_HOST_FONTGEN=$fontgen "$here/scripts/build-web.sh" "$here/build-web"); }
 
 # The tests' node modules come from the npm registry, by the lockfile.
 "$here/scripts/web-node-modules.sh"
@@ -47,12 +48,18 @@ for i in "${!names[@]}"; do
     command=("$here/scripts/check-bench-commands.sh")
   fi
   # Without -e, so that a failed file still leaves its status.
-  (set +e; "${command[@]}" >"$logs/$i" 2>&1; echo $? >"$logs/$i.status") &
+  (
+    set +e
+    TIMEFORMAT="%0lR (processor: %0U s user, %0S s system)"
+    { time "${command[@]}" >"$logs/$i" 2>&1; } 2>"$logs/$i.took"
+    echo $? >"$logs/$i.status"
+  ) &
 done
 wait
 failed=()
 for i in "${!names[@]}"; do
   cat "$logs/$i"
+  echo "klovix: ${names[i]} took $(cat "$logs/$i.took")" >&2
   [ "$(cat "$logs/$i.status")" -eq 0 ] || failed+=("${names[i]}")
 done
 if [ ${#failed[@]} -gt 0 ]; then
