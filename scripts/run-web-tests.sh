@@ -27,18 +27,25 @@ export KLOVIX_WEB_SITE=$site KLOVIX_NATIVE_BINARY=$native/klovix
 export KLOVIX_SPEECH_SAMPLE=$native/tests/klovix_speech_sample
 
 # The test files side by side, each in a node of its own with its own
-# Chromium, as many at once as there are cores (two at least): they mostly
-# wait on the browser, though the class folder's test of many devices at
-# once needs a core or two for itself. The largest start first, as they
-# tend to take longest; the check
-# of the README's bench commands runs among them. Each one's output is shown
-# whole once all have ended.
+# Chromium. They mostly wait on the browser, so more run at once than there
+# are cores (four at least), though the class folder's test of many devices
+# at once needs a core or two for itself. The files known to take longest
+# start first, then the rest, the largest first, as they tend to take
+# longer; the check of the README's bench commands runs among them. Each
+# one's output is shown whole once all have ended.
 cores=$(nproc)
-parallel=${KLOVIX_WEB_JOBS:-$((cores > 2 ? cores : 2))}
+parallel=${KLOVIX_WEB_JOBS:-$((cores + 2 > 4 ? cores + 2 : 4))}
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 # The real WebDAV servers' tests (tests/servers/) go among them.
-mapfile -t files < <(ls -S -- *.test.js ../servers/*.test.js)
+longest=(class_folder.test.js ../servers/choreographies.test.js)
+files=()
+for file in "${longest[@]}"; do
+  [ -f "$file" ] && files+=("$file")
+done
+while IFS= read -r file; do
+  [[ " ${longest[*]} " == *" $file "* ]] || files+=("$file")
+done < <(ls -S -- *.test.js ../servers/*.test.js)
 names=("${files[@]}" "the README's bench commands")
 for i in "${!names[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
