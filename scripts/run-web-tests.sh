@@ -28,31 +28,35 @@ export KLOVIX_SPEECH_SAMPLE=$native/tests/klovix_speech_sample
 
 # The test files side by side, each in a node of its own with its own
 # Chromium. They mostly wait on the browser, so more run at once than there
-# are cores (four at least), though the class folder's test of many devices
-# at once needs a core or two for itself. The files known to take longest
-# start first, then the rest, the largest first, as they tend to take
-# longer; the check of the README's bench commands runs among them. Each
-# one's output is shown whole once all have ended.
+# are cores (four at least). Two run many browsers at once: the class
+# folder's test of 25 devices and the choreographies on six servers. Begun
+# together on two cores they keep pages from showing their title in time, so
+# the class folder's starts first, as it takes longest, and the
+# choreographies only once every other file has started; the rest go
+# between them, the largest first, as they tend to take longer, with the
+# check of the README's bench commands. Each one's output is shown whole
+# once all have ended.
 cores=$(nproc)
 parallel=${KLOVIX_WEB_JOBS:-$((cores + 2 > 4 ? cores + 2 : 4))}
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 # The real WebDAV servers' tests (tests/servers/) go among them.
-longest=(class_folder.test.js ../servers/choreographies.test.js)
+first=class_folder.test.js
+last=../servers/choreographies.test.js
 files=()
-for file in "${longest[@]}"; do
-  [ -f "$file" ] && files+=("$file")
-done
+[ -f "$first" ] && files+=("$first")
 while IFS= read -r file; do
-  [[ " ${longest[*]} " == *" $file "* ]] || files+=("$file")
+  [ "$file" = "$first" ] || [ "$file" = "$last" ] || files+=("$file")
 done < <(ls -S -- *.test.js ../servers/*.test.js)
-names=("${files[@]}" "the README's bench commands")
+bench="the README's bench commands"
+names=("${files[@]}" "$bench")
+[ -f "$last" ] && names+=("$last")
 for i in "${!names[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
-  if [ "$i" -lt "${#files[@]}" ]; then
-    command=(node --test "${files[i]}")
-  else
+  if [ "${names[i]}" = "$bench" ]; then
     command=("$here/scripts/check-bench-commands.sh")
+  else
+    command=(node --test "${names[i]}")
   fi
   # Without -e, so that a failed file still leaves its status.
   (
