@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ in build-fuzz and runs each one for
-# SECONDS_EACH seconds (default 5), starting from a copy of its committed
-# corpus in fuzz/corpus/<target>/. Inputs the fuzzers find, and the input of
-# any fault, stay in build-fuzz/fuzz-runs/<target>/; the committed corpus is
-# never written. Exits non-zero when a target crashes, hangs, leaks memory or
-# temporary files, runs out of memory or breaks one of its invariants.
-# Usage: scripts/run-fuzzers.sh [SECONDS_EACH]
+# Builds the libFuzzer targets of fuzz/ in build-fuzz (or in BUILD_DIR, a
+# clang build configured with -DKLOVIX_FUZZ=ON, such as the sanitizer build of
+# ./run-tests) and runs each one for SECONDS_EACH seconds (default 5),
+# starting from a copy of its committed corpus in fuzz/corpus/<target>/.
+# Inputs the fuzzers find, and the input of any fault, stay in
+# BUILD_DIR/fuzz-runs/<target>/; the committed corpus is never written. Exits
+# non-zero when a target crashes, hangs, leaks memory or temporary files, runs
+# out of memory or breaks one of its invariants.
+# Usage: scripts/run-fuzzers.sh [SECONDS_EACH [BUILD_DIR]]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-5}
-build=$here/build-fuzz
+build=${2:-$here/build-fuzz}
+if [ -n "${2:-}" ] && ! grep -qx 'KLOVIX_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "run-fuzzers: $build is not a build configured with -DKLOVIX_FUZZ=ON" >&2
+  exit 1
+fi
+[ -z "${2:-}" ] || build=$(cd "$build" && pwd)
 runs=$build/fuzz-runs
 # The targets write a file or two per input; on a memory file system that
 # costs far less than on disk.

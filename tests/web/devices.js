@@ -64,13 +64,15 @@ async function waitLine(d, pattern, timeoutMs = 15000) {
   }
 }
 
-// From the title to the menu of a class whose speed is set.
+// From the title to the menu of a class whose speed is set. The waits are
+// long: on a two-core machine many devices start at once beside the other
+// test files.
 async function toMenu(d) {
-  await d.waitFor('Ver. - 1.0', 30000);
-  await waitLine(d, / — saved/, 30000);
+  await d.waitFor('Ver. - 1.0', 90000);
+  await waitLine(d, / — saved/, 90000);
   // The folder's files are in the program's directory.
   await d.page.waitForFunction(() => window.klovixPage.fs.readdir('/klovix').includes('KLOVIX10.MHZ'),
-                               { timeout: 30000 });
+                               { timeout: 90000 });
   await d.press('x');
   await d.waitFor(steps.MENU);
 }
