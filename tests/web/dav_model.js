@@ -240,7 +240,9 @@ class DavModel {
       case 'OPTIONS':
         return { status: 200, headers: { DAV: this.profile.dav, Server: this.profile.server || 'model',
                                          Allow: 'OPTIONS, GET, PUT, DELETE, PROPFIND, LOCK, UNLOCK, MOVE' } };
-      case 'PROPFIND': return this.propfind(req.name);
+      case 'PROPFIND':
+        if (req.body && latin1(req.body).includes('lockdiscovery')) return this.lockdiscovery(req.name);
+        return this.propfind(req.name);
       case 'GET': return this.get(req.name);
       case 'DELETE': case 'MOVE':
         return this.deleteRefusal ? { status: this.deleteRefusal } : this.change(req);
@@ -396,7 +398,8 @@ class DavModel {
     }
     if (this.locks.has(req.name)) return { status: 423 };
     const token = `opaquelocktoken:model-${++this.tokens}`;
-    this.locks.set(req.name, { token, expires: this.clock.now() + LOCK_MS });
+    const owner = /<D:owner>([^<]*)<\/D:owner>/.exec(req.body ? latin1(req.body) : '');
+    this.locks.set(req.name, { token, owner: owner ? owner[1] : '', expires: this.clock.now() + LOCK_MS });
     this.granted.add(`${req.name} ${token}`);
     let status = 200;
     // Apache answers 200 for a lock-null resource, the others 201 for the
@@ -411,6 +414,17 @@ class DavModel {
              body: bytesOf('<?xml version="1.0"?><D:prop xmlns:D="DAV:"><D:lockdiscovery>' +
                `<D:activelock><D:locktoken><D:href>${token}</D:href></D:locktoken>` +
                '</D:activelock></D:lockdiscovery></D:prop>') };
+  }
+
+  // The lock of one name as a PROPFIND of its lockdiscovery shows it.
+  lockdiscovery(name) {
+    const lock = this.locks.get(name);
+    const active = lock ? `<D:activelock><D:owner>${lock.owner || ''}</D:owner><D:locktoken>` +
+      `<D:href>${lock.token}</D:href></D:locktoken></D:activelock>` : '';
+    return { status: 207, body: bytesOf('<?xml version="1.0"?><D:multistatus xmlns:D="DAV:"><D:response>' +
+      `<D:href>${hrefOf(name)}</D:href><D:propstat><D:prop><D:lockdiscovery>${active}` +
+      '</D:lockdiscovery></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>' +
+      '</D:multistatus>') };
   }
 
   unlock(req) {

@@ -247,9 +247,36 @@ const root = globalThis;
     return end === data.length ? data : data.slice(0, end);
   }
 
-  const LOCK_BODY = '<?xml version="1.0" encoding="utf-8"?>' +
+  // A lock names its owner, one for each client, so that a client can find
+  // its own lock whose answer it never heard.
+  const lockBody = (owner) => '<?xml version="1.0" encoding="utf-8"?>' +
     '<D:lockinfo xmlns:D="DAV:"><D:lockscope><D:exclusive/></D:lockscope>' +
-    '<D:locktype><D:write/></D:locktype><D:owner>KLOVIX</D:owner></D:lockinfo>';
+    `<D:locktype><D:write/></D:locktype><D:owner>${owner}</D:owner></D:lockinfo>`;
+  const LOCKS_BODY = '<?xml version="1.0" encoding="utf-8"?>' +
+    '<D:propfind xmlns:D="DAV:"><D:prop><D:lockdiscovery/></D:prop></D:propfind>';
+
+  // A client's owner name: letters and digits only, so it needs no escape.
+  function ownerName() {
+    const bytes = new Uint8Array(8);
+    if (root.crypto && root.crypto.getRandomValues) root.crypto.getRandomValues(bytes);
+    else bytes.forEach((_, i) => { bytes[i] = Math.floor(Math.random() * 256); });
+    return `KLOVIX-${Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('')}`;
+  }
+
+  // The tokens of the locks of a PROPFIND's lockdiscovery that `owner` holds.
+  function ownLocks(text, parse, owner) {
+    const doc = parse(text);
+    if (!doc || doc.getElementsByTagName('parsererror').length) return [];
+    const DAV = 'DAV:';
+    const tokens = [];
+    for (const active of Array.from(doc.getElementsByTagNameNS(DAV, 'activelock'))) {
+      const who = active.getElementsByTagNameNS(DAV, 'owner')[0];
+      const token = active.getElementsByTagNameNS(DAV, 'locktoken')[0];
+      const href = token && token.getElementsByTagNameNS(DAV, 'href')[0];
+      if (who && href && who.textContent.trim() === owner) tokens.push(href.textContent.trim());
+    }
+    return tokens;
+  }
   const PROPFIND_BODY = '<?xml version="1.0" encoding="utf-8"?>' +
     '<D:propfind xmlns:D="DAV:"><D:prop><D:resourcetype/><D:getetag/>' +
     '<D:getlastmodified/><D:getcontentlength/></D:prop></D:propfind>';
@@ -288,6 +315,7 @@ const root = globalThis;
                                        clearTimeout: (id) => root.clearTimeout(id) };
     const now = options.now || (() => Date.now());
     const random = options.random || Math.random;
+    const owner = options.lockOwner || ownerName();
     const sleep = (ms) => new Promise((resolve) => timers.setTimeout(resolve, ms));
     // The names a listing gave, with the server's own segment for each, so
     // that a file of the old desktop form is written where it is.
@@ -445,6 +473,7 @@ const root = globalThis;
     // has no locks after all makes the next change learn the server again.
     async function lock(name) {
       if (held.has(name)) await unlock(name, held.get(name));
+      let released = false;
       for (let tries = 0; ; tries++) {
         const answer = await lockRequest(name);
         if (answer.status === 200 || answer.status === 201) {
@@ -457,6 +486,16 @@ const root = globalThis;
           await sleep(Math.min(1000, 50 * 2 ** tries) * (0.5 + random() / 2));
           continue;
         }
+        // A lock of this client's whose answer was lost (the page went
+        // offline while it was asked for) would hold the name until it times
+        // out, which some servers let take many minutes. Nothing was written
+        // under it, as its token never came: it is released, once.
+        if (answer.status === 423 && !released) {
+          released = true;
+          const orphans = await ownLocksOn(name);
+          for (const token of orphans) await unlock(name, token);
+          if (orphans.length) continue;
+        }
         if (![405, 500, 501].includes(answer.status)) throw refused(answer);
         forget();
         throw refused(answer, { retryable: true });
@@ -466,7 +505,20 @@ const root = globalThis;
     const lockRequest = (name) => request('LOCK', urlOf(name), {
       headers: { Timeout: `Second-${LOCK_SECONDS}`, Depth: '0',
                  'Content-Type': 'application/xml; charset=utf-8' },
-      body: LOCK_BODY });
+      body: lockBody(owner) });
+
+    // The tokens of this client's locks of `name` that the server holds;
+    // none when it cannot say.
+    async function ownLocksOn(name) {
+      try {
+        const answer = await request('PROPFIND', urlOf(name), {
+          headers: { Depth: '0', 'Content-Type': 'application/xml; charset=utf-8' }, body: LOCKS_BODY });
+        if (answer.status !== 207) return [];
+        return ownLocks(new TextDecoder().decode(answer.data), parseXml, owner);
+      } catch {
+        return [];
+      }
+    }
 
     // True when the server answered; a lock whose UNLOCK got no answer is
     // kept to be released before the next LOCK of the name.
