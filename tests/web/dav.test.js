@@ -395,28 +395,38 @@ test('another device\'s lock is waited for a few times, then left to the backoff
   assert.deepEqual(delays, [500, 1000, 2000, 16000, 30000, 30000]);
 });
 
-test('a lock whose answer was lost is this client\'s to release, not another\'s', async () => {
-  for (const profile of ['apache', 'lighttpd', 'nginx']) {
-    const { client, run, model, sent } = server(profile, { 'ANN.RPT': R1 });
-    const c = client();
-    // The server grants the lock, the page never hears it (it went offline).
-    model.faults.push({ kind: 'lost', method: 'LOCK' });
-    await assert.rejects(run(() => c.append(appendOp('ANN.RPT', R2), keep)), (err) => err.offline, profile);
-    assert.ok(model.locks.has('ANN.RPT'), profile);
-    // Back online, long before the lock would time out: released, then written.
-    assert.equal(await run(() => c.append(appendOp('ANN.RPT', R2), keep)), 'appended', profile);
-    assert.equal(model.text('ANN.RPT'), R1 + R2, profile);
-    assert.equal(model.locks.has('ANN.RPT'), false, profile);
-    // Another client's lost lock is that client's: this one waits for it.
-    model.faults.push({ kind: 'lost', method: 'LOCK' });
-    await assert.rejects(run(() => client('b').append(appendOp('ANN.RPT', R1), keep)), (err) => err.offline);
-    const unlocks = sent('UNLOCK').length;
-    await assert.rejects(run(() => c.append(appendOp('ANN.RPT', R2), keep)),
-                         (err) => err.status === 423 && err.retryable, profile);
-    assert.equal(sent('UNLOCK').length, unlocks, profile);
-    assert.equal(model.text('ANN.RPT'), R1 + R2, profile);
-  }
-});
+test('a lock whose answer was lost is released by its client, never waited for where that is safe',
+  async () => {
+    // Apache shows each lock's owner; lighttpd shows none but honours the
+    // writes' conditions; nginx shows none and honours none, so there the
+    // lock is waited for until it times out.
+    for (const [profile, released] of [['apache', true], ['lighttpd', true], ['nginx', false]]) {
+      const { client, run, model, clock, sent } = server(profile, { 'ANN.RPT': R1 });
+      const c = client();
+      // The server grants the lock; the page never hears it (it went offline).
+      model.faults.push({ kind: 'lost', method: 'LOCK' });
+      await assert.rejects(run(() => c.append(appendOp('ANN.RPT', R2), keep)), (err) => err.offline, profile);
+      assert.ok(model.locks.has('ANN.RPT'), profile);
+      // Back online, long before the lock would time out.
+      const again = run(() => c.append(appendOp('ANN.RPT', R2), keep));
+      if (!released) {
+        await assert.rejects(again, (err) => err.status === 423 && err.retryable, profile);
+        clock.time += 30000;
+      }
+      assert.equal(released ? await again : await run(() => c.append(appendOp('ANN.RPT', R2), keep)),
+                   'appended', profile);
+      assert.equal(model.text('ANN.RPT'), R1 + R2, profile);
+      assert.equal(model.locks.has('ANN.RPT'), false, profile);
+      // Another client's lock is that client's: this one waits for it.
+      model.faults.push({ kind: 'lost', method: 'LOCK' });
+      await assert.rejects(run(() => client('b').append(appendOp('ANN.RPT', R1), keep)), (err) => err.offline);
+      const unlocks = sent('UNLOCK').length;
+      await assert.rejects(run(() => c.append(appendOp('ANN.RPT', R2), keep)),
+                           (err) => err.status === 423 && err.retryable, profile);
+      assert.equal(sent('UNLOCK').length, unlocks, profile);
+      assert.equal(model.text('ANN.RPT'), R1 + R2, profile);
+    }
+  });
 
 test('a server whose locks stop working is learnt again', async () => {
   const { client, run, model } = server('lighttpd', { 'ANN.RPT': R1 });

@@ -27,8 +27,10 @@ function parseXml(text) {
 // getEtag false: a GET answers without ETag or date (the listing has them).
 // lockLeavesFile: a refused LOCK of a free name makes it an empty file.
 const PROFILES = {
+  // showsOwner: a lock's owner is in its lockdiscovery (nginx and lighttpd
+  // leave it out).
   apache: { dav: '1,2', locks: true, lockNull: true, conditions: true, atomic: false,
-            etags: 'apache', listEtag: 'quoted', untaggedIf424: true },
+            etags: 'apache', listEtag: 'quoted', untaggedIf424: true, showsOwner: true },
   // Without DAVLockDB Apache still says class 2, and LOCK fails with 500.
   'apache-nolock': { dav: '1,2', locks: false, lockStatus: 500, conditions: true, atomic: false,
                      etags: 'apache', listEtag: 'quoted' },
@@ -419,7 +421,8 @@ class DavModel {
   // The lock of one name as a PROPFIND of its lockdiscovery shows it.
   lockdiscovery(name) {
     const lock = this.locks.get(name);
-    const active = lock ? `<D:activelock><D:owner>${lock.owner || ''}</D:owner><D:locktoken>` +
+    const shown = this.profile.showsOwner ? `<D:owner>${lock && lock.owner}</D:owner>` : '';
+    const active = lock ? `<D:activelock>${shown}<D:locktoken>` +
       `<D:href>${lock.token}</D:href></D:locktoken></D:activelock>` : '';
     return { status: 207, body: bytesOf('<?xml version="1.0"?><D:multistatus xmlns:D="DAV:"><D:response>' +
       `<D:href>${hrefOf(name)}</D:href><D:propstat><D:prop><D:lockdiscovery>${active}` +

@@ -263,19 +263,20 @@ const root = globalThis;
     return `KLOVIX-${Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('')}`;
   }
 
-  // The tokens of the locks of a PROPFIND's lockdiscovery that `owner` holds.
-  function ownLocks(text, parse, owner) {
+  // The locks of a PROPFIND's lockdiscovery: [{owner (null when the server
+  // shows none), token}].
+  function activeLocks(text, parse) {
     const doc = parse(text);
     if (!doc || doc.getElementsByTagName('parsererror').length) return [];
     const DAV = 'DAV:';
-    const tokens = [];
+    const locks = [];
     for (const active of Array.from(doc.getElementsByTagNameNS(DAV, 'activelock'))) {
       const who = active.getElementsByTagNameNS(DAV, 'owner')[0];
       const token = active.getElementsByTagNameNS(DAV, 'locktoken')[0];
       const href = token && token.getElementsByTagNameNS(DAV, 'href')[0];
-      if (who && href && who.textContent.trim() === owner) tokens.push(href.textContent.trim());
+      if (href) locks.push({ owner: who ? who.textContent.trim() : null, token: href.textContent.trim() });
     }
-    return tokens;
+    return locks;
   }
   const PROPFIND_BODY = '<?xml version="1.0" encoding="utf-8"?>' +
     '<D:propfind xmlns:D="DAV:"><D:prop><D:resourcetype/><D:getetag/>' +
@@ -322,6 +323,9 @@ const root = globalThis;
     const segments = new Map();
     // Our locks whose UNLOCK got no answer: released before the next LOCK.
     const held = new Map();
+    // The names whose LOCK got no answer: the server may hold a lock of
+    // ours whose token never came.
+    const unheard = new Set();
     let learning = null;
     let known = null;
     let listed = false;
@@ -492,7 +496,7 @@ const root = globalThis;
         // under it, as its token never came: it is released, once.
         if (answer.status === 423 && !released) {
           released = true;
-          const orphans = await ownLocksOn(name);
+          const orphans = await orphansOf(name);
           for (const token of orphans) await unlock(name, token);
           if (orphans.length) continue;
         }
@@ -502,22 +506,41 @@ const root = globalThis;
       }
     }
 
-    const lockRequest = (name) => request('LOCK', urlOf(name), {
-      headers: { Timeout: `Second-${LOCK_SECONDS}`, Depth: '0',
-                 'Content-Type': 'application/xml; charset=utf-8' },
-      body: lockBody(owner) });
+    async function lockRequest(name) {
+      try {
+        const answer = await request('LOCK', urlOf(name), {
+          headers: { Timeout: `Second-${LOCK_SECONDS}`, Depth: '0',
+                     'Content-Type': 'application/xml; charset=utf-8' },
+          body: lockBody(owner) });
+        if (answer.status === 200 || answer.status === 201) unheard.delete(name);
+        return answer;
+      } catch (err) {
+        unheard.add(name);
+        throw err;
+      }
+    }
 
-    // The tokens of this client's locks of `name` that the server holds;
-    // none when it cannot say.
-    async function ownLocksOn(name) {
+    // The tokens of the locks of `name` that are this client's own, whose
+    // answer it never heard; none when the server cannot say. A server that
+    // shows no owners names them only by token: there, after a LOCK of ours
+    // went unheard, its locks are released where the server honours the
+    // writes' conditions, so that a lock released that was another
+    // device's after all costs that device a try, never a record (its write
+    // carries the ETag it read, and a write under our lock changes it).
+    async function orphansOf(name) {
+      let locks = [];
       try {
         const answer = await request('PROPFIND', urlOf(name), {
           headers: { Depth: '0', 'Content-Type': 'application/xml; charset=utf-8' }, body: LOCKS_BODY });
-        if (answer.status !== 207) return [];
-        return ownLocks(new TextDecoder().decode(answer.data), parseXml, owner);
+        if (answer.status === 207) locks = activeLocks(new TextDecoder().decode(answer.data), parseXml);
       } catch {
         return [];
       }
+      const ours = locks.filter((l) => l.owner === owner).map((l) => l.token);
+      if (ours.length || !unheard.has(name)) return ours;
+      unheard.delete(name);
+      const unnamed = locks.length && locks.every((l) => l.owner === null);
+      return unnamed && known && known.conditions && known.etags === 'strong' ? locks.map((l) => l.token) : [];
     }
 
     // True when the server answered; a lock whose UNLOCK got no answer is
