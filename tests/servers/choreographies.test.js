@@ -242,7 +242,7 @@ const ROWS = [
       await steps.makeFile(b, 'cat', ['CAT']);
       await whenSent(b);
       await setOffline(off, false);
-      await waitLine(off, /— saved \(the list CAT\.FIL was taken on the class folder meanwhile; this one is kept as CAT2\.FIL\)$/, 30000);
+      await waitLine(off, /— saved \(the list CAT\.FIL was taken on the class folder meanwhile; this one is kept as CAT2\.FIL\)$/, 150000);
       await whenSent(off);
       assert.equal(c.file('CAT.FIL'), '"CAT"\r\n');
       assert.equal(c.file('CAT2.FIL'), '"LION"\r\n');
@@ -339,7 +339,7 @@ const ROWS = [
         await held;
         await waitLine(d, /^(?!.* — saved$)/);
         await server.start();
-        await whenSent(d, 90000);
+        await whenSent(d, 150000);
         assert.deepEqual(recordLists(c.file('ANN.RPT')), ['CAT']);
       } finally {
         await server.start();

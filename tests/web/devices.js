@@ -78,8 +78,11 @@ async function toMenu(d) {
 }
 
 // Resolves once the class folder has every change of the device so far;
-// fails after `timeoutMs` with the class line, never waiting for ever.
-async function whenSent(d, timeoutMs = 60000) {
+// fails after `timeoutMs` with the class line, never waiting for ever. The
+// default outlasts a lock the device asked for and never heard of (it went
+// offline meanwhile), which holds the file until the server lets it go:
+// 60 s on nginx, which shows no lock's owner, and the backoff after it.
+async function whenSent(d, timeoutMs = 150000) {
   let timer = null;
   const late = new Promise((resolve) => { timer = setTimeout(resolve, timeoutMs, 'late'); });
   const sent = d.page.evaluate(() => window.klovixPage.whenSent().then(() => 'sent'));
