@@ -467,5 +467,31 @@ function stalled({ status, headers = {} }, signal) {
   return new Response(body, { status: status === 204 ? 200 : status, headers });
 }
 
+// What a replayed run did, for KLOVIX_SIM_TRACE=1: its setup and commands,
+// every request, and the files at its end.
+function traceRun(world, commands) {
+  console.log(world.setup, [...commands].map(String));
+  for (const e of world.model.log) {
+    console.log(e.device, e.method, JSON.stringify(e.name), e.status, JSON.stringify(e.headers));
+  }
+  console.log(Object.fromEntries([...world.model.files].map(([k, f]) => [k, latin1(f.data)])));
+}
+
+// Runs fast-check's `property` `runs` times, or the one run that
+// KLOVIX_SIM_SEED and KLOVIX_SIM_PATH name. Failures are not shrunk: the run
+// that failed is told as it is, with what replays it.
+async function runSeeded(fc, property, runs) {
+  const replay = process.env.KLOVIX_SIM_SEED;
+  const options = replay ? { seed: Number(replay), path: process.env.KLOVIX_SIM_PATH, numRuns: 1 }
+    : { numRuns: runs };
+  try {
+    await fc.assert(property, { ...options, endOnFailure: true });
+  } catch (err) {
+    const m = /seed: (-?\d+), path: "([^"]*)"/.exec(err.message);
+    if (m) err.message = `KLOVIX_SIM_SEED=${m[1]} KLOVIX_SIM_PATH=${m[2]}\n${err.message}`;
+    throw err;
+  }
+}
+
 module.exports = { DavModel, Clock, withClock, PROFILES, ifTokens, segmentName, latin1, bytesOf,
-                   parseXml, seeded, FOLDER };
+                   parseXml, seeded, traceRun, runSeeded, FOLDER };

@@ -17,7 +17,7 @@ let KlovixDav;
 before(async () => {
   KlovixDav = await pageModule('dav.js');
 });
-const { DavModel, Clock, PROFILES, ifTokens, latin1, bytesOf, parseXml, seeded, FOLDER } =
+const { DavModel, Clock, PROFILES, ifTokens, latin1, bytesOf, parseXml, seeded, traceRun, runSeeded, FOLDER } =
   require('./dav_model.js');
 
 const URL_BASE = `http://127.0.0.1:8${FOLDER}`;
@@ -337,31 +337,11 @@ const property = fc.asyncProperty(
       checkHistory(world);
       checkReports(world);
     } catch (err) {
-      if (process.env.KLOVIX_SIM_TRACE) trace(world, commands);
+      if (process.env.KLOVIX_SIM_TRACE) traceRun(world, commands);
       throw err;
     }
   });
 
-// What a replayed run did, for KLOVIX_SIM_TRACE=1.
-function trace(world, commands) {
-  console.log(world.setup, [...commands].map(String));
-  for (const e of world.model.log) {
-    console.log(e.device, e.method, JSON.stringify(e.name), e.status, JSON.stringify(e.headers));
-  }
-  console.log(Object.fromEntries([...world.model.files].map(([k, f]) => [k, latin1(f.data)])));
-}
-
-// Failures are not shrunk: the run that failed is printed as it is, with
-// what replays it (and KLOVIX_SIM_TRACE=1 to see its requests).
-test('devices keep one class folder on every server, whatever arrives when', async () => {
-  const replay = process.env.KLOVIX_SIM_SEED;
-  const options = replay ? { seed: Number(replay), path: process.env.KLOVIX_SIM_PATH, numRuns: 1 }
-    : { numRuns: RUNS };
-  try {
-    await fc.assert(property, { ...options, endOnFailure: true });
-  } catch (err) {
-    const m = /seed: (-?\d+), path: "([^"]*)"/.exec(err.message);
-    if (m) err.message = `KLOVIX_SIM_SEED=${m[1]} KLOVIX_SIM_PATH=${m[2]}\n${err.message}`;
-    throw err;
-  }
-});
+// KLOVIX_SIM_TRACE=1 shows a failed run's requests.
+test('devices keep one class folder on every server, whatever arrives when',
+  () => runSeeded(fc, property, RUNS));

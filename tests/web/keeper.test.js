@@ -9,6 +9,7 @@ const { before } = test;
 require('fake-indexeddb/auto');
 
 const { pageModule } = require('./page_modules.js');
+const { memoryFS } = require('./fake_fs.js');
 let KlovixSync;
 let KlovixDav;
 let KlovixClass;
@@ -374,52 +375,6 @@ test('settling what the folder already has', async () => {
 
 // --- the program's files joined to the keeper -------------------------------
 
-// A directory of files in memory, with the calls of emscripten's file
-// system that the page and the program make (writeFile goes through open,
-// write and close, as there). `reads` counts the files read.
-function fakeFS() {
-  const files = new Map();
-  const FS = {
-    files, reads: [],
-    stat(p) {
-      if (files.has(p)) return { mode: 0o100666 };
-      if (p === '/klovix') return { mode: 0o40777 };
-      throw new Error('ENOENT');
-    },
-    isFile: (mode) => (mode & 0o170000) === 0o100000,
-    readdir: (dir) => ['.', '..', ...[...files.keys()].filter((p) => p.startsWith(`${dir}/`))
-      .map((p) => p.slice(dir.length + 1))],
-    readFile(p) {
-      if (!files.has(p)) throw new Error('ENOENT');
-      FS.reads.push(p.slice(8));
-      return files.get(p).slice();
-    },
-    open(p, flags) {
-      const f = typeof flags === 'number' ? flags : 577;
-      if ((f & 512) || ((f & 64) && !files.has(p))) files.set(p, new Uint8Array());
-      return { path: p, flags: f };
-    },
-    write(stream, data) {
-      files.set(stream.path, KlovixSync.joined(files.get(stream.path), data));
-    },
-    close() {},
-    writeFile(p, data) {
-      const stream = FS.open(p, 577);
-      FS.write(stream, typeof data === 'string' ? b(data) : data);
-      FS.close(stream);
-    },
-    unlink(p) {
-      files.delete(p);
-    },
-    rename(from, to) {
-      files.set(to, files.get(from));
-      files.delete(from);
-    },
-    utime() {},
-  };
-  return FS;
-}
-
 // What the program does: an append of a record to a report.
 function programAppends(FS, name, text) {
   const stream = FS.open(`/klovix/${name}`, 1 | 64 | 1024);
@@ -453,7 +408,7 @@ function memoryKeeperWith(files = {}) {
 }
 
 test('a failed save is tried again, and its warning stays until it is saved', async () => {
-  const FS = fakeFS();
+  const FS = memoryFS();
   const keeper = await memoryKeeperWith({ 'ANN.RPT': R1 });
   const states = [];
   const timers = manualTimers();
@@ -480,7 +435,7 @@ test('a failed save is tried again, and its warning stays until it is saved', as
 });
 
 test('a save reads only the files the program touched', async () => {
-  const FS = fakeFS();
+  const FS = memoryFS();
   const start = {};
   for (let i = 0; i < 200; i++) start[`S${i}.RPT`] = R1;
   const keeper = await memoryKeeperWith(start);
@@ -506,7 +461,7 @@ test('a save reads only the files the program touched', async () => {
 });
 
 test('the program\'s append after the end mark goes as an append, never a replacement', async () => {
-  const FS = fakeFS();
+  const FS = memoryFS();
   const dav = fakeDav({ 'ANN.RPT': `${R1}\x1a` });
   const { keeper } = keeperOf(dav);
   await keeper.pull();
@@ -528,7 +483,7 @@ test('the program\'s append after the end mark goes as an append, never a replac
 });
 
 test('a report deleted and begun again before its save keeps the new result', async () => {
-  const FS = fakeFS();
+  const FS = memoryFS();
   const dav = fakeDav({ 'BOB.RPT': R1 });
   const { keeper } = keeperOf(dav);
   await keeper.pull();
@@ -562,7 +517,7 @@ test('a report deleted and begun again before its save keeps the new result', as
 });
 
 test('another device\'s change comes into the files once the program has closed them', async () => {
-  const FS = fakeFS();
+  const FS = memoryFS();
   const dav = fakeDav({ 'ANN.RPT': R1, 'CAT.FIL': '"CAT"\r\n' });
   const { keeper } = keeperOf(dav);
   await keeper.pull();
@@ -587,7 +542,7 @@ test('another device\'s change comes into the files once the program has closed 
 });
 
 test('an import of 4,000 files is one save of 4,000 operations', async () => {
-  const FS = fakeFS();
+  const FS = memoryFS();
   const dav = fakeDav();
   const { keeper } = keeperOf(dav);
   const klass = KlovixClass.attach(FS, '/klovix', keeper, { timers: manualTimers() });
@@ -652,7 +607,7 @@ test('two tabs on one class folder: a record written in one comes into the other
   const dav = fakeDav({ 'ANN.RPT': R1, 'CAT.FIL': '"CAT"\r\n' });
   const folder = 'http://dav.test/tabs/';
   const tab = () => {
-    const FS = fakeFS();
+    const FS = memoryFS();
     const keeper = KlovixClass.folderKeeper(folder, () => {}, {
       dav, timers: manualTimers(), random: () => 0, store: KlovixSync.idbFolderStore('keeper-test-tabs') });
     const klass = KlovixClass.attach(FS, '/klovix', keeper, { timers: manualTimers() });

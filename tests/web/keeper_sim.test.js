@@ -17,6 +17,7 @@ const { IDBFactory } = require('fake-indexeddb');
 require('fake-indexeddb/auto');
 
 const { pageModule } = require('./page_modules.js');
+const { memoryFS } = require('./fake_fs.js');
 let KlovixSync;
 let KlovixDav;
 let KlovixClass;
@@ -25,7 +26,7 @@ test.before(async () => {
   KlovixDav = await pageModule('dav.js');
   KlovixClass = await pageModule('class-store.js');
 });
-const { DavModel, Clock, PROFILES, latin1, bytesOf, parseXml, seeded, FOLDER } =
+const { DavModel, Clock, PROFILES, latin1, bytesOf, parseXml, seeded, traceRun, runSeeded, FOLDER } =
   require('./dav_model.js');
 
 const URL_BASE = `http://127.0.0.1:8${FOLDER}`;
@@ -98,47 +99,6 @@ class Channel {
 }
 globalThis.BroadcastChannel = Channel;
 
-// The program's directory in memory, with the calls of emscripten's file
-// system that the page's hooks wrap.
-function programFiles() {
-  const files = new Map();
-  const FS = {
-    files,
-    stat(p) {
-      if (files.has(p)) return { mode: 0o100666 };
-      if (p === '/klovix') return { mode: 0o40777 };
-      throw new Error('ENOENT');
-    },
-    isFile: (mode) => (mode & 0o170000) === 0o100000,
-    readdir: (dir) => ['.', '..', ...[...files.keys()].map((p) => p.slice(dir.length + 1))],
-    readFile(p) {
-      if (!files.has(p)) throw new Error('ENOENT');
-      return files.get(p).slice();
-    },
-    open(p, flags) {
-      if ((flags & 512) || ((flags & 64) && !files.has(p))) files.set(p, new Uint8Array());
-      return { path: p, flags };
-    },
-    write(stream, data) {
-      files.set(stream.path, KlovixSync.joined(files.get(stream.path), data));
-    },
-    close() {},
-    writeFile(p, data) {
-      const stream = FS.open(p, 577);
-      FS.write(stream, data);
-      FS.close(stream);
-    },
-    unlink(p) {
-      files.delete(p);
-    },
-    rename(from, to) {
-      files.set(to, files.get(from));
-      files.delete(from);
-    },
-    utime() {},
-  };
-  return FS;
-}
 
 // A storage whose every call waits its turn in the scheduler, refuses once
 // the tab is closed, and refuses a commit while the device's storage is
@@ -195,7 +155,7 @@ class Tab {
     this.made = 0;
     this.actions = [];
     this.aborts = new Set();
-    this.FS = programFiles();
+    this.FS = memoryFS();
     world.tabs.push(this);
     device.tabs[slot] = this;
     const { clock } = world;
@@ -683,7 +643,7 @@ const property = fc.asyncProperty(
       checkLists(w);
       await s.waitFor(checkOutboxes(w));
     } catch (err) {
-      if (process.env.KLOVIX_SIM_TRACE) trace(w, commands);
+      if (process.env.KLOVIX_SIM_TRACE) traceRun(w, commands);
       throw err;
     } finally {
       for (const t of w.tabs) if (!t.closed) t.close();
@@ -691,24 +651,5 @@ const property = fc.asyncProperty(
     }
   });
 
-// What a replayed run did, for KLOVIX_SIM_TRACE=1.
-function trace(w, commands) {
-  console.log(w.setup, [...commands].map(String));
-  for (const e of w.model.log) {
-    console.log(e.device, e.method, JSON.stringify(e.name), e.status, JSON.stringify(e.headers));
-  }
-  console.log(Object.fromEntries([...w.model.files].map(([k, f]) => [k, latin1(f.data)])));
-}
-
-test('tabs and devices keep every result once, whatever arrives when', async () => {
-  const replay = process.env.KLOVIX_SIM_SEED;
-  const options = replay ? { seed: Number(replay), path: process.env.KLOVIX_SIM_PATH, numRuns: 1 }
-    : { numRuns: RUNS };
-  try {
-    await fc.assert(property, { ...options, endOnFailure: true });
-  } catch (err) {
-    const m = /seed: (-?\d+), path: "([^"]*)"/.exec(err.message);
-    if (m) err.message = `KLOVIX_SIM_SEED=${m[1]} KLOVIX_SIM_PATH=${m[2]}\n${err.message}`;
-    throw err;
-  }
-});
+// KLOVIX_SIM_TRACE=1 shows a failed run's requests.
+test('tabs and devices keep every result once, whatever arrives when', () => runSeeded(fc, property, RUNS));
