@@ -168,6 +168,26 @@ test('a device probes a folder once, not at every visit, while its answer to OPT
   }
 });
 
+test('a probe name held by a lock that never goes is given up for another', async () => {
+  // lighttpd keeps a lock whose answer was lost long past its time.
+  const { model, client, run } = server('lighttpd');
+  const store = keptStore();
+  let n = 0;
+  const random = () => ((n++ % 7) + 1) / 8;
+  const held = new Set();
+  const realLock = model.lock.bind(model);
+  model.lock = (req) => {
+    // The first probe name's lock is some earlier try's, never released.
+    if (!held.size && req.name.startsWith('.')) held.add(req.name);
+    return held.has(req.name) ? { status: 423 } : realLock(req);
+  };
+  await assert.rejects(run(() => client('a', { kept: store, random }).capabilities()),
+                       (err) => err.status === 423 && err.retryable);
+  const caps = await run(() => client('a', { kept: store, random }).capabilities());
+  assert.equal(caps.locks, true);
+  assert.ok(caps.safe);
+});
+
 test('a login that may not delete keeps one probe file per device and is asked to delete it once',
   async () => {
     for (const [profile, refusal] of [['apache', 403], ['nginx', 403], ['lighttpd', 401],

@@ -10,7 +10,11 @@ const http = require('node:http');
 const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 
-const KlovixZip = require('../../src/present/web/static/zip.js');
+const { pageModule } = require('./page_modules.js');
+let KlovixZip;
+before(async () => {
+  KlovixZip = await pageModule('zip.js');
+});
 const { launchBrowser } = require('./harness.js');
 const devices = require('./devices.js');
 const { startDav, davMissing } = require('./dav_server.js');

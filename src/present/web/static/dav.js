@@ -714,6 +714,10 @@ const root = globalThis;
         return { token };
       }
       if ([405, 500, 501].includes(answer.status) || (answer.status === 403 && !classTwo)) return null;
+      // A lock on the probe's own name (a LOCK of an earlier try whose
+      // answer was lost, on a server that keeps such a lock for long) would
+      // stop the learning for as long: the next try draws another name.
+      if (answer.status === 423) await keep({ probeId: null });
       throw refused(answer);
     }
 
